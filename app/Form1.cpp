@@ -1,0 +1,31 @@
+#include "Form1.h"
+
+#include "Form1Layout.h"
+#include "inspect/CheckWaveHeader.h"
+#include "plot/DrawWave.h"
+
+namespace kelvorin {
+
+Form1::Form1(WindowToolkit& toolkit, FileSystem& files, SoundService& sound, std::string argumentString)
+    : files_(files), sound_(sound), argumentString_(std::move(argumentString))
+{
+    window_ = toolkit.CreateWindow({"Form1", std::string(form1::kCaption), form1::kForm1});
+    // Added in focus order: the list has the focus when the window opens.
+    List1 = &window_->AddList({"List1", form1::kList1});
+    window_->AddButton({"Command1", form1::kCommand1, std::string(form1::kCommand1Caption), true},
+                       [this] { Command1_Click(); });
+    Picture1 = &window_->AddPicture({"Picture1", form1::kPicture1, kBlack, true});
+    window_->SetLoadHandler([this] { Form_Load(); });
+}
+
+void Form1::Show() { window_->Show(); }
+
+void Form1::Form_Load()
+{
+    CheckWaveHeader(argumentString_, state_, *List1, files_);
+    DrawWave(state_, *Picture1);
+}
+
+void Form1::Command1_Click() { sound_.PlayFile(state_.WavePath); }
+
+}  // namespace kelvorin

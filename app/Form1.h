@@ -1,0 +1,36 @@
+#pragma once
+
+#include "inspect/FileSystem.h"
+#include "inspect/WaveState.h"
+#include "playback/SoundService.h"
+#include "toolkit/WindowToolkit.h"
+
+#include <memory>
+#include <string>
+
+namespace kelvorin {
+
+// The program's one window: the report list, the play button and the plot
+// strip, built through whichever toolkit backend the platform gives it.
+class Form1 {
+public:
+    Form1(WindowToolkit& toolkit, FileSystem& files, SoundService& sound, std::string argumentString);
+
+    // Runs Form_Load once, then shows the window.
+    void Show();
+    const WaveState& State() const { return state_; }
+
+    void Form_Load();
+    void Command1_Click();
+
+private:
+    FileSystem& files_;
+    SoundService& sound_;
+    std::string argumentString_;
+    std::unique_ptr<Window> window_;
+    ListControl* List1 = nullptr;
+    PictureControl* Picture1 = nullptr;
+    WaveState state_;
+};
+
+}  // namespace kelvorin

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "FileSystem.h"
+#include "WaveState.h"
+#include "toolkit/ListControl.h"
+
+#include <string_view>
+
+namespace kelvorin {
+
+// Inspects the WAVE file named by the argument string: appends the report to
+// the list line by line as each value becomes known, loads the samples of the
+// data chunk and fills the state. HeaderOK ends true only when the whole walk
+// ran. The file is open only inside this call.
+void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListControl& list, FileSystem& files);
+
+}  // namespace kelvorin

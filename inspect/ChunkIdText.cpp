@@ -1,0 +1,75 @@
+#include "ChunkIdText.h"
+
+#include <iconv.h>
+
+#include <mutex>
+
+namespace kelvorin {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool IsLeadByte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsTrailByte(std::uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+// One double-byte character through the C library's CP932 table; false when
+// the pair has no character there.
+bool AppendDoubleByte(std::string& out, std::uint8_t lead, std::uint8_t trail)
+{
+    static std::mutex guard;
+    static iconv_t converter = iconv_open("UTF-8", "CP932");
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return false;
+
+    char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    char buffer[8];
+    char* inPtr = in;
+    char* outPtr = buffer;
+    std::size_t inLeft = sizeof in;
+    std::size_t outLeft = sizeof buffer;
+    std::lock_guard lock(guard);
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0)
+        return false;
+    out.append(buffer, outPtr);
+    return true;
+}
+
+}  // namespace
+
+std::string DecodeChunkId(const std::uint8_t (&id)[4])
+{
+    std::string out;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint8_t b = id[i];
+        if (b >= 0x20 && b <= 0x7E) {
+            out += static_cast<char>(b);
+        } else if (b >= 0xA1 && b <= 0xDF) {
+            AppendUtf8(out, 0xFF61 + (b - 0xA1));  // half-width katakana
+        } else if (IsLeadByte(b) && i + 1 < 4 && IsTrailByte(id[i + 1])) {
+            if (!AppendDoubleByte(out, b, id[i + 1]))
+                AppendUtf8(out, kReplacement);
+            ++i;
+        } else {
+            AppendUtf8(out, kReplacement);  // C0, DEL, C1 and bytes with no character
+        }
+    }
+    return out;
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kelvorin {
+
+// Fields are decoded from bytes, never by casting a buffer to a wider type,
+// so the result does not depend on the host's byte order or alignment.
+inline std::int16_t ReadInt16LE(const std::uint8_t* p)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+
+inline std::int32_t ReadInt32LE(const std::uint8_t* p)
+{
+    const std::uint32_t u = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    return static_cast<std::int32_t>(u);
+}
+
+}  // namespace kelvorin

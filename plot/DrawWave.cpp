@@ -1,0 +1,7 @@
+#include "DrawWave.h"
+
+namespace kelvorin {
+
+void DrawWave(const WaveState&, PictureControl&) {}
+
+}  // namespace kelvorin

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Colour.h"
+#include "ListControl.h"
+#include "PictureControl.h"
+#include "Twips.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kelvorin {
+
+// Names identify controls to the platform (object names, control ids).
+struct WindowSettings {
+    std::string name;
+    std::string caption;
+    TwipsRect clientArea;  // placed on the screen where the window manager allows
+};
+
+struct ListSettings {
+    std::string name;
+    TwipsRect rect;
+};
+
+struct ButtonSettings {
+    std::string name;
+    TwipsRect rect;
+    std::string caption;
+    bool isDefault = false;  // Enter anywhere in the window presses it
+};
+
+struct PictureSettings {
+    std::string name;
+    TwipsRect rect;
+    Colour background = kBlack;
+    bool sunkenBorder = true;  // the border takes room from the drawable area
+};
+
+// One top-level window of fixed size with minimize and close but no maximize.
+// Control rectangles are relative to the client area. Controls take the
+// keyboard focus in the order they are added; the first has it on showing.
+class Window {
+public:
+    virtual ~Window() = default;
+
+    virtual ListControl& AddList(const ListSettings& settings) = 0;
+    virtual void AddButton(const ButtonSettings& settings, std::function<void()> onClick) = 0;
+    virtual PictureControl& AddPicture(const PictureSettings& settings) = 0;
+
+    // Runs once, after the controls exist and before the window first appears.
+    virtual void SetLoadHandler(std::function<void()> onLoad) = 0;
+    virtual void Show() = 0;
+};
+
+class WindowToolkit {
+public:
+    virtual ~WindowToolkit() = default;
+    virtual std::unique_ptr<Window> CreateWindow(const WindowSettings& settings) = 0;
+    // Serves events until the last window is closed; returns the exit status.
+    virtual int RunEventLoop() = 0;
+};
+
+}  // namespace kelvorin

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "toolkit/ListControl.h"
+
+#include <QAbstractListModel>
+
+#include <string>
+#include <vector>
+
+namespace kelvorin {
+
+// The report lines as a list model. Lines are kept as UTF-8 and turned into
+// QString only when the view asks for a visible row, so a report of millions
+// of lines costs little more than its text.
+class QtReportModel final : public QAbstractListModel, public ListControl {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void AppendItem(std::string_view text) override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    std::vector<std::string> lines_;
+};
+
+}  // namespace kelvorin

@@ -1,0 +1,121 @@
+#include "WaveBuilder.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace kelvorin {
+
+namespace {
+
+void PutLE(WaveBuilder::Bytes& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+}  // namespace
+
+PcmFormat ConsistentFormat(int channels, int samplesPerSec, int bitsPerSample)
+{
+    const int block = channels * bitsPerSample / 8;
+    return {1, static_cast<std::int16_t>(channels), samplesPerSec, samplesPerSec * block,
+            static_cast<std::int16_t>(block), static_cast<std::int16_t>(bitsPerSample)};
+}
+
+WaveBuilder& WaveBuilder::Header(const PcmFormat& f, std::int32_t fmtSize)
+{
+    Tag("RIFF").Int32(0).Tag("WAVE").Tag("fmt ").Int32(fmtSize);
+    return Int16(f.formatTag)
+        .Int16(f.channels)
+        .Int32(f.samplesPerSec)
+        .Int32(f.avgBytesPerSec)
+        .Int16(f.blockAlign)
+        .Int16(f.bitsPerSample);
+}
+
+WaveBuilder& WaveBuilder::Chunk(std::string_view id, const Bytes& body)
+{
+    return Chunk(id, static_cast<std::int32_t>(body.size()), body);
+}
+
+WaveBuilder& WaveBuilder::Chunk(std::string_view id, std::int32_t declaredSize, const Bytes& body)
+{
+    return Tag(id).Int32(declaredSize).Raw(body);
+}
+
+WaveBuilder& WaveBuilder::Tag(std::string_view fourBytes)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes_.push_back(i < fourBytes.size() ? static_cast<std::uint8_t>(fourBytes[i]) : 0);
+    return *this;
+}
+
+WaveBuilder& WaveBuilder::Int16(std::int16_t value)
+{
+    PutLE(bytes_, static_cast<std::uint16_t>(value), 2);
+    return *this;
+}
+
+WaveBuilder& WaveBuilder::Int32(std::int32_t value)
+{
+    PutLE(bytes_, static_cast<std::uint32_t>(value), 4);
+    return *this;
+}
+
+WaveBuilder& WaveBuilder::Raw(const Bytes& bytes)
+{
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return *this;
+}
+
+WaveBuilder& WaveBuilder::RiffSize(std::int32_t value)
+{
+    riffSizeGiven_ = true;
+    Bytes patched;
+    PutLE(patched, static_cast<std::uint32_t>(value), 4);
+    if (bytes_.size() >= 8)
+        std::copy(patched.begin(), patched.end(), bytes_.begin() + 4);
+    return *this;
+}
+
+WaveBuilder::Bytes WaveBuilder::Build() const
+{
+    Bytes out = bytes_;
+    if (!riffSizeGiven_ && out.size() >= 8 && out[0] == 'R' && out[1] == 'I' && out[2] == 'F' && out[3] == 'F') {
+        const auto size = static_cast<std::uint32_t>(out.size() - 8);
+        for (int i = 0; i < 4; ++i)
+            out[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    }
+    return out;
+}
+
+WaveBuilder::Bytes Int16Samples(const std::vector<std::int16_t>& samples)
+{
+    WaveBuilder::Bytes out;
+    out.reserve(samples.size() * 2);
+    for (const std::int16_t s : samples)
+        PutLE(out, static_cast<std::uint16_t>(s), 2);
+    return out;
+}
+
+WaveBuilder::Bytes ToneSamples(double hertz, double seconds, int samplesPerSec, int channels, int bitsPerSample)
+{
+    const auto frames = static_cast<long>(std::lround(seconds * samplesPerSec));
+    const int width = bitsPerSample / 8;
+    WaveBuilder::Bytes out;
+    out.reserve(static_cast<std::size_t>(frames) * channels * width);
+    for (long i = 0; i < frames; ++i) {
+        const double level = 0.5 * std::sin(2 * std::numbers::pi * hertz * i / samplesPerSec);
+        for (int c = 0; c < channels; ++c) {
+            if (bitsPerSample == 8) {
+                out.push_back(static_cast<std::uint8_t>(std::lround(128 + 127 * level)));
+            } else {
+                const double full = std::ldexp(1.0, bitsPerSample - 1) - 1;
+                PutLE(out, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(full * level))), width);
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace kelvorin

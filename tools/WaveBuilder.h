@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace kelvorin {
+
+struct PcmFormat {
+    std::int16_t formatTag = 1;
+    std::int16_t channels = 2;
+    std::int32_t samplesPerSec = 44100;
+    std::int32_t avgBytesPerSec = 176400;
+    std::int16_t blockAlign = 4;
+    std::int16_t bitsPerSample = 16;
+};
+
+// A format whose derived fields agree with channels, rate and bits.
+PcmFormat ConsistentFormat(int channels, int samplesPerSec, int bitsPerSample);
+
+// Writes a RIFF file from front to back, so that a fixture reads like the
+// bytes it makes:
+//   WaveBuilder().Header(format).Chunk("fact", {0, 0, 0, 0}).Data(samples).Build()
+// Everything is little-endian. Build() patches the RIFF size unless it was
+// given explicitly.
+class WaveBuilder {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+
+    // "RIFF", size, "WAVE", "fmt ", fmtSize, the 16-byte record.
+    WaveBuilder& Header(const PcmFormat& format, std::int32_t fmtSize = 16);
+    // An id, a declared size and a body (the size is the body's unless given).
+    WaveBuilder& Chunk(std::string_view id, const Bytes& body);
+    WaveBuilder& Chunk(std::string_view id, std::int32_t declaredSize, const Bytes& body);
+    WaveBuilder& Data(const Bytes& body) { return Chunk("data", body); }
+
+    WaveBuilder& Tag(std::string_view fourBytes);
+    WaveBuilder& Int16(std::int16_t value);
+    WaveBuilder& Int32(std::int32_t value);
+    WaveBuilder& Raw(const Bytes& bytes);
+    WaveBuilder& RiffSize(std::int32_t value);
+
+    Bytes Build() const;
+
+private:
+    Bytes bytes_;
+    bool riffSizeGiven_ = false;
+};
+
+// Sample bodies.
+WaveBuilder::Bytes Int16Samples(const std::vector<std::int16_t>& samples);
+// A sine tone, every channel the same, at the given width (8, 16, 24 or 32).
+WaveBuilder::Bytes ToneSamples(double hertz, double seconds, int samplesPerSec, int channels, int bitsPerSample);
+
+}  // namespace kelvorin
