@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Kelvorin needs on Debian 12.
+# Does nothing when everything is already there.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake g++ make
+  qt6-base-dev libgl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # the report's Japanese text
+  fonts-ipafont-gothic
+  # playback
+  qt6-multimedia-dev libqt6multimedia6
+  # checks of the real window and of real sound
+  xvfb xauth xdotool x11-utils imagemagick
+  pulseaudio pulseaudio-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
