@@ -1,7 +1,199 @@
 #include "DrawWave.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 namespace kelvorin {
 
-void DrawWave(const WaveState&, PictureControl&) {}
+namespace {
+
+constexpr Colour kCentreLineColour = kWhite;
+// Beyond any real screen; keeps the column count a defined integer whatever
+// the surface reports.
+constexpr double kMaxColumns = 2147483647.0;
+
+enum class Layout { CentreLineOnly, Mono8, Mono16, Stereo8, Stereo16 };
+
+// What one drawing needs to know, read once before anything is drawn.
+struct Geometry {
+    double width = 0;
+    double height = 0;
+    double centre = 0;
+    std::int64_t columns = 0;
+    double samples = 0;  // the declared count the columns are spread over
+};
+
+// Ties go to the even neighbour. Written out rather than left to nearbyint so
+// that the picks do not depend on the floating-point environment.
+double RoundHalfEven(double x)
+{
+    const double below = std::floor(x);
+    const double fraction = x - below;
+    if (fraction > 0.5)
+        return below + 1;
+    if (fraction < 0.5)
+        return below;
+    return std::fmod(below, 2.0) == 0 ? below : below + 1;
+}
+
+std::int64_t CountColumns(double width)
+{
+    if (!(width > 0.5))  // also a NaN width; 0.5 itself rounds to no column
+        return 0;
+    return static_cast<std::int64_t>(RoundHalfEven(std::min(width, kMaxColumns)));
+}
+
+Geometry ReadGeometry(const PictureControl& picture, std::int32_t dataLength)
+{
+    Geometry g;
+    g.width = picture.PlotWidth();
+    g.height = picture.PlotHeight();
+    g.centre = g.height / 2;
+    g.columns = CountColumns(g.width);
+    g.samples = dataLength;
+    return g;
+}
+
+Layout ChooseLayout(const WaveFormatRecord& format)
+{
+    const bool mono = format.Channels == 1;
+    const bool stereo = format.Channels == 2;
+    if (format.BitsPerSample == 8)
+        return mono ? Layout::Mono8 : stereo ? Layout::Stereo8 : Layout::CentreLineOnly;
+    if (format.BitsPerSample == 16)
+        return mono ? Layout::Mono16 : stereo ? Layout::Stereo16 : Layout::CentreLineOnly;
+    return Layout::CentreLineOnly;
+}
+
+// Where column i falls in the store, as a fractional sample index. Formed in
+// double so that a count near 2^31 times a column number cannot overflow.
+double LocateColumn(std::int64_t column, const Geometry& g)
+{
+    return static_cast<double>(column) * g.samples / g.width;
+}
+
+// The index rules below work on integers. Every position more than a sample
+// outside the store ends up on the same end element anyway, so cutting such
+// positions off first changes no pick and keeps the conversion defined.
+std::int64_t RoundPosition(double position, std::int64_t storeSize)
+{
+    const double bounded = std::clamp(position, -2.0, static_cast<double>(storeSize) + 2.0);
+    return static_cast<std::int64_t>(RoundHalfEven(bounded));
+}
+
+// The sample just before the column's position.
+std::int64_t PickMonoIndex(double position, std::int64_t storeSize)
+{
+    const std::int64_t k = RoundPosition(position - 1, storeSize);
+    return k < 0 ? 0 : k;
+}
+
+// Interleaved stereo keeps the first channel at even indexes: the even index
+// at or below round(r) - 1. Clamping a negative index before or after making
+// it even gives the same 0, so 8-bit and 16-bit data share this rule.
+std::int64_t PickFirstChannelIndex(double position, std::int64_t storeSize)
+{
+    std::int64_t k = RoundPosition(position, storeSize) - 1;
+    if (k % 2 == 1)  // C++ keeps the sign of k, so -1 stays -1 and is clamped below
+        k -= 1;
+    return k < 0 ? 0 : k;
+}
+
+// The second channel at odd indexes: the odd index at or below round(r).
+std::int64_t PickSecondChannelIndex(double position, std::int64_t storeSize)
+{
+    std::int64_t k = RoundPosition(position, storeSize);
+    if (k % 2 == 0)
+        k -= 1;
+    return k < 0 ? 1 : k;
+}
+
+// A file may declare more samples than the store holds, and the stereo rules
+// can step one past the end: every index is pulled back inside the store.
+std::int64_t ClampToStore(std::int64_t index, std::int64_t storeSize)
+{
+    return std::clamp<std::int64_t>(index, 0, storeSize - 1);
+}
+
+// 0 at the top edge, 255 at the bottom.
+double LevelOf(std::uint8_t sample, double height) { return sample * height / 255.0; }
+
+// -32768 at the top edge, 0 on the centre line.
+double LevelOf(std::int16_t sample, double height) { return sample * height / 65536.0 + height / 2; }
+
+using PickIndex = std::int64_t (*)(double position, std::int64_t storeSize);
+
+// One polyline from the pen, one segment per column, so the cost follows the
+// plot's width and never the length of the file.
+template <typename Sample>
+void DrawPass(PictureControl& picture, const Geometry& g, const SampleStore<Sample>& store, PickIndex pick,
+              Colour colour)
+{
+    const std::int64_t size = store.size();
+    for (std::int64_t column = 1; column <= g.columns; ++column) {
+        const std::int64_t index = ClampToStore(pick(LocateColumn(column, g), size), size);
+        picture.DrawTo(static_cast<float>(column), static_cast<float>(LevelOf(store[index], g.height)), colour);
+    }
+}
+
+template <typename Sample>
+void DrawMono(PictureControl& picture, const Geometry& g, const SampleStore<Sample>& store)
+{
+    if (store.size() <= 0)
+        return;
+    DrawPass(picture, g, store, PickMonoIndex, kRed);
+}
+
+template <typename Sample>
+void DrawStereo(PictureControl& picture, const Geometry& g, const SampleStore<Sample>& store, Colour second)
+{
+    if (store.size() <= 0)
+        return;
+    DrawPass(picture, g, store, PickFirstChannelIndex, kRed);
+    picture.SetPen(0, static_cast<float>(g.centre));
+    DrawPass(picture, g, store, PickSecondChannelIndex, second);
+}
+
+void DrawCentreLine(PictureControl& picture, const Geometry& g)
+{
+    const auto centre = static_cast<float>(g.centre);
+    picture.DrawSegment(0, centre, static_cast<float>(g.width), centre, kCentreLineColour);
+}
+
+void DrawTraces(const WaveState& state, PictureControl& picture, const Geometry& g)
+{
+    switch (ChooseLayout(state.WaveFormat)) {
+    case Layout::Mono8:
+        DrawMono(picture, g, state.Wave8);
+        break;
+    case Layout::Mono16:
+        DrawMono(picture, g, state.Wave16);
+        break;
+    case Layout::Stereo8:
+        DrawStereo(picture, g, state.Wave8, kRed);
+        break;
+    case Layout::Stereo16:
+        DrawStereo(picture, g, state.Wave16, kBlue);
+        break;
+    case Layout::CentreLineOnly:
+        break;
+    }
+}
+
+}  // namespace
+
+void DrawWave(const WaveState& state, PictureControl& picture)
+{
+    // A rejected file leaves the strip as it was: black, without even the
+    // centre line, which tells the user at a glance that nothing was loaded.
+    if (!state.HeaderOK)
+        return;
+    const Geometry g = ReadGeometry(picture, state.DataLength);
+    picture.ClearPlot();
+    DrawCentreLine(picture, g);
+    picture.SetPen(0, static_cast<float>(g.centre));
+    DrawTraces(state, picture, g);
+}
 
 }  // namespace kelvorin
