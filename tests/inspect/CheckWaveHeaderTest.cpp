@@ -1,0 +1,417 @@
+#include "Inspection.h"
+#include "WaveBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kelvorin {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Lines = std::vector<std::string>;
+
+Lines Concat(Lines a, const Lines& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Lines FileLines(std::size_t size)
+{
+    return {"ファイル名－ test.wav", "ファイルサイズ－ " + std::to_string(size), "ファイルの日付－ 2024/01/02 03:04:05",
+            ""};
+}
+
+const Lines kStereo16FormatLines = {
+    "ファイル形式－ 1(PCM)",          "チャンネル数－ 2(ステレオ)",     "サンプリングレート－ 44100Hz",
+    "１秒あたりのバイト数－ 176400バイト", "最小データ長－ 4バイト", "サンプリングビット数－ 16ビット",
+};
+
+const PcmFormat kStereo16 = ConsistentFormat(2, 44100, 16);
+
+Bytes Repeat(std::size_t count, std::uint8_t value = 0) { return Bytes(count, value); }
+
+TEST(CheckWaveHeaderTest, CanonicalFileGivesTheFourteenLines)
+{
+    const Inspection run(WaveBuilder().Header(kStereo16).Data(Repeat(176400)).Build());
+
+    EXPECT_EQ(run.lines(), (Lines{
+                               "ファイル名－ test.wav",
+                               "ファイルサイズ－ 176444",
+                               "ファイルの日付－ 2024/01/02 03:04:05",
+                               "",
+                               "ファイル形式－ 1(PCM)",
+                               "チャンネル数－ 2(ステレオ)",
+                               "サンプリングレート－ 44100Hz",
+                               "１秒あたりのバイト数－ 176400バイト",
+                               "最小データ長－ 4バイト",
+                               "サンプリングビット数－ 16ビット",
+                               "",
+                               "データテキスト－ data",
+                               "データ長－ 176400",
+                               "再生時間 － 1.00秒",
+                           }));
+    EXPECT_TRUE(run.state.HeaderOK);
+    EXPECT_EQ(run.state.DataLength, 88200);
+    EXPECT_EQ(run.state.Wave16.size(), 88200);
+    EXPECT_EQ(run.files.openFiles, 0) << "the file is closed on return";
+}
+
+// The chunk walk of a 16-bit stereo file: the lines that follow the format lines.
+struct WalkRow {
+    const char* name;
+    Bytes file;
+    Lines walk;
+    std::int32_t dataLength;
+};
+
+void PrintTo(const WalkRow& row, std::ostream* os) { *os << row.name; }
+
+class ChunkWalkTest : public testing::TestWithParam<WalkRow> {};
+
+TEST_P(ChunkWalkTest, ListsEveryChunkWalked)
+{
+    const WalkRow& row = GetParam();
+    const Inspection run(row.file);
+    EXPECT_EQ(run.lines(), Concat(Concat(FileLines(row.file.size()), kStereo16FormatLines), row.walk));
+    EXPECT_TRUE(run.state.HeaderOK);
+    EXPECT_EQ(run.state.DataLength, row.dataLength);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ChunkWalkTest,
+    testing::Values(
+        WalkRow{"fact_before_data",
+                WaveBuilder().Header(kStereo16).Chunk("fact", {1, 0, 0, 0}).Data(Repeat(8)).Build(),
+                {"", "データテキスト－ fact", "データ長－ 4", "", "データテキスト－ data", "データ長－ 8",
+                 "再生時間 － 0.00秒"},
+                4},
+        WalkRow{"list_after_data_with_10_bytes_left",
+                WaveBuilder().Header(kStereo16).Data(Repeat(8)).Chunk("LIST", {'a', 'b'}).Build(),
+                {"", "データテキスト－ data", "データ長－ 8", "再生時間 － 0.00秒", "", "データテキスト－ LIST",
+                 "データ長－ 2"},
+                4},
+        WalkRow{"nine_bytes_after_data_are_not_walked",
+                WaveBuilder().Header(kStereo16).Data(Repeat(8)).Chunk("LIST", {'a'}).Build(),
+                {"", "データテキスト－ data", "データ長－ 8", "再生時間 － 0.00秒"},
+                4},
+        // The walk starts at offset 36 whatever the fmt size says: the two
+        // extra fmt bytes and the next six are read as a chunk header.
+        WalkRow{"fmt_of_18_bytes",
+                WaveBuilder().Header(kStereo16, 18).Int16(0).Data(Repeat(8)).Build(),
+                {"", "データテキスト－ \uFFFD\uFFFDda", "データ長－ " + std::to_string(0x00086174)},
+                0},
+        // Two 16-bit values are read from the 5-byte body; no pad byte is
+        // skipped, so the next id begins with the body's fifth byte.
+        WalkRow{"odd_16_bit_data_chunk",
+                WaveBuilder()
+                    .Header(kStereo16)
+                    .Chunk("data", 5, {1, 0, 2, 0, 'L'})
+                    .Raw({'I', 'S', 'T'})
+                    .Int32(4)
+                    .Raw(Repeat(4))
+                    .Build(),
+                {"", "データテキスト－ data", "データ長－ 5", "再生時間 － 0.00秒", "", "データテキスト－ LIST",
+                 "データ長－ 4"},
+                2},
+        WalkRow{"second_data_chunk_replaces_the_first",
+                WaveBuilder().Header(kStereo16).Data(Repeat(16)).Chunk("data", Repeat(4)).Build(),
+                {"", "データテキスト－ data", "データ長－ 16", "再生時間 － 0.00秒", "", "データテキスト－ data",
+                 "データ長－ 4", "再生時間 － 0.00秒"},
+                2},
+        WalkRow{"no_data_chunk",
+                WaveBuilder().Header(kStereo16).Chunk("LIST", Repeat(4)).Chunk("junk", Repeat(4)).Build(),
+                {"", "データテキスト－ LIST", "データ長－ 4", "", "データテキスト－ junk", "データ長－ 4"},
+                0},
+        // 45 bytes is the least a file may have: the walk runs once on its
+        // one chunk header, whose body lies past the end.
+        WalkRow{"least_accepted_size",
+                WaveBuilder().Header(kStereo16).Chunk("junk", 100, {7}).Build(),
+                {"", "データテキスト－ junk", "データ長－ 100"},
+                0},
+        // A negative size ends the walk where it stands, data chunk or not.
+        WalkRow{"negative_size_ends_the_walk",
+                WaveBuilder().Header(kStereo16).Chunk("data", -8, Repeat(16)).Chunk("LIST", Repeat(4)).Build(),
+                {"", "データテキスト－ data", "データ長－ -8"},
+                0},
+        WalkRow{"negative_size_keeps_the_earlier_data",
+                WaveBuilder().Header(kStereo16).Data(Repeat(8)).Chunk("data", -1, Repeat(16)).Build(),
+                {"", "データテキスト－ data", "データ長－ 8", "再生時間 － 0.00秒", "", "データテキスト－ data",
+                 "データ長－ -1"},
+                4},
+        WalkRow{"data_larger_than_the_file",
+                WaveBuilder().Header(kStereo16).Chunk("data", 0x7FFFFFFF, Repeat(8)).Build(),
+                {"", "データテキスト－ data", "データ長－ 2147483647", "再生時間 － 12173.94秒"},
+                0x3FFFFFFF},
+        WalkRow{"huge_skip_ends_without_wrapping",
+                WaveBuilder().Header(kStereo16).Chunk("junk", 0x7FFFFFF8, Repeat(8)).Data(Repeat(8)).Build(),
+                {"", "データテキスト－ junk", "データ長－ 2147483640"},
+                0},
+        WalkRow{"non_ascii_chunk_id",
+                WaveBuilder().Header(kStereo16).Raw({0x89, 0xB9, 0x0A, '~'}).Int32(2).Raw(Repeat(2)).Build(),
+                {"", "データテキスト－ 音\uFFFD~", "データ長－ 2"},
+                0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The format lines, the warnings and the playing time, over a one-second
+// data chunk where the fields allow it.
+struct FormatRow {
+    const char* name;
+    PcmFormat format;
+    std::int32_t dataBytes;
+    Lines formatLines;  // from the format line to the last warning
+    std::string playingTime;
+};
+
+void PrintTo(const FormatRow& row, std::ostream* os) { *os << row.name; }
+
+class FormatLinesTest : public testing::TestWithParam<FormatRow> {};
+
+TEST_P(FormatLinesTest, DescribesTheFormatRecord)
+{
+    const FormatRow& row = GetParam();
+    const Inspection run(WaveBuilder().Header(row.format).Data(Repeat(row.dataBytes)).Build());
+    const Lines& lines = run.lines();
+    ASSERT_GE(lines.size(), 4 + row.formatLines.size() + 4);
+    EXPECT_EQ(Lines(lines.begin() + 4, lines.begin() + 4 + static_cast<long>(row.formatLines.size())),
+              row.formatLines);
+    EXPECT_EQ(lines.back(), row.playingTime);
+    EXPECT_TRUE(run.state.HeaderOK);
+}
+
+PcmFormat WithTag(std::int16_t tag)
+{
+    PcmFormat f = kStereo16;
+    f.formatTag = tag;
+    return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FormatLinesTest,
+    testing::Values(
+        FormatRow{"eight_bit_mono",
+                  ConsistentFormat(1, 11025, 8),
+                  11025,
+                  {"ファイル形式－ 1(PCM)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 11025Hz",
+                   "１秒あたりのバイト数－ 11025バイト", "最小データ長－ 1バイト",
+                   "サンプリングビット数－ 8ビット"},
+                  "再生時間 － 1.00秒"},
+        FormatRow{"format_tag_3",
+                  WithTag(3),
+                  176400,
+                  Concat({"ファイル形式－ 3(PCMでない)"}, Lines(kStereo16FormatLines.begin() + 1, kStereo16FormatLines.end())),
+                  "再生時間 － 1.00秒"},
+        FormatRow{"format_tag_fffe_is_negative",
+                  WithTag(-2),
+                  176400,
+                  Concat({"ファイル形式－ -2(PCMでない)"}, Lines(kStereo16FormatLines.begin() + 1, kStereo16FormatLines.end())),
+                  "再生時間 － 1.00秒"},
+        // 24-bit data are read as 16-bit values: the count is half the bytes.
+        FormatRow{"twenty_four_bit",
+                  ConsistentFormat(1, 44100, 24),
+                  132300,
+                  {"ファイル形式－ 1(PCM)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 44100Hz",
+                   "１秒あたりのバイト数－ 132300バイト", "最小データ長－ 3バイト",
+                   "サンプリングビット数－ 24ビット"},
+                  "再生時間 － 1.50秒"},
+        FormatRow{"bytes_per_second_contradicts",
+                  PcmFormat{1, 2, 44100, 176401, 4, 16},
+                  176400,
+                  Concat(Lines{"ファイル形式－ 1(PCM)", "チャンネル数－ 2(ステレオ)", "サンプリングレート－ 44100Hz",
+                               "１秒あたりのバイト数－ 176401バイト", "最小データ長－ 4バイト",
+                               "サンプリングビット数－ 16ビット"},
+                         {"サンプリングレート・ビット、１秒あたりのバイト数が矛盾してます。"}),
+                  "再生時間 － 1.00秒"},
+        FormatRow{"block_contradicts",
+                  PcmFormat{1, 2, 44100, 176400, 2, 16},
+                  176400,
+                  Concat(Lines{"ファイル形式－ 1(PCM)", "チャンネル数－ 2(ステレオ)", "サンプリングレート－ 44100Hz",
+                               "１秒あたりのバイト数－ 176400バイト", "最小データ長－ 2バイト",
+                               "サンプリングビット数－ 16ビット"},
+                         {"チャンネル数、サンプリングビット、最小データ長が矛盾してます。"}),
+                  "再生時間 － 1.00秒"},
+        // 12-bit mono at 11025 Hz needs 16537.5 bytes a second and 1.5 bytes a
+        // block: no whole number agrees, so both warnings stand.
+        FormatRow{"twelve_bit_warns_whatever_it_stores",
+                  PcmFormat{1, 1, 11025, 16538, 2, 12},
+                  22050,
+                  {"ファイル形式－ 1(PCM)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 11025Hz",
+                   "１秒あたりのバイト数－ 16538バイト", "最小データ長－ 2バイト", "サンプリングビット数－ 12ビット",
+                   "サンプリングレート・ビット、１秒あたりのバイト数が矛盾してます。",
+                   "チャンネル数、サンプリングビット、最小データ長が矛盾してます。"},
+                  "再生時間 － 1.00秒"},
+        // A product beyond 2^53 must still compare exactly.
+        FormatRow{"huge_product_compares_exactly",
+                  PcmFormat{1, 32767, 2147483647, -8388608, -8192, 32767},
+                  8,
+                  {"ファイル形式－ 1(PCM)", "チャンネル数－ 32767", "サンプリングレート－ 2147483647Hz",
+                   "１秒あたりのバイト数－ -8388608バイト", "最小データ長－ -8192バイト",
+                   "サンプリングビット数－ 32767ビット",
+                   "サンプリングレート・ビット、１秒あたりのバイト数が矛盾してます。",
+                   "チャンネル数、サンプリングビット、最小データ長が矛盾してます。"},
+                  "再生時間 － 0.00秒"},
+        FormatRow{"four_channels_have_no_suffix",
+                  ConsistentFormat(4, 8000, 16),
+                  64000,
+                  {"ファイル形式－ 1(PCM)", "チャンネル数－ 4", "サンプリングレート－ 8000Hz",
+                   "１秒あたりのバイト数－ 64000バイト", "最小データ長－ 8バイト", "サンプリングビット数－ 16ビット"},
+                  "再生時間 － 1.00秒"},
+        FormatRow{"no_channels_has_no_playing_time",
+                  PcmFormat{1, 0, 44100, 0, 0, 16},
+                  8,
+                  {"ファイル形式－ 1(PCM)", "チャンネル数－ 0", "サンプリングレート－ 44100Hz",
+                   "１秒あたりのバイト数－ 0バイト", "最小データ長－ 0バイト", "サンプリングビット数－ 16ビット"},
+                  "再生時間 － 不明"},
+        FormatRow{"no_rate_has_no_playing_time",
+                  PcmFormat{1, 2, 0, 0, 4, 16},
+                  8,
+                  {"ファイル形式－ 1(PCM)", "チャンネル数－ 2(ステレオ)", "サンプリングレート－ 0Hz",
+                   "１秒あたりのバイト数－ 0バイト", "最小データ長－ 4バイト", "サンプリングビット数－ 16ビット"},
+                  "再生時間 － 不明"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Files the inspection turns away, with the whole report each gives.
+struct RejectionRow {
+    const char* name;
+    std::string argument;
+    Bytes file;  // stored as "test.wav"; empty for no file at all
+    Lines lines;
+    int opens;
+};
+
+void PrintTo(const RejectionRow& row, std::ostream* os) { *os << row.name; }
+
+class RejectionTest : public testing::TestWithParam<RejectionRow> {};
+
+TEST_P(RejectionTest, ReportsAndLeavesTheStateUnusable)
+{
+    const RejectionRow& row = GetParam();
+    MemoryFileSystem files;
+    if (!row.file.empty())
+        files.AddFile("test.wav", row.file);
+    files.AddUnreadable("locked.wav");
+    RecordingList list;
+    WaveState state;
+    CheckWaveHeader(row.argument, state, list, files);
+    EXPECT_EQ(list.lines, row.lines);
+    EXPECT_FALSE(state.HeaderOK);
+    EXPECT_EQ(state.WavePath, row.argument);
+    EXPECT_EQ(files.opens, row.opens);
+    EXPECT_EQ(files.openFiles, 0);
+}
+
+Bytes Canonical() { return WaveBuilder().Header(kStereo16).Data(Repeat(8)).Build(); }
+
+Bytes WithByte(Bytes bytes, std::size_t at, std::uint8_t value)
+{
+    bytes[at] = value;
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RejectionTest,
+    testing::Values(
+        RejectionRow{"no_argument", "", {}, {"WAVEファイルが異常です"}, 0},
+        RejectionRow{"missing_file", "nothing.wav", {}, {"WAVEファイルが異常です", "ファイルを開けません－ nothing.wav"}, 0},
+        RejectionRow{"quoted_path_stays_quoted", "\"test.wav\"", Canonical(),
+                     {"WAVEファイルが異常です", "ファイルを開けません－ \"test.wav\""}, 0},
+        RejectionRow{"unreadable_file", "locked.wav", {}, {"WAVEファイルが異常です", "ファイルを開けません－ locked.wav"}, 0},
+        RejectionRow{"forty_four_bytes", "test.wav", Repeat(44, 'R'), {"WAVEファイルが異常です"}, 0},
+        RejectionRow{"no_riff_tag", "test.wav", WithByte(Canonical(), 0, 'r'),
+                     Concat(FileLines(52), {"ヘッダーが \"RIFF\" になっていません"}), 1},
+        RejectionRow{"no_wave_tag", "test.wav", WithByte(Canonical(), 8, 'w'),
+                     Concat(FileLines(52), {"データヘッダーが \"WAVEfmt \" になっていません。"}), 1},
+        RejectionRow{"no_fmt_tag", "test.wav", WithByte(Canonical(), 15, 0),
+                     Concat(FileLines(52), {"データヘッダーが \"WAVEfmt \" になっていません。"}), 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CheckWaveHeaderTest, OpenFailingAfterTheQueryIsReportedAfterTheFileLines)
+{
+    // The file can vanish between the size query and the open.
+    class VanishingFiles final : public FileSystem {
+    public:
+        std::optional<FileFacts> QueryFile(const std::string&) override
+        {
+            return FileFacts{100, MemoryFileSystem::kDefaultTime};
+        }
+        std::unique_ptr<InputFile> OpenForReading(const std::string&) override { return nullptr; }
+    } files;
+    RecordingList list;
+    WaveState state;
+    CheckWaveHeader("test.wav", state, list, files);
+    EXPECT_EQ(list.lines, Concat(FileLines(100), {"ファイルを開けません－ test.wav"}));
+    EXPECT_FALSE(state.HeaderOK);
+}
+
+TEST(CheckWaveHeaderTest, LoadsEightBitSamplesAndLeavesTheOtherStoreWithoutMemory)
+{
+    const Inspection run(
+        WaveBuilder().Header(ConsistentFormat(1, 8000, 8)).Data({0, 128, 255, 7, 9}).Build());
+    const WaveState& s = run.state;
+    ASSERT_EQ(s.Wave8.size(), 5);
+    EXPECT_EQ((std::vector<int>{s.Wave8[0], s.Wave8[1], s.Wave8[2], s.Wave8[3], s.Wave8[4]}),
+              (std::vector<int>{0, 128, 255, 7, 9}));
+    EXPECT_EQ(s.Wave16.size(), 2);
+    EXPECT_EQ(s.Wave16.PresentBytes(), 0u);
+    EXPECT_EQ(s.Wave16[1], 0);
+}
+
+TEST(CheckWaveHeaderTest, DecodesSixteenBitSamplesAsSignedLittleEndian)
+{
+    const Inspection run(WaveBuilder()
+                             .Header(ConsistentFormat(1, 8000, 16))
+                             .Data(Int16Samples({-32768, -1, 0, 1, 32767, 0x1234}))
+                             .Build());
+    const WaveState& s = run.state;
+    ASSERT_EQ(s.Wave16.size(), 6);
+    EXPECT_EQ((std::vector<int>{s.Wave16[0], s.Wave16[1], s.Wave16[2], s.Wave16[3], s.Wave16[4], s.Wave16[5]}),
+              (std::vector<int>{-32768, -1, 0, 1, 32767, 0x1234}));
+}
+
+TEST(CheckWaveHeaderTest, DataChunkBeyondTheFileReadsAsZeroWithoutTakingItsDeclaredMemory)
+{
+    const Inspection run(
+        WaveBuilder().Header(kStereo16).Chunk("data", 0x7FFFFFFF, Int16Samples({5, -6, 7})).Raw({0x08}).Build());
+    const WaveState& s = run.state;
+    EXPECT_EQ(s.DataLength, 0x3FFFFFFF);
+    EXPECT_EQ(s.Wave16.size(), 0x3FFFFFFF);
+    EXPECT_EQ(s.Wave16.PresentBytes(), 7u) << "only the bytes the file holds";
+    EXPECT_EQ(s.Wave16[2], 7);
+    EXPECT_EQ(s.Wave16[3], 8) << "a value cut by the end of the file keeps its low byte";
+    EXPECT_EQ(s.Wave16[4], 0);
+    EXPECT_EQ(s.Wave16[0x3FFFFFFE], 0);
+    EXPECT_EQ(s.Wave8.size(), 0x7FFFFFFF);
+    EXPECT_EQ(s.Wave8.PresentBytes(), 0u);
+}
+
+TEST(CheckWaveHeaderTest, SecondDataChunkReplacesTheSamplesOfTheFirst)
+{
+    const Inspection run(WaveBuilder()
+                             .Header(kStereo16)
+                             .Data(Int16Samples({1, 2, 3, 4}))
+                             .Data(Int16Samples({9, 8}))
+                             .Build());
+    ASSERT_EQ(run.state.Wave16.size(), 2);
+    EXPECT_EQ(run.state.Wave16[0], 9);
+    EXPECT_EQ(run.state.Wave16[1], 8);
+}
+
+TEST(CheckWaveHeaderTest, WalksAMillionEmptyChunksInOnePassOverTheFile)
+{
+    WaveBuilder builder;
+    builder.Header(kStereo16);
+    for (int i = 0; i < 1'000'000; ++i)
+        builder.Chunk("junk", {});
+    const Inspection run(builder.Build());
+    // The last header has only its own 8 bytes after it, fewer than the 10
+    // that the walk asks for, so it is not read.
+    EXPECT_EQ(run.lines().size(), 10 + 3 * 999'999u);
+    EXPECT_TRUE(run.state.HeaderOK);
+    EXPECT_LE(run.files.bytesRead, 8'000'036 + 64 * 1024) << "each byte is read once";
+}
+
+}  // namespace
+}  // namespace kelvorin

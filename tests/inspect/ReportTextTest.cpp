@@ -1,0 +1,78 @@
+#include "inspect/ChunkIdText.h"
+#include "inspect/ReportText.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace kelvorin {
+namespace {
+
+struct SecondsRow {
+    const char* name;
+    double seconds;
+    const char* text;
+};
+
+void PrintTo(const SecondsRow& row, std::ostream* os) { *os << row.name; }
+
+class FormatSecondsTest : public testing::TestWithParam<SecondsRow> {};
+
+TEST_P(FormatSecondsTest, WritesTwoDecimalsLikePrintf)
+{
+    EXPECT_EQ(report::FormatSeconds(GetParam().seconds), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FormatSecondsTest,
+                         testing::Values(SecondsRow{"one", 1.0, "1.00"}, SecondsRow{"half", 0.5, "0.50"},
+                                         SecondsRow{"many_digits", 12345.678, "12345.68"},
+                                         SecondsRow{"no_grouping", 1234567.0, "1234567.00"},
+                                         // 0.125 is exact in binary: the tie goes to the even digit.
+                                         SecondsRow{"exact_tie", 0.125, "0.12"},
+                                         // 0.615 is stored just below the half.
+                                         SecondsRow{"inexact_tie", 0.615, "0.61"},
+                                         SecondsRow{"negative", -1.5, "-1.50"},
+                                         SecondsRow{"negative_zero", -0.0, "0.00"},
+                                         SecondsRow{"largest_count", 2147483647.0, "2147483647.00"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FormatDateTimeTest, PadsEveryField)
+{
+    EXPECT_EQ(report::FormatDateTime({2024, 1, 2, 3, 4, 5}), "2024/01/02 03:04:05");
+    EXPECT_EQ(report::FormatDateTime({1999, 12, 31, 23, 59, 59}), "1999/12/31 23:59:59");
+}
+
+struct ChunkIdRow {
+    const char* name;
+    std::uint8_t id[4];
+    const char* text;
+};
+
+void PrintTo(const ChunkIdRow& row, std::ostream* os) { *os << row.name; }
+
+class DecodeChunkIdTest : public testing::TestWithParam<ChunkIdRow> {};
+
+TEST_P(DecodeChunkIdTest, DecodesAsTheJapaneseCodePage)
+{
+    EXPECT_EQ(DecodeChunkId(GetParam().id), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DecodeChunkIdTest,
+    testing::Values(ChunkIdRow{"data", {'d', 'a', 't', 'a'}, "data"},
+                    ChunkIdRow{"fmt_with_space", {'f', 'm', 't', ' '}, "fmt "},
+                    ChunkIdRow{"backslash_and_tilde", {0x5C, 0x7E, 'a', 'b'}, "\\~ab"},
+                    ChunkIdRow{"hiragana_pair", {0x82, 0xA0, 0x82, 0xA2}, "あい"},
+                    ChunkIdRow{"kanji", {0x89, 0xB9, 'a', 'b'}, "音ab"},
+                    ChunkIdRow{"halfwidth_katakana", {0xB1, 0xB2, 0xB3, 0xB4}, "ｱｲｳｴ"},
+                    ChunkIdRow{"nec_special", {0x87, 0x40, 'x', 'y'}, "①xy"},
+                    ChunkIdRow{"nul_bytes", {0, 0, 'd', 'a'}, "\uFFFD\uFFFDda"},
+                    ChunkIdRow{"line_breaks", {'a', '\n', '\r', 'b'}, "a\uFFFD\uFFFDb"},
+                    ChunkIdRow{"delete", {0x7F, 'a', 'b', 'c'}, "\uFFFDabc"},
+                    ChunkIdRow{"lead_byte_last", {'a', 'b', 'c', 0x82}, "abc\uFFFD"},
+                    ChunkIdRow{"lead_without_trail", {0x82, 0x0A, 'a', 'b'}, "\uFFFD\uFFFDab"},
+                    ChunkIdRow{"unassigned_single", {0x80, 0xA0, 0xFD, 0xFF}, "\uFFFD\uFFFD\uFFFD\uFFFD"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelvorin
