@@ -1,0 +1,159 @@
+// Form1 through a recording toolkit: the layout it asks for, the load order
+// and what a press does. No display needed.
+#include "Inspection.h"
+#include "RecordingList.h"
+#include "RecordingSoundService.h"
+#include "WaveBuilder.h"
+#include "app/Form1.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kelvorin {
+namespace {
+
+// Logs what Form1 asks of the toolkit, in order.
+class RecordingToolkit final : public WindowToolkit {
+public:
+    struct Control {
+        std::string kind, name, caption;
+        TwipsRect rect;
+        bool isDefault = false;
+    };
+
+    class RecordingWindow final : public Window, public PictureControl {
+    public:
+        explicit RecordingWindow(RecordingToolkit& owner) : owner_(owner) {}
+
+        ListControl& AddList(const ListSettings& s) override
+        {
+            owner_.controls.push_back({"list", s.name, "", s.rect});
+            return owner_.list;
+        }
+        void AddButton(const ButtonSettings& s, std::function<void()> onClick) override
+        {
+            owner_.controls.push_back({"button", s.name, s.caption, s.rect, s.isDefault});
+            owner_.click = std::move(onClick);
+        }
+        PictureControl& AddPicture(const PictureSettings& s) override
+        {
+            owner_.controls.push_back({"picture", s.name, "", s.rect});
+            return *this;
+        }
+        void SetLoadHandler(std::function<void()> onLoad) override { onLoad_ = std::move(onLoad); }
+        void Show() override
+        {
+            if (!loaded_ && onLoad_) {
+                loaded_ = true;
+                onLoad_();
+            }
+            owner_.events.push_back("show");
+        }
+
+        float PlotWidth() const override { return 40; }
+        float PlotHeight() const override { return 10; }
+        void ClearPlot() override { owner_.events.push_back("clear plot"); }
+        void DrawSegment(float, float, float, float, Colour) override { owner_.events.push_back("draw"); }
+        void SetPen(float, float) override {}
+        void DrawTo(float, float, Colour) override {}
+
+    private:
+        RecordingToolkit& owner_;
+        std::function<void()> onLoad_;
+        bool loaded_ = false;
+    };
+
+    std::unique_ptr<Window> CreateWindow(const WindowSettings& s) override
+    {
+        window = s;
+        return std::make_unique<RecordingWindow>(*this);
+    }
+    int RunEventLoop() override { return 0; }
+
+    WindowSettings window;
+    std::vector<Control> controls;
+    RecordingList list;
+    std::function<void()> click;
+    std::vector<std::string> events;
+};
+
+TEST(Form1Test, AsksForTheLayoutInFocusOrder)
+{
+    RecordingToolkit toolkit;
+    MemoryFileSystem files;
+    RecordingSoundService sound;
+    Form1 form(toolkit, files, sound, "");
+
+    EXPECT_EQ(toolkit.window.caption, "Kelvorin");
+    EXPECT_EQ((std::vector<int>{toolkit.window.clientArea.left, toolkit.window.clientArea.top,
+                                toolkit.window.clientArea.width, toolkit.window.clientArea.height}),
+              (std::vector<int>{1485, 1455, 6630, 5040}));
+    ASSERT_EQ(toolkit.controls.size(), 3u);
+    const auto describe = [](const RecordingToolkit::Control& c) {
+        return c.kind + " " + c.name + " " + std::to_string(c.rect.left) + "," + std::to_string(c.rect.top) + " " +
+               std::to_string(c.rect.width) + "x" + std::to_string(c.rect.height) + " " + c.caption +
+               (c.isDefault ? " default" : "");
+    };
+    EXPECT_EQ(describe(toolkit.controls[0]), "list List1 0,0 5295x3480 ");
+    EXPECT_EQ(describe(toolkit.controls[1]), "button Command1 5400,120 1095x495 再生！ default");
+    EXPECT_EQ(describe(toolkit.controls[2]), "picture Picture1 0,3480 6615x1560 ");
+}
+
+TEST(Form1Test, InspectsAndDrawsOnceBeforeTheWindowAppears)
+{
+    RecordingToolkit toolkit;
+    MemoryFileSystem files;
+    files.AddFile("a.wav", WaveBuilder().Header(ConsistentFormat(1, 8000, 8)).Data({1, 2, 3, 4}).Build());
+    RecordingSoundService sound;
+    Form1 form(toolkit, files, sound, "a.wav");
+    EXPECT_TRUE(toolkit.list.lines.empty()) << "nothing happens before the window is shown";
+
+    form.Show();
+    form.Show();
+
+    EXPECT_EQ(files.opens, 1);
+    EXPECT_TRUE(form.State().HeaderOK);
+    EXPECT_EQ(toolkit.list.lines.front(), "ファイル名－ a.wav");
+    ASSERT_FALSE(toolkit.events.empty());
+    EXPECT_EQ(toolkit.events.front(), "clear plot") << "the plot is drawn before the first show";
+}
+
+struct PressRow {
+    const char* name;
+    std::string argument;
+    int presses;
+};
+
+void PrintTo(const PressRow& row, std::ostream* os) { *os << row.name; }
+
+class Command1ClickTest : public testing::TestWithParam<PressRow> {};
+
+TEST_P(Command1ClickTest, HandsThePathUnchangedOnEveryPress)
+{
+    const PressRow& row = GetParam();
+    RecordingToolkit toolkit;
+    MemoryFileSystem files;
+    files.AddFile("ok.wav", WaveBuilder().Header(ConsistentFormat(2, 44100, 16)).Data({0, 0, 0, 0}).Build());
+    RecordingSoundService sound;
+    Form1 form(toolkit, files, sound, row.argument);
+    form.Show();
+    const auto linesBefore = toolkit.list.lines;
+
+    for (int i = 0; i < row.presses; ++i)
+        toolkit.click();
+
+    EXPECT_EQ(sound.played, std::vector<std::string>(static_cast<std::size_t>(row.presses), row.argument));
+    EXPECT_EQ(toolkit.list.lines, linesBefore) << "a press leaves the report alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Command1ClickTest,
+                         testing::Values(PressRow{"inspected_file", "ok.wav", 1},
+                                         PressRow{"pressed_again_while_playing", "ok.wav", 3},
+                                         PressRow{"rejected_file_is_still_handed_over", "missing file.wav", 2},
+                                         PressRow{"no_argument", "", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelvorin
