@@ -13,7 +13,7 @@ packages=(
   # playback
   qt6-multimedia-dev libqt6multimedia6
   # checks of the real window and of real sound
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick openbox wmctrl
   pulseaudio pulseaudio-utils
 )
 
