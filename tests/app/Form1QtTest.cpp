@@ -77,6 +77,14 @@ TEST_F(Form1QtTest, ControlsSitWhereTheLayoutPutsThem)
     EXPECT_TRUE(button->isDefault());
 }
 
+TEST_F(Form1QtTest, ListShowsTheReportInOrder)
+{
+    const QAbstractItemModel* model = Control<QListView>("List1")->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(0, 0).data().toString(), QString::fromUtf8("WAVEファイルが異常です"));
+    EXPECT_EQ(model->index(1, 0).data().toString(), QString::fromUtf8("ファイルを開けません－ demo file.wav"));
+}
+
 TEST_F(Form1QtTest, FocusStartsOnTheListAndTabsThroughButtonAndPicture)
 {
     EXPECT_EQ(QApplication::focusWidget(), Control<QListView>("List1"));

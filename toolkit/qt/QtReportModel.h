@@ -22,7 +22,10 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-    std::vector<std::string> lines_;
+    // All lines back to back in one block, with where each one ends: a few
+    // bytes a line beyond its text, and no allocation per line.
+    std::string text_;
+    std::vector<std::size_t> ends_;
 };
 
 }  // namespace kelvorin
