@@ -1,0 +1,95 @@
+// DrawWave's cost against the length of the file and the width of the plot.
+// The cost should follow the width alone: a billion samples draw as fast as a
+// thousand at the same width.
+#include "inspect/WaveState.h"
+#include "plot/DrawWave.h"
+
+#if KELVORIN_BENCH_QT
+#include "toolkit/qt/QtPlotImage.h"
+#endif
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace kelvorin {
+namespace {
+
+// Takes the calls and keeps only what stops them from being optimised away.
+class NullPicture final : public PictureControl {
+public:
+    explicit NullPicture(float width) : width_(width) {}
+    float PlotWidth() const override { return width_; }
+    float PlotHeight() const override { return 100; }
+    void ClearPlot() override {}
+    void DrawSegment(float, float, float x2, float y2, Colour) override { sum_ += x2 + y2; }
+    void SetPen(float x, float y) override { sum_ += x + y; }
+    void DrawTo(float x, float y, Colour) override { sum_ += x + y; }
+    float Sum() const { return sum_; }
+
+private:
+    float width_;
+    float sum_ = 0;
+};
+
+// 16-bit stereo, the layout with two passes. The store is as large as the
+// count says, but its pages are mapped on first touch, so only the pages of
+// the picked samples take memory. Kept across runs so the mapping is made once.
+const WaveState& Stereo16State(std::int32_t samples)
+{
+    static std::map<std::int32_t, std::unique_ptr<WaveState>> states;
+    auto& state = states[samples];
+    if (!state) {
+        state = std::make_unique<WaveState>();
+        state->HeaderOK = true;
+        state->WaveFormat.Channels = 2;
+        state->WaveFormat.BitsPerSample = 16;
+        state->DataLength = samples;
+        const auto bytes = static_cast<std::size_t>(samples) * 2;
+        state->Wave16 = SampleStore<std::int16_t>(samples, ByteBuffer(bytes), bytes);
+    }
+    return *state;
+}
+
+void SetCounters(benchmark::State& run, std::int64_t width)
+{
+    run.SetItemsProcessed(run.iterations() * width * 2);  // one segment per column and pass
+    run.counters["samples"] = static_cast<double>(run.range(0));
+}
+
+void BM_DrawWave(benchmark::State& run)
+{
+    const WaveState& state = Stereo16State(static_cast<std::int32_t>(run.range(0)));
+    NullPicture picture(static_cast<float>(run.range(1)));
+    DrawWave(state, picture);  // faults in the picked pages outside the timing
+    for (auto _ : run)
+        DrawWave(state, picture);
+    benchmark::DoNotOptimize(picture.Sum());
+    SetCounters(run, run.range(1));
+}
+
+// n of a thousand and a billion samples at the window's 437 columns and at a
+// wide 4096.
+BENCHMARK(BM_DrawWave)->ArgsProduct({{1000, 1000000000}, {437, 4096}})->ArgNames({"n", "width"});
+
+#if KELVORIN_BENCH_QT
+// The same into the window's image: the real cost of drawing the strip.
+void BM_DrawWaveIntoImage(benchmark::State& run)
+{
+    const WaveState& state = Stereo16State(static_cast<std::int32_t>(run.range(0)));
+    QtPlotImage picture(QSize(static_cast<int>(run.range(1)), 100));
+    DrawWave(state, picture);
+    for (auto _ : run)
+        DrawWave(state, picture);
+    SetCounters(run, run.range(1));
+}
+
+BENCHMARK(BM_DrawWaveIntoImage)->ArgsProduct({{1000, 1000000000}, {437}})->ArgNames({"n", "width"});
+#endif
+
+}  // namespace
+}  // namespace kelvorin
+
+BENCHMARK_MAIN();
