@@ -15,6 +15,8 @@ packages=(
   # checks of the real window and of real sound
   xvfb xauth xdotool x11-utils imagemagick openbox wmctrl
   pulseaudio pulseaudio-utils
+  # the fuzzer and the sanitizer build
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,0 +1,62 @@
+// libFuzzer target: arbitrary bytes as a WAVE file through the inspection and
+// the plot, at several plot widths. Any crash, sanitizer report, leak, slow
+// walk or allocation sized by a declared length is a finding; so is a drawing
+// call outside the picture.
+#include "MemoryFileSystem.h"
+#include "inspect/CheckWaveHeader.h"
+#include "plot/DrawWave.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+class CountingList final : public kelvorin::ListControl {
+public:
+    void AppendItem(std::string_view text) override { bytes += text.size() + 1; }
+    std::size_t bytes = 0;
+};
+
+// Aborts on any point that is not a finite point of the drawable area.
+class BoundsCheckingPicture final : public kelvorin::PictureControl {
+public:
+    BoundsCheckingPicture(float width, float height) : width_(width), height_(height) {}
+    float PlotWidth() const override { return width_; }
+    float PlotHeight() const override { return height_; }
+    void ClearPlot() override {}
+    void DrawSegment(float x1, float y1, float x2, float y2, kelvorin::Colour) override
+    {
+        Check(x1, y1);
+        Check(x2, y2);
+    }
+    void SetPen(float x, float y) override { Check(x, y); }
+    void DrawTo(float x, float y, kelvorin::Colour) override { Check(x, y); }
+
+private:
+    void Check(float x, float y) const
+    {
+        if (!std::isfinite(x) || !std::isfinite(y) || x < 0 || x > width_ || y < 0 || y > height_)
+            std::abort();
+    }
+    float width_;
+    float height_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    kelvorin::MemoryFileSystem files;
+    files.AddFile("fuzz.wav", std::vector<std::uint8_t>(data, data + size));
+    CountingList list;
+    kelvorin::WaveState state;
+    kelvorin::CheckWaveHeader("fuzz.wav", state, list, files);
+    if (files.openFiles != 0)
+        std::abort();  // the file must be closed on every path
+
+    for (const float width : {1.0f, 2.0f, 437.0f, 4096.0f}) {
+        BoundsCheckingPicture picture(width, 100);
+        kelvorin::DrawWave(state, picture);
+    }
+    return 0;
+}
