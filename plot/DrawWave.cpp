@@ -117,10 +117,10 @@ std::int64_t ClampToStore(std::int64_t index, std::int64_t storeSize)
 }
 
 // 0 at the top edge, 255 at the bottom.
-double LevelOf(std::uint8_t sample, double height) { return sample * height / 255.0; }
+double ScaleSample(std::uint8_t sample, double height) { return sample * height / 255.0; }
 
 // -32768 at the top edge, 0 on the centre line.
-double LevelOf(std::int16_t sample, double height) { return sample * height / 65536.0 + height / 2; }
+double ScaleSample(std::int16_t sample, double height) { return sample * height / 65536.0 + height / 2; }
 
 using PickIndex = std::int64_t (*)(double position, std::int64_t storeSize);
 
@@ -133,7 +133,7 @@ void DrawPass(PictureControl& picture, const Geometry& g, const SampleStore<Samp
     const std::int64_t size = store.size();
     for (std::int64_t column = 1; column <= g.columns; ++column) {
         const std::int64_t index = ClampToStore(pick(LocateColumn(column, g), size), size);
-        picture.DrawTo(static_cast<float>(column), static_cast<float>(LevelOf(store[index], g.height)), colour);
+        picture.DrawTo(static_cast<float>(column), static_cast<float>(ScaleSample(store[index], g.height)), colour);
     }
 }
 

@@ -162,6 +162,20 @@ TEST(DrawWaveTest, CountNearInt32MaxPicksWithoutOverflow)
     EXPECT_EQ(picture.calls, expected);
 }
 
+// Half a pixel or less rounds to no column; a surface reporting nonsense gets
+// the centre line and nothing else.
+TEST(DrawWaveTest, WidthWithoutColumnsDrawsNoTrace)
+{
+    const WaveState state = InspectFile(
+        WaveBuilder().Header(ConsistentFormat(2, 8000, 16)).Data(IndexedSamples(16, 8)).Build());
+    for (float width : {0.0f, 0.5f, -3.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        RecordingPicture picture(width, 100);
+        DrawWave(state, picture);
+        ASSERT_EQ(picture.calls.size(), 4u) << "width " << width;  // clear, line, pen, pen between passes
+        EXPECT_EQ(picture.calls.back(), PictureCall::Pen(0, 50)) << "width " << width;
+    }
+}
+
 struct LevelRow {
     std::string name;
     int bits;
