@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <fcntl.h>
@@ -53,6 +54,46 @@ TEST_F(LocalFileSystemTest, NoFactsForWhatIsNotARegularFile)
         EXPECT_FALSE(LocalFileSystem().QueryFile(path)) << path;
         EXPECT_EQ(LocalFileSystem().OpenForReading(path), nullptr) << path;
     }
+}
+
+TEST_F(LocalFileSystemTest, InspectionOfWhatIsNotARegularFileReadsNothing)
+{
+    const std::string fifo = (dir_ / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A pipe with no writer would block a plain open or read forever;
+    // /dev/zero would never end.
+    for (const std::string& path : {dir_.string(), fifo, std::string("/dev/zero")}) {
+        RecordingList list;
+        WaveState state;
+        CheckWaveHeader(path, state, list, LocalFileSystem());
+        EXPECT_EQ(list.lines, (std::vector<std::string>{"WAVEファイルが異常です", "ファイルを開けません－ " + path}));
+        EXPECT_FALSE(state.HeaderOK);
+    }
+}
+
+TEST_F(LocalFileSystemTest, InspectionLeavesTheFileAsItWas)
+{
+    const auto bytes = WaveBuilder()
+                           .Header(ConsistentFormat(2, 44100, 16))
+                           .Data(Int16Samples({1, -1, 2, -2}))
+                           .Chunk("LIST", {'a', 'b', 'c', 'd'})
+                           .Build();
+    const std::string path = Write("keep.wav", bytes);
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+    RecordingList list;
+    WaveState state;
+    CheckWaveHeader(path, state, list, LocalFileSystem());
+    ASSERT_TRUE(state.HeaderOK);
+
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 0);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, bytes);
 }
 
 TEST_F(LocalFileSystemTest, ModificationTimeIsLocalAndSecondsAreTruncated)

@@ -1,0 +1,183 @@
+// Files built to break a parser: each gives a definite report and a plot
+// that stays inside the picture and inside the stores.
+#include "Inspection.h"
+#include "RecordingPicture.h"
+#include "WaveBuilder.h"
+#include "plot/DrawWave.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kelvorin {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Lines = std::vector<std::string>;
+
+constexpr float kWidth = 437;
+constexpr float kHeight = 100;
+
+const Lines kStereo16FormatLines = {
+    "ファイル形式－ 1(PCM)",          "チャンネル数－ 2(ステレオ)",     "サンプリングレート－ 44100Hz",
+    "１秒あたりのバイト数－ 176400バイト", "最小データ長－ 4バイト", "サンプリングビット数－ 16ビット",
+};
+
+Lines Concat(Lines a, const Lines& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The number of trace segments a plot drew, after checking that every
+// point lies inside the picture.
+int CountTraceSegments(const WaveState& state)
+{
+    RecordingPicture picture(kWidth, kHeight);
+    DrawWave(state, picture);
+    int segments = 0;
+    for (const PictureCall& call : picture.calls) {
+        EXPECT_TRUE(call.x2 >= 0 && call.x2 <= kWidth && call.y2 >= 0 && call.y2 <= kHeight) << call;
+        segments += call.kind == PictureCall::Kind::DrawTo;
+    }
+    return segments;
+}
+
+struct HostileRow {
+    const char* name;
+    Bytes file;
+    Lines report;  // every line after the four file lines
+    std::int32_t dataLength;
+    int traceSegments;
+};
+
+void PrintTo(const HostileRow& row, std::ostream* os) { *os << row.name; }
+
+class HostileFileTest : public testing::TestWithParam<HostileRow> {};
+
+TEST_P(HostileFileTest, GivesItsReportAndAPlotInsideThePicture)
+{
+    const HostileRow& row = GetParam();
+    const Inspection run(row.file);
+    ASSERT_GE(run.lines().size(), 4u);
+    EXPECT_EQ(Lines(run.lines().begin() + 4, run.lines().end()), row.report);
+    EXPECT_TRUE(run.state.HeaderOK);
+    EXPECT_EQ(run.state.DataLength, row.dataLength);
+    EXPECT_LE(run.files.bytesRead, static_cast<std::int64_t>(row.file.size()) + 64 * 1024)
+        << "no byte is read twice, and nothing past the file";
+    EXPECT_EQ(CountTraceSegments(run.state), row.traceSegments);
+}
+
+Bytes Stereo16WithChunk(const char* id, std::int32_t size)
+{
+    return WaveBuilder()
+        .Header(ConsistentFormat(2, 44100, 16))
+        .Chunk(id, size, Int16Samples({100, -100, 200, -200}))
+        .Chunk("LIST", {0, 0, 0, 0})
+        .Build();
+}
+
+Bytes WithFormat(PcmFormat format)
+{
+    return WaveBuilder().Header(format).Data(Int16Samples({1, 2, 3, 4, 5, 6, 7, 8})).Build();
+}
+
+Lines SizeReport(const char* id, const char* size) { return {"", std::string("データテキスト－ ") + id, std::string("データ長－ ") + size}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, HostileFileTest,
+    testing::Values(
+        HostileRow{"junk_size_minus_1", Stereo16WithChunk("junk", -1),
+                   Concat(kStereo16FormatLines, SizeReport("junk", "-1")), 0, 0},
+        HostileRow{"data_size_minus_8", Stereo16WithChunk("data", -8),
+                   Concat(kStereo16FormatLines, SizeReport("data", "-8")), 0, 0},
+        HostileRow{"junk_size_int32_min", Stereo16WithChunk("junk", INT32_MIN),
+                   Concat(kStereo16FormatLines, SizeReport("junk", "-2147483648")), 0, 0},
+        HostileRow{"data_size_int32_min", Stereo16WithChunk("data", INT32_MIN),
+                   Concat(kStereo16FormatLines, SizeReport("data", "-2147483648")), 0, 0},
+        HostileRow{"junk_size_7ffffff8", Stereo16WithChunk("junk", 0x7FFFFFF8),
+                   Concat(kStereo16FormatLines, SizeReport("junk", "2147483640")), 0, 0},
+        HostileRow{"junk_size_int32_max", Stereo16WithChunk("junk", INT32_MAX),
+                   Concat(kStereo16FormatLines, SizeReport("junk", "2147483647")), 0, 0},
+        // The stores keep the declared length; past the bytes present they
+        // read as silence, drawn on the centre line.
+        HostileRow{"data_size_7ffffff8", Stereo16WithChunk("data", 0x7FFFFFF8),
+                   Concat(kStereo16FormatLines,
+                          Concat(SizeReport("data", "2147483640"), {"再生時間 － 12173.94秒"})),
+                   0x3FFFFFFC, 2 * 437},
+        HostileRow{"data_size_int32_max", Stereo16WithChunk("data", INT32_MAX),
+                   Concat(kStereo16FormatLines,
+                          Concat(SizeReport("data", "2147483647"), {"再生時間 － 12173.94秒"})),
+                   0x3FFFFFFF, 2 * 437}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+Lines FormatLines(const char* channels, const char* bits, const char* block, const char* rate = "44100")
+{
+    return {"ファイル形式－ 1(PCM)",
+            std::string("チャンネル数－ ") + channels,
+            std::string("サンプリングレート－ ") + rate + "Hz",
+            "１秒あたりのバイト数－ 176400バイト",
+            std::string("最小データ長－ ") + block + "バイト",
+            std::string("サンプリングビット数－ ") + bits + "ビット"};
+}
+
+const Lines kBothWarnings = {"サンプリングレート・ビット、１秒あたりのバイト数が矛盾してます。",
+                             "チャンネル数、サンプリングビット、最小データ長が矛盾してます。"};
+
+Lines DataReport(const char* playingTime)
+{
+    return {"", "データテキスト－ data", "データ長－ 16", std::string("再生時間 － ") + playingTime};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, HostileFileTest,
+    testing::Values(
+        HostileRow{"no_channels", WithFormat({1, 0, 44100, 176400, 4, 16}),
+                   Concat(Concat(FormatLines("0", "16", "4"), kBothWarnings), DataReport("不明")), 8, 0},
+        HostileRow{"channels_ffff", WithFormat({1, -1, 44100, 176400, 4, 16}),
+                   Concat(Concat(FormatLines("-1", "16", "4"), kBothWarnings), DataReport("-0.00秒")), 8, 0},
+        HostileRow{"no_rate", WithFormat({1, 2, 0, 176400, 4, 16}),
+                   Concat(Concat(FormatLines("2(ステレオ)", "16", "4", "0"), {kBothWarnings[0]}), DataReport("不明")),
+                   8, 2 * 437},
+        HostileRow{"no_bits", WithFormat({1, 2, 44100, 176400, 4, 0}),
+                   Concat(Concat(FormatLines("2(ステレオ)", "0", "4"), kBothWarnings), DataReport("0.00秒")), 8, 0},
+        HostileRow{"bits_ffff", WithFormat({1, 2, 44100, 176400, 4, -1}),
+                   Concat(Concat(FormatLines("2(ステレオ)", "-1", "4"), kBothWarnings), DataReport("0.00秒")), 8, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every prefix of a valid file: the gate, then a walk that stops where the
+// bytes stop, with the data present so far and silence after it.
+TEST(TruncatedFileTest, EveryPrefixGivesAReportThatMatchesItsLength)
+{
+    const Bytes whole = WaveBuilder()
+                            .Header(ConsistentFormat(2, 44100, 16))
+                            .Data(Int16Samples({1, 2, 3, 4, 5, 6, 7, 8}))
+                            .Chunk("LIST", {0, 0})
+                            .Build();
+    ASSERT_EQ(whole.size(), 70u);
+    for (std::size_t length = 0; length <= whole.size(); ++length) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        const Inspection run(Bytes(whole.begin(), whole.begin() + static_cast<long>(length)));
+        if (length <= 44) {
+            EXPECT_EQ(run.lines(), Lines{"WAVEファイルが異常です"});
+            EXPECT_EQ(run.files.opens, 0);
+            continue;
+        }
+        EXPECT_TRUE(run.state.HeaderOK);
+        EXPECT_EQ(run.state.DataLength, 8);
+        EXPECT_EQ(run.state.Wave16.size(), 8);
+        EXPECT_EQ(run.state.Wave16.PresentBytes(), std::min<std::size_t>(length - 44, 16));
+        // A value cut in two keeps its low byte, which here is the whole value.
+        const auto present = static_cast<int>(std::min<std::size_t>(length - 44, 16));
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ(run.state.Wave16[k], 2 * k < present ? k + 1 : 0) << "sample " << k;
+        // The LIST header is read only when 10 bytes are left after the data.
+        EXPECT_EQ(run.lines().size(), length >= 70 ? 17u : 14u);
+        EXPECT_EQ(CountTraceSegments(run.state), 2 * 437);
+    }
+}
+
+}  // namespace
+}  // namespace kelvorin
