@@ -303,7 +303,7 @@ TEST_P(StoreBoundsTest, NoPickLeavesTheStore)
     std::vector<float> widths;
     for (int w = 1; w <= 64; ++w)
         widths.push_back(static_cast<float>(w));
-    for (float w : {99.5f, 100.0f, 437.0f, 1000.0f, 1001.0f, 2047.5f, 3000.0f})
+    for (float w : {99.5f, 100.0f, 437.0f, 1000.0f, 1001.0f, 2047.5f, 3000.0f, 4096.0f})
         widths.push_back(w);
     std::string failures;
     for (std::int32_t dataLength : {-5, 0, 1, 2, 3, 4, 5, 6, 1 << 30}) {
