@@ -17,6 +17,8 @@ packages=(
   pulseaudio pulseaudio-utils
   # the fuzzer and the sanitizer build
   clang libclang-rt-14-dev
+  # installing and packaging
+  desktop-file-utils dpkg-dev file
 )
 
 missing=()
