@@ -11,10 +11,10 @@ packages=(
   # the report's Japanese text
   fonts-ipafont-gothic
   # playback
-  qt6-multimedia-dev libqt6multimedia6
+  qt6-multimedia-dev libqt6multimedia6 libsndfile1-dev
   # checks of the real window and of real sound
   xvfb xauth xdotool x11-utils imagemagick openbox wmctrl
-  pulseaudio pulseaudio-utils
+  pulseaudio pulseaudio-utils sox
   # the fuzzer and the sanitizer build
   clang libclang-rt-14-dev
   # installing and packaging
