@@ -1,19 +1,10 @@
 // kelvorin: opens the window on the WAVE file named by the arguments.
 #include "ArgumentString.h"
 #include "Form1.h"
+#include "playback/QtSoundService.h"
 #include "toolkit/qt/QtToolkit.h"
 
 #include <QApplication>
-
-namespace {
-
-// Until a sound service backend is wired in, presses are accepted and ignored.
-class SilentSoundService final : public kelvorin::SoundService {
-public:
-    void PlayFile(const std::string&) override {}
-};
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -22,10 +13,11 @@ int main(int argc, char** argv)
     const std::string argumentString = kelvorin::JoinArguments(argc, argv);
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
+    kelvorin::KeepQtSoundQuiet();
     QApplication application(qtArgc, qtArgv);
 
     kelvorin::QtToolkit toolkit;
-    SilentSoundService sound;
+    kelvorin::QtSoundService sound;
     kelvorin::Form1 form(toolkit, kelvorin::LocalFileSystem(), sound, argumentString);
     form.Show();
     return toolkit.RunEventLoop();
