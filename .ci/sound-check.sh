@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# sound-check.sh BUILD_DIR
+#
+# Listens to the real program. Starts a PulseAudio server of its own with a
+# null sink and an Xvfb display of its own, opens the kelvorin window on
+# generated tones, presses Enter (or clicks 再生！), records the sink's monitor
+# with parec and checks the recording: a 440 Hz tone for every playable file,
+# silence without an argument and for a missing file, and nothing on the
+# program's stderr. Stops what it started, by process id, on every way out.
+set -euo pipefail
+
+build=$(cd "${1:?usage: sound-check.sh BUILD_DIR}" && pwd)
+kelvorin=$build/app/kelvorin
+make_wave=$build/tools/make-demo-wave
+analyse=$build/tests/playback/dominant-frequency
+
+for program in pulseaudio pactl parec Xvfb xdotool sox; do
+  command -v "$program" >/dev/null || { echo "sound-check: $program is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
+done
+for program in "$kelvorin" "$make_wave" "$analyse"; do
+  [ -x "$program" ] || { echo "sound-check: $program is not built" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelvorin-sound.XXXXXX")
+# Children still running, by process id; each leaves the list once reaped, so
+# no id is ever signalled after it could have been reused.
+pids=()
+# stop [-SIGNAL] PID...: signals (TERM unless given), reaps and forgets them.
+stop() {
+  local signal=-TERM pid kept=()
+  if [[ ${1:-} == -* ]]; then signal=$1; shift; fi
+  for pid in "$@"; do kill "$signal" "$pid" 2>/dev/null || true; done
+  for pid in "$@"; do wait "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do
+    [[ " $* " == *" $pid "* ]] || kept+=("$pid")
+  done
+  pids=("${kept[@]}")
+}
+cleanup() {
+  stop "${pids[@]}"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Everything the servers and the program look up lives in the work folder, so
+# neither a running desktop session nor a user's settings take part.
+mkdir -m 700 "$work/run" "$work/home"
+export XDG_RUNTIME_DIR=$work/run HOME=$work/home PULSE_RUNTIME_PATH=$work/run/pulse
+export PULSE_SERVER=unix:$work/run/pulse/native
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY QT_LOGGING_RULES QT_MESSAGE_PATTERN PULSE_SINK PULSE_SOURCE
+
+readonly rate=44100
+readonly bytes_per_second=$((rate * 2))  # parec: s16le mono
+
+# Waits until a command succeeds, for at most about ten seconds.
+wait_for() {
+  local tries=100
+  until "$@" >/dev/null 2>&1; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
+
+file_size() { stat -c %s "$1"; }
+has_bytes() { [ "$(file_size "$1")" -ge "$2" ]; }
+
+start_pulseaudio() {
+  mkdir -m 700 "$PULSE_RUNTIME_PATH"
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --system=false \
+    --use-pid-file=no --realtime=no --high-priority=no --log-target=stderr \
+    -L "module-null-sink sink_name=kelvorin_check rate=$rate" \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
+    2>"$work/pulseaudio.log" &
+  pids+=($!)
+  wait_for pactl info || { echo "sound-check: PulseAudio did not start" >&2; cat "$work/pulseaudio.log" >&2; exit 1; }
+}
+
+start_xvfb() {
+  # -displayfd lets Xvfb take the first free display and say which.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  pids+=($!)
+  wait_for test -s "$work/display" || { echo "sound-check: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+  export DISPLAY=:$(head -n1 "$work/display")
+}
+
+# The centre of 再生！ in window pixels: its twips rectangle (5400, 120,
+# 1095, 495) at 15 twips to the pixel.
+readonly button_x=396 button_y=24
+
+failures=0
+
+# check NAME EXPECT PRESS [ARGUMENT]
+#   EXPECT: tone (440 Hz heard) or silence; PRESS: enter or click.
+# Without ARGUMENT the program starts with none.
+check() {
+  local name=$1 expect=$2 press=$3
+  shift 3
+  local recording=$work/$name.raw errors=$work/$name.stderr
+
+  parec --latency-msec=50 -d kelvorin_check.monitor --format=s16le --channels=1 --rate=$rate --raw >"$recording" &
+  local parec_pid=$!
+  pids+=("$parec_pid")
+  # parec starts its stream while the window opens.
+
+  "$kelvorin" "$@" 2>"$errors" &
+  local kelvorin_pid=$!
+  pids+=("$kelvorin_pid")
+  local window
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelvorin$' 2>/dev/null | head -n1) || true
+  if [ -z "$window" ]; then
+    echo "FAIL $name: the window did not appear" >&2
+    failures=$((failures + 1))
+    stop "$kelvorin_pid"
+    stop -INT "$parec_pid"
+    return
+  fi
+
+  wait_for has_bytes "$recording" 1 || { echo "sound-check: parec records nothing" >&2; exit 1; }
+  local pressed_at
+  pressed_at=$(file_size "$recording")
+  if [ "$press" = click ]; then
+    xdotool mousemove --window "$window" $button_x $button_y click 1 2>/dev/null
+  else
+    xdotool key --window "$window" Return 2>/dev/null
+  fi
+  # Three seconds of recording after the press: the one-second tone, the
+  # output's start-up and its latency. Counted in recorded bytes, so a slow
+  # machine records as much as a fast one.
+  wait_for has_bytes "$recording" $((pressed_at + 3 * bytes_per_second)) || true
+  stop "$kelvorin_pid"
+  stop -INT "$parec_pid"  # parec writes out what it holds on SIGINT
+
+  local result active hz
+  result=$("$analyse" "$recording" $rate)
+  active=$(sed -n 's/.*active=\([0-9.]*\).*/\1/p' <<<"$result")
+  hz=$(sed -n 's/.*hz=\([0-9]*\).*/\1/p' <<<"$result")
+  local ok=yes
+  if [ "$expect" = tone ]; then
+    awk -v a="$active" -v h="$hz" 'BEGIN { exit !(a >= 0.5 && h >= 438 && h <= 442) }' || ok=no
+  else
+    [ "$active" = 0 ] || ok=no
+  fi
+  if [ -s "$errors" ]; then
+    ok=no
+    result="$result; stderr: $(head -c 400 "$errors")"
+  fi
+  if [ $ok = yes ]; then
+    echo "ok   $name: $result"
+  else
+    echo "FAIL $name (expected $expect): $result" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+started=$SECONDS
+start_pulseaudio
+start_xvfb
+
+tones=$work/tones
+mkdir "$tones"
+"$make_wave" "$tones/pcm16-stereo.wav" 16 2 1 440
+"$make_wave" "$tones/pcm24-stereo.wav" 24 2 1 440
+"$make_wave" "$tones/pcm8-mono.wav" 8 1 1 440
+"$make_wave" "$tones/pcm16-six-channels.wav" 16 6 1 440
+# sox writes 24-bit as WAVE_FORMAT_EXTENSIBLE and float as IEEE float (tag 3).
+sox -n -r 48000 -b 24 -c 2 "$tones/extensible24-stereo.wav" synth 1 sine 440 vol 0.5
+sox -n -r 44100 -e floating-point -b 32 -c 2 "$tones/float32-stereo.wav" synth 1 sine 440 vol 0.5
+
+check pcm16-stereo tone enter "$tones/pcm16-stereo.wav"
+check pcm16-stereo-click tone click "$tones/pcm16-stereo.wav"
+check pcm24-stereo tone enter "$tones/pcm24-stereo.wav"
+check extensible24-stereo tone enter "$tones/extensible24-stereo.wav"
+check pcm8-mono tone enter "$tones/pcm8-mono.wav"
+check float32-stereo tone enter "$tones/float32-stereo.wav"
+check pcm16-six-channels tone enter "$tones/pcm16-six-channels.wav"
+check no-argument silence enter
+check missing-file silence enter "$tones/missing.wav"
+
+echo "sound-check: $((SECONDS - started)) s, $failures failure(s)"
+[ "$failures" -eq 0 ]
