@@ -6,8 +6,23 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char** argv)
 {
+    // Only a lone --version or --help is an option: anything else is the
+    // path, so a file named "--version" opens as "./--version".
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("kelvorin %s\n", KELVORIN_VERSION);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::puts("usage: kelvorin PATH\n"
+                  "Opens a window on the WAVE file PATH: its header report, its waveform and a Play button.\n"
+                  "The words after the program's name, joined with single spaces, are the path.");
+        return 0;
+    }
     // The path is taken before Qt sees any argument, and Qt is given none, so
     // a file named like a Qt option ("-style", "-platform") is still a path.
     const std::string argumentString = kelvorin::JoinArguments(argc, argv);
