@@ -1,6 +1,7 @@
 // Files built to break a parser: each gives a definite report and a plot
 // that stays inside the picture and inside the stores.
 #include "Inspection.h"
+#include "ReportLines.h"
 #include "RecordingPicture.h"
 #include "WaveBuilder.h"
 #include "plot/DrawWave.h"
@@ -15,21 +16,9 @@ namespace kelvorin {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Lines = std::vector<std::string>;
 
 constexpr float kWidth = 437;
 constexpr float kHeight = 100;
-
-const Lines kStereo16FormatLines = {
-    "ファイル形式－ 1(PCM)",          "チャンネル数－ 2(ステレオ)",     "サンプリングレート－ 44100Hz",
-    "１秒あたりのバイト数－ 176400バイト", "最小データ長－ 4バイト", "サンプリングビット数－ 16ビット",
-};
-
-Lines Concat(Lines a, const Lines& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // The number of trace segments a plot drew, after checking that every
 // point lies inside the picture.

@@ -1,4 +1,5 @@
 #include "Inspection.h"
+#include "ReportLines.h"
 #include "WaveBuilder.h"
 
 #include <gtest/gtest.h>
@@ -11,24 +12,12 @@ namespace kelvorin {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Lines = std::vector<std::string>;
-
-Lines Concat(Lines a, const Lines& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 Lines FileLines(std::size_t size)
 {
     return {"ファイル名－ test.wav", "ファイルサイズ－ " + std::to_string(size), "ファイルの日付－ 2024/01/02 03:04:05",
             ""};
 }
-
-const Lines kStereo16FormatLines = {
-    "ファイル形式－ 1(PCM)",          "チャンネル数－ 2(ステレオ)",     "サンプリングレート－ 44100Hz",
-    "１秒あたりのバイト数－ 176400バイト", "最小データ長－ 4バイト", "サンプリングビット数－ 16ビット",
-};
 
 const PcmFormat kStereo16 = ConsistentFormat(2, 44100, 16);
 
