@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   cmake g++ make
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the report's Japanese text
   fonts-ipafont-gothic
