@@ -13,6 +13,11 @@
 #include <QString>
 #endif
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -118,6 +123,19 @@ bool SavePlot(const kelvorin::WaveState& state, const PlotRequest& request)
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    // Windows' argv is in the ANSI code page; the arguments are taken again as
+    // UTF-16, so that any path survives. The report's bytes go out unchanged:
+    // "\n", not "\r\n".
+    const std::vector<std::string> arguments = kelvorin::ProcessArguments();
+    std::vector<char*> utf8Argv;
+    for (const std::string& argument : arguments)
+        utf8Argv.push_back(const_cast<char*>(argument.c_str()));
+    utf8Argv.push_back(nullptr);
+    argc = static_cast<int>(arguments.size());
+    argv = utf8Argv.data();
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     std::vector<const char*> words;
     PlotRequest plot{{}, WindowStripSize()};
     bool sizeGiven = false;

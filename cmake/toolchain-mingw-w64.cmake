@@ -1,0 +1,25 @@
+# Cross-compiles the native Windows programs with Debian's mingw-w64 (posix
+# threads variant, which libstdc++'s <mutex> and <thread> need) and runs what
+# the build or ctest must execute under Wine.
+#
+#   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(KELVORIN_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${KELVORIN_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${KELVORIN_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${KELVORIN_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${KELVORIN_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Each .exe carries its own C and C++ runtime and winpthread, so it runs from
+# any folder without DLLs beside it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# ctest and gtest_discover_tests run the test programs through Wine.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)

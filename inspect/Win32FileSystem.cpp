@@ -1,0 +1,131 @@
+// The file layer on Windows. Paths go to the wide-character API, so a
+// Japanese path opens whatever the ANSI code page.
+#include "FileSystem.h"
+
+#include "toolkit/win32/WideText.h"
+
+#include <algorithm>
+
+namespace kelvorin {
+
+namespace {
+
+using win32::ToWidePath;
+
+// The calendar time where the file's moment falls, with that date's daylight
+// rule, as localtime does; the milliseconds are dropped, not rounded.
+LocalDateTime ToLocalDateTime(const FILETIME& utc)
+{
+    SYSTEMTIME universal{};
+    SYSTEMTIME local{};
+    if (!FileTimeToSystemTime(&utc, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+        return {};
+    return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
+}
+
+std::int64_t SizeOf(DWORD high, DWORD low) { return static_cast<std::int64_t>((std::uint64_t{high} << 32) | low); }
+
+// Looked at by name before anything is opened: opening a device can have
+// effects of its own (a serial port raises its lines), and a directory is
+// never a file to read.
+bool NamesPlainFile(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return false;
+    return (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+// Others may keep writing the file, or rename it, while we read.
+HANDLE OpenRead(const std::wstring& path)
+{
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+// The handle's own facts, after the name was checked: a pipe or device that
+// took the name's place in between is refused here.
+bool IsDiskFile(HANDLE file, BY_HANDLE_FILE_INFORMATION& info)
+{
+    return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+class Win32InputFile final : public InputFile {
+public:
+    Win32InputFile(HANDLE file, std::int64_t length) : file_(file), length_(length) {}
+    ~Win32InputFile() override { CloseHandle(file_); }
+    Win32InputFile(const Win32InputFile&) = delete;
+    Win32InputFile& operator=(const Win32InputFile&) = delete;
+
+    std::int64_t Length() const override { return length_; }
+
+    std::size_t ReadAt(std::int64_t offset, std::uint8_t* out, std::size_t size) override
+    {
+        std::size_t done = 0;
+        while (done < size) {
+            // ReadFile counts in 32 bits; ask for at most 1 GiB at a time.
+            const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(size - done, std::size_t{1} << 30));
+            const std::uint64_t at = static_cast<std::uint64_t>(offset) + done;
+            OVERLAPPED where{};
+            where.Offset = static_cast<DWORD>(at);
+            where.OffsetHigh = static_cast<DWORD>(at >> 32);
+            DWORD got = 0;
+            if (!ReadFile(file_, out + done, ask, &got, &where) || got == 0)
+                break;
+            done += got;
+        }
+        return done;
+    }
+
+private:
+    HANDLE file_;
+    std::int64_t length_;
+};
+
+class Win32FileSystem final : public FileSystem {
+public:
+    std::optional<FileFacts> QueryFile(const std::string& path) override
+    {
+        const std::optional<std::wstring> wide = ToWidePath(path);
+        if (!wide || wide->empty() || !NamesPlainFile(*wide))
+            return std::nullopt;
+        // Windows tells whether we may read a file only by opening it; the
+        // handle reads nothing and is closed at once.
+        const HANDLE file = OpenRead(*wide);
+        if (file == INVALID_HANDLE_VALUE)
+            return std::nullopt;
+        BY_HANDLE_FILE_INFORMATION info{};
+        std::optional<FileFacts> facts;
+        if (IsDiskFile(file, info))
+            facts = FileFacts{SizeOf(info.nFileSizeHigh, info.nFileSizeLow), ToLocalDateTime(info.ftLastWriteTime)};
+        CloseHandle(file);
+        return facts;
+    }
+
+    std::unique_ptr<InputFile> OpenForReading(const std::string& path) override
+    {
+        const std::optional<std::wstring> wide = ToWidePath(path);
+        if (!wide || wide->empty() || !NamesPlainFile(*wide))
+            return nullptr;
+        const HANDLE file = OpenRead(*wide);
+        if (file == INVALID_HANDLE_VALUE)
+            return nullptr;
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!IsDiskFile(file, info)) {
+            CloseHandle(file);
+            return nullptr;
+        }
+        return std::make_unique<Win32InputFile>(file, SizeOf(info.nFileSizeHigh, info.nFileSizeLow));
+    }
+};
+
+}  // namespace
+
+FileSystem& LocalFileSystem()
+{
+    static Win32FileSystem files;
+    return files;
+}
+
+}  // namespace kelvorin

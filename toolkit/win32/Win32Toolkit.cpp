@@ -1,0 +1,416 @@
+#include "Win32Toolkit.h"
+
+#include "Win32PlotImage.h"
+#include "WideText.h"
+
+#include <algorithm>
+#include <vector>
+
+// windows.h names CreateWindow as a macro; the toolkit's method has that name.
+#undef CreateWindow
+
+namespace kelvorin {
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"KelvorinForm";
+constexpr wchar_t kPictureClass[] = L"KelvorinPicture";
+constexpr int kFirstControlId = 100;
+constexpr int kFontPoints = 9;
+
+// Every top-level window the toolkit made and has not yet seen destroyed; the
+// message loop offers each message to them for dialog keys.
+std::vector<HWND>& OpenWindows()
+{
+    static std::vector<HWND> windows;
+    return windows;
+}
+
+std::wstring Wide(const std::string& utf8) { return win32::ToWide(utf8).value_or(std::wstring()); }
+
+struct ScreenDensity {
+    int x = 96;
+    int y = 96;
+};
+
+ScreenDensity QueryScreenDensity()
+{
+    ScreenDensity density;
+    if (const HDC screen = GetDC(nullptr)) {
+        density = {GetDeviceCaps(screen, LOGPIXELSX), GetDeviceCaps(screen, LOGPIXELSY)};
+        ReleaseDC(nullptr, screen);
+    }
+    if (density.x <= 0 || density.y <= 0)
+        density = {};
+    return density;
+}
+
+RECT ToPixels(const TwipsRect& twips, ScreenDensity density)
+{
+    const PixelRect h = TwipsToPixels(twips, density.x);
+    const PixelRect v = TwipsToPixels(twips, density.y);
+    return {h.left, v.top, h.left + h.width, v.top + v.height};
+}
+
+int CALLBACK NoteFontFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
+{
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+bool HasFontFamily(HDC dc, const wchar_t* family)
+{
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(wanted.lfFaceName, family, LF_FACESIZE);
+    bool found = false;
+    EnumFontFamiliesExW(dc, &wanted, NoteFontFamily, reinterpret_cast<LPARAM>(&found), 0);
+    return found;
+}
+
+// A Japanese UI font where the system has one: Windows' own, then the IPA
+// fonts a Linux system under Wine offers. Without any, the system's GUI font,
+// which on a Japanese Windows is Japanese too.
+HFONT CreateReportFont(int pixelsPerInch)
+{
+    static const wchar_t* const kFamilies[] = {L"Meiryo UI", L"MS UI Gothic", L"Yu Gothic UI", L"IPAPGothic",
+                                               L"IPAGothic", L"Noto Sans CJK JP"};
+    const HDC screen = GetDC(nullptr);
+    HFONT font = nullptr;
+    for (const wchar_t* family : kFamilies) {
+        if (screen != nullptr && HasFontFamily(screen, family)) {
+            LOGFONTW logFont{};
+            logFont.lfHeight = -MulDiv(kFontPoints, pixelsPerInch, 72);
+            logFont.lfWeight = FW_NORMAL;
+            logFont.lfCharSet = SHIFTJIS_CHARSET;
+            logFont.lfQuality = DEFAULT_QUALITY;
+            lstrcpynW(logFont.lfFaceName, family, LF_FACESIZE);
+            font = CreateFontIndirectW(&logFont);
+            if (font != nullptr)
+                break;
+        }
+    }
+    if (screen != nullptr)
+        ReleaseDC(nullptr, screen);
+    return font;
+}
+
+// The picture control: a sunken child window that only copies the
+// persistent image to the screen. Drawing happens in the image, never in
+// WM_PAINT, so a covered or minimised window shows the same picture.
+class PictureWindow {
+public:
+    PictureWindow(HWND parent, const RECT& rect, int id, Colour background, bool sunken, const std::string& name)
+    {
+        hwnd_ = CreateWindowExW(sunken ? WS_EX_CLIENTEDGE : 0, kPictureClass, Wide(name).c_str(),
+                                WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect.left, rect.top, rect.right - rect.left,
+                                rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                GetModuleHandleW(nullptr), this);
+        RECT client{};
+        if (hwnd_ != nullptr)
+            GetClientRect(hwnd_, &client);
+        image_ = std::make_unique<Win32PlotImage>(client.right - client.left, client.bottom - client.top, background);
+        image_->SetChangedHandler([this] {
+            if (hwnd_ != nullptr)
+                InvalidateRect(hwnd_, nullptr, FALSE);
+        });
+    }
+
+    Win32PlotImage& Image() { return *image_; }
+
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_NCCREATE) {
+            auto* self = static_cast<PictureWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        }
+        auto* self = reinterpret_cast<PictureWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        switch (message) {
+        case WM_ERASEBKGND:
+            return 1;  // the image covers the whole client area
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            const HDC dc = BeginPaint(hwnd, &paint);
+            if (self != nullptr && self->image_ != nullptr) {
+                const int w = static_cast<int>(self->image_->PlotWidth());
+                const int h = static_cast<int>(self->image_->PlotHeight());
+                BitBlt(dc, 0, 0, w, h, self->image_->Dc(), 0, 0, SRCCOPY);
+            }
+            EndPaint(hwnd, &paint);
+            return 0;
+        }
+        case WM_LBUTTONDOWN:
+            SetFocus(hwnd);  // a click takes the focus, as a tab stop should
+            return 0;
+        case WM_NCDESTROY:
+            if (self != nullptr)
+                self->hwnd_ = nullptr;
+            break;
+        default:
+            break;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+private:
+    HWND hwnd_ = nullptr;
+    std::unique_ptr<Win32PlotImage> image_;
+};
+
+// The list control over a LISTBOX: no sorting, a vertical scroll bar, and the
+// exact height asked for rather than whole lines.
+class ListBox final : public ListControl {
+public:
+    explicit ListBox(HWND hwnd) : hwnd_(hwnd) {}
+    void AppendItem(std::string_view text) override
+    {
+        const std::wstring wide = win32::ToWide(text).value_or(L"\uFFFD");
+        SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    }
+
+private:
+    HWND hwnd_;
+};
+
+class Win32Window final : public Window {
+public:
+    explicit Win32Window(const WindowSettings& settings) : density_(QueryScreenDensity())
+    {
+        // Client area at its place on the screen; the frame goes around it.
+        RECT frame = ToPixels(settings.clientArea, density_);
+        AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+        hwnd_ = CreateWindowExW(kExStyle, kFormClass, Wide(settings.caption).c_str(), kStyle, frame.left, frame.top,
+                                frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), this);
+        if (hwnd_ != nullptr)
+            OpenWindows().push_back(hwnd_);
+        font_ = CreateReportFont(density_.y);
+    }
+
+    ~Win32Window() override
+    {
+        if (hwnd_ != nullptr)
+            DestroyWindow(hwnd_);
+        pictures_.clear();
+        if (font_ != nullptr)
+            DeleteObject(font_);
+    }
+
+    Win32Window(const Win32Window&) = delete;
+    Win32Window& operator=(const Win32Window&) = delete;
+
+    ListControl& AddList(const ListSettings& settings) override
+    {
+        const HWND list = AddControl(WS_EX_CLIENTEDGE, L"LISTBOX", settings.name,
+                                     WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS | LBS_NOTIFY, settings.rect);
+        lists_.push_back(std::make_unique<ListBox>(list));
+        return *lists_.back();
+    }
+
+    void AddButton(const ButtonSettings& settings, std::function<void()> onClick) override
+    {
+        const int id = NextId();
+        AddControl(0, L"BUTTON", settings.caption, settings.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON,
+                   settings.rect, id);
+        if (settings.isDefault)
+            defaultId_ = id;
+        clicks_.push_back({id, std::move(onClick)});
+    }
+
+    PictureControl& AddPicture(const PictureSettings& settings) override
+    {
+        pictures_.push_back(std::make_unique<PictureWindow>(hwnd_, ToPixels(settings.rect, density_), NextId(),
+                                                            settings.background, settings.sunkenBorder,
+                                                            settings.name));
+        return pictures_.back()->Image();
+    }
+
+    void SetLoadHandler(std::function<void()> onLoad) override { onLoad_ = std::move(onLoad); }
+
+    void Show() override
+    {
+        if (!loaded_) {
+            loaded_ = true;
+            if (onLoad_)
+                onLoad_();
+        }
+        if (hwnd_ == nullptr)
+            return;
+        ShowWindow(hwnd_, SW_SHOWDEFAULT);
+        UpdateWindow(hwnd_);
+        if (const HWND first = GetNextDlgTabItem(hwnd_, nullptr, FALSE))
+            SetFocus(first);
+    }
+
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_NCCREATE) {
+            auto* self = static_cast<Win32Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        }
+        auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (self != nullptr) {
+            LRESULT result = 0;
+            if (self->Handle(message, wParam, result))
+                return result;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+private:
+    static constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    static constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
+
+    int NextId() { return kFirstControlId + nextId_++; }
+
+    // Controls are made in the order they are added, which is the order Tab
+    // walks them in.
+    HWND AddControl(DWORD exStyle, const wchar_t* windowClass, const std::string& text, DWORD style,
+                    const TwipsRect& twips, int id = 0)
+    {
+        if (id == 0)
+            id = NextId();
+        const RECT r = ToPixels(twips, density_);
+        const HWND control = CreateWindowExW(exStyle, windowClass, Wide(text).c_str(),
+                                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, r.left, r.top,
+                                             r.right - r.left, r.bottom - r.top, hwnd_,
+                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                             GetModuleHandleW(nullptr), nullptr);
+        if (control != nullptr)
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
+        return control;
+    }
+
+    HFONT Font() const { return font_ != nullptr ? font_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+
+    void Click(int id)
+    {
+        for (const auto& [buttonId, onClick] : clicks_) {
+            if (buttonId == id && onClick)
+                onClick();
+        }
+    }
+
+    bool Handle(UINT message, WPARAM wParam, LRESULT& result)
+    {
+        switch (message) {
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED) {
+                // IsDialogMessage turns Enter into the default button's click,
+                // or into IDOK when no default button is known.
+                Click(LOWORD(wParam) == IDOK ? defaultId_ : LOWORD(wParam));
+                return true;
+            }
+            return false;
+        case DM_GETDEFID:
+            result = defaultId_ != 0 ? MAKELRESULT(defaultId_, DC_HASDEFID) : 0;
+            return true;
+        case DM_SETDEFID:
+            defaultId_ = static_cast<int>(wParam);
+            result = TRUE;
+            return true;
+        case WM_ACTIVATE:
+            // A plain window does not keep its focused control across
+            // deactivation as a dialog does; keep it here.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                const HWND focus = GetFocus();
+                if (focus != nullptr && IsChild(hwnd_, focus))
+                    lastFocus_ = focus;
+            } else {
+                const HWND target = lastFocus_ != nullptr && IsWindow(lastFocus_)
+                                        ? lastFocus_
+                                        : GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+                if (target != nullptr)
+                    SetFocus(target);
+            }
+            result = 0;
+            return true;
+        case WM_DESTROY: {
+            auto& open = OpenWindows();
+            open.erase(std::remove(open.begin(), open.end(), hwnd_), open.end());
+            if (open.empty())
+                PostQuitMessage(0);  // closing the last window ends the program
+            return false;
+        }
+        case WM_NCDESTROY:
+            hwnd_ = nullptr;
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    ScreenDensity density_;
+    HWND hwnd_ = nullptr;
+    HFONT font_ = nullptr;
+    int nextId_ = 0;
+    int defaultId_ = 0;
+    HWND lastFocus_ = nullptr;
+    std::vector<std::unique_ptr<ListBox>> lists_;
+    std::vector<std::unique_ptr<PictureWindow>> pictures_;
+    std::vector<std::pair<int, std::function<void()>>> clicks_;
+    std::function<void()> onLoad_;
+    bool loaded_ = false;
+};
+
+void RegisterClasses()
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW form{};
+    form.cbSize = sizeof form;
+    form.lpfnWndProc = Win32Window::Procedure;
+    form.hInstance = instance;
+    form.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    form.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    form.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    form.lpszClassName = kFormClass;
+    RegisterClassExW(&form);
+
+    WNDCLASSEXW picture{};
+    picture.cbSize = sizeof picture;
+    picture.lpfnWndProc = PictureWindow::Procedure;
+    picture.hInstance = instance;
+    picture.hCursor = form.hCursor;
+    picture.lpszClassName = kPictureClass;
+    RegisterClassExW(&picture);
+}
+
+}  // namespace
+
+Win32Toolkit::Win32Toolkit()
+{
+    // Our own pixels for the screen's real density, not a 96 dpi bitmap
+    // stretched by the system.
+    SetProcessDPIAware();
+    static const bool registered = (RegisterClasses(), true);
+    (void)registered;
+}
+
+std::unique_ptr<Window> Win32Toolkit::CreateWindow(const WindowSettings& settings)
+{
+    return std::make_unique<Win32Window>(settings);
+}
+
+int Win32Toolkit::RunEventLoop()
+{
+    MSG message;
+    BOOL got;
+    while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
+        if (got == -1)
+            return 1;
+        bool dialogKey = false;
+        for (const HWND window : OpenWindows()) {
+            if (IsDialogMessageW(window, &message)) {
+                dialogKey = true;
+                break;
+            }
+        }
+        if (!dialogKey) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return static_cast<int>(message.wParam);
+}
+
+}  // namespace kelvorin
