@@ -1,0 +1,339 @@
+#!/usr/bin/env bash
+# windows-check.sh: builds the native Windows programs with mingw-w64 into
+# build-win/ and checks them under Wine:
+#   1. the toolkit-free unit tests and the tests of the Windows layers;
+#   2. kelvorin-report.exe prints byte for byte what the Linux kelvorin-report
+#      prints, with the same exit status, for a set of generated files;
+#   3. the real window under Xvfb and openbox: caption, client size, the plot
+#      in a screenshot (kept as build-win/window-wine.png), Enter plays a
+#      440 Hz tone heard through a PulseAudio null sink, no argument plays
+#      nothing, and closing the window ends the program with status 0.
+# Installs what is missing (Debian 12, apt-get) and builds the Linux programs
+# it compares against when they are not built yet. Ends with PASS or FAIL.
+#
+#   windows-check.sh --build-only   only installs the cross compiler and builds
+#
+# Environment: KELVORIN_BUILD_DIR (Linux build, default build),
+# KELVORIN_WIN_BUILD_DIR (default build-win), KELVORIN_WINDOWS_SCREENSHOT
+# (where the screenshot goes; docs/kelvorin-window-wine.png is one).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+started=$SECONDS
+
+linux_dir=$root/${KELVORIN_BUILD_DIR:-build}
+win_dir=$root/${KELVORIN_WIN_BUILD_DIR:-build-win}
+screenshot=${KELVORIN_WINDOWS_SCREENSHOT:-$win_dir/window-wine.png}
+wine_run=$root/cmake/wine-run.sh
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+build_only=no
+case ${1:-} in
+  --build-only) build_only=yes ;;
+  "") ;;
+  *) echo "usage: windows-check.sh [--build-only]" >&2; exit 2 ;;
+esac
+
+# --- What the check needs, installed when missing ---------------------------
+packages=(cmake make g++-mingw-w64-x86-64-posix googletest)
+[ $build_only = yes ] || packages+=(
+  wine wine64 locales fonts-ipafont-gothic
+  xvfb xauth openbox wmctrl xdotool imagemagick
+  pulseaudio pulseaudio-utils
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+# Wine takes its ANSI code page from LANG, but names files through the Linux
+# locale, which must exist for Japanese file names to reach the disk.
+if [ $build_only = no ] && ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+  $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+fi
+
+# --- Builds --------------------------------------------------------------------
+build_windows() {
+  local build_started=$SECONDS
+  cmake -S . -B "$win_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$win_dir" -j"$(nproc)"
+  echo "windows-check: Windows build took $((SECONDS - build_started)) s"
+}
+if [ $build_only = yes ]; then
+  build_windows
+  echo "windows-check: built $win_dir/app/kelvorin.exe and $win_dir/app/kelvorin-report.exe"
+  exit 0
+fi
+
+linux_report=$linux_dir/app/kelvorin-report
+make_wave=$linux_dir/tools/make-demo-wave
+analyse=$linux_dir/tests/playback/dominant-frequency
+check_plot=$linux_dir/tests/plot/check-plot-screenshot
+for program in "$linux_report" "$make_wave" "$analyse" "$check_plot"; do
+  if [ ! -x "$program" ]; then
+    echo "windows-check: building the Linux programs into $linux_dir"
+    bash scripts/install-deps.sh
+    KELVORIN_BUILD_DIR=${linux_dir#"$root"/} bash scripts/build.sh
+    break
+  fi
+done
+
+build_windows
+win_report=$win_dir/app/kelvorin-report.exe
+win_kelvorin=$win_dir/app/kelvorin.exe
+
+# --- Wine, X and sound of our own ------------------------------------------------
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelvorin-windows.XXXXXX")
+mkdir -m 700 "$work/run" "$work/home"
+# The prefix lives with the build; a persistent wineserver saves its start-up
+# on every one of the many short runs below.
+export WINEPREFIX=$win_dir/wineprefix WINEDEBUG=-all
+export XDG_RUNTIME_DIR=$work/run PULSE_RUNTIME_PATH=$work/run/pulse
+export PULSE_SERVER=unix:$work/run/pulse/native
+unset PULSE_SINK PULSE_SOURCE
+
+pids=()
+wineserver_started=no
+# stop [-SIGNAL] PID...: signals (TERM unless given), reaps and forgets them.
+stop() {
+  local signal=-TERM pid kept=()
+  if [[ ${1:-} == -* ]]; then signal=$1; shift; fi
+  for pid in "$@"; do kill "$signal" "$pid" 2>/dev/null || true; done
+  for pid in "$@"; do wait "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do
+    [[ " $* " == *" $pid "* ]] || kept+=("$pid")
+  done
+  pids=("${kept[@]}")
+}
+wineserver_cmd() {
+  local server
+  for server in /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver "$(command -v wineserver 2>/dev/null)"; do
+    [ -n "$server" ] && [ -x "$server" ] && { "$server" "$@"; return; }
+  done
+  return 1
+}
+cleanup() {
+  stop "${pids[@]}"
+  # Ends the Windows programs of this prefix only, and its server.
+  [ $wineserver_started = no ] || wineserver_cmd -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+wait_for() {
+  local tries=100
+  until "$@" >/dev/null 2>&1; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
+
+failures=0
+fail() { echo "FAIL $*" >&2; failures=$((failures + 1)); }
+
+if [ ! -d "$WINEPREFIX" ]; then
+  echo "windows-check: making the Wine prefix"
+  "$wine_run" wineboot -u >/dev/null 2>&1 || true
+  wineserver_cmd -w || true
+fi
+wineserver_cmd -p && wineserver_started=yes
+# Wine's background services start with the first program and keep its output
+# open; started here with nowhere to write, they leave no reader of ctest's or
+# of a $(...) waiting for an end of file.
+"$wine_run" wineboot </dev/null >/dev/null 2>&1 || true
+
+# --- 1. Unit tests under Wine -------------------------------------------------------
+tests_started=$SECONDS
+if ctest --test-dir "$win_dir" -j"$(nproc)" --output-on-failure >"$work/ctest.log" 2>&1; then
+  echo "ok   unit tests under Wine: $(grep -o '[0-9]*% tests passed.*' "$work/ctest.log" | head -n1) ($((SECONDS - tests_started)) s)"
+else
+  cat "$work/ctest.log" >&2
+  fail "unit tests under Wine"
+fi
+
+# --- 2. The same report as on Linux --------------------------------------------------
+fixtures=$work/fixtures
+mkdir "$fixtures"
+# le16/le32 VALUE: the little-endian bytes of a (possibly negative) integer.
+le16() { local v=$(($1 & 0xFFFF)); printf "\\x$(printf %02x $((v & 255)))\\x$(printf %02x $((v >> 8)))"; }
+le32() {
+  local v=$(($1 & 0xFFFFFFFF))
+  printf "\\x$(printf %02x $((v & 255)))\\x$(printf %02x $(((v >> 8) & 255)))"
+  printf "\\x$(printf %02x $(((v >> 16) & 255)))\\x$(printf %02x $((v >> 24)))"
+}
+# header CHANNELS RATE BITS [BYTES_PER_SECOND [BLOCK [FMT_SIZE]]]: "RIFF" to the
+# end of the 16-byte format record (the RIFF size is not read).
+header() {
+  local ch=$1 rate=$2 bits=$3
+  local bps=${4:-$((ch * rate * bits / 8))} block=${5:-$((ch * bits / 8))} fmt_size=${6:-16}
+  printf 'RIFF'; le32 0; printf 'WAVEfmt '; le32 "$fmt_size"
+  le16 1; le16 "$ch"; le32 "$rate"; le32 "$bps"; le16 "$block"; le16 "$bits"
+}
+chunk() { printf '%s' "$1"; le32 "$2"; }  # id (4 bytes, may hold escapes via printf) and size
+bytes() { head -c "$1" /dev/zero | tr '\0' "${2:-\\001}"; }
+
+cd "$fixtures"
+"$make_wave" tone-16-stereo.wav 16 2 1 440
+"$make_wave" tone-8-mono.wav 8 1 0.5 440
+"$make_wave" tone-24-stereo.wav 24 2 0.25 440
+"$make_wave" tone-16-six.wav 16 6 0.1 440
+"$make_wave" 音声ファイル.wav 16 1 0.1 440
+"$make_wave" 'two words.wav' 8 1 0.1 440
+{ header 2 44100 16; chunk fact 4; le32 1000; chunk data 16; bytes 16; chunk LIST 10; bytes 10; } >fact-and-list.wav
+{ header 1 8000 16; chunk data 5; bytes 5; chunk junk 4; bytes 4; } >odd-data-size.wav
+{ header 1 8000 8; chunk junk 7; bytes 7; chunk data 3; bytes 3; bytes 9; } >odd-junk-nine-left.wav
+{ header 2 44100 16; chunk junk -8; bytes 20; } >negative-size.wav
+{ header 2 44100 16; chunk data 2147483647; bytes 100; } >oversized-data.wav
+{ header 1 11025 12 16537 2; chunk data 4; bytes 4; } >warnings.wav
+{ header 0 0 16 0 0; chunk data 8; bytes 8; } >no-channels-no-rate.wav
+{ header 2 44100 16 176400 4 18; le16 0; chunk data 8; bytes 8; } >fmt-size-18.wav
+{ header 1 8000 8; printf '\x89\xb9ab'; le32 2; bytes 2; printf '\xb1\xb2\xb3\xb4'; le32 2; bytes 2
+  printf '\x00\n\x7f\x82'; le32 2; bytes 2; printf '\x80\xa0\xfd\xff'; le32 2; bytes 2
+  printf '\x87\x40\x82\x0a'; le32 2; bytes 2; printf '\x5c\x7e\x81\x5f'; le32 2; bytes 2; bytes 10; } >ids.wav
+{ printf 'RIFX'; bytes 60; } >no-riff.wav
+{ printf 'RIFF'; le32 0; printf 'WAVEfmtx'; bytes 60; } >no-wavefmt.wav
+bytes 44 >44-bytes.wav
+bytes 45 >45-bytes.wav
+mkdir folder.wav
+
+compare_report() {
+  local name=$1
+  shift
+  local linux_status=0 win_status=0
+  TZ=UTC "$linux_report" "$@" >"$work/$name.linux" 2>/dev/null || linux_status=$?
+  TZ=UTC "$wine_run" "$win_report" "$@" >"$work/$name.win" 2>"$work/$name.win.err" || win_status=$?
+  if [ "$linux_status" -ne "$win_status" ]; then
+    fail "report $name: exit status $win_status under Wine, $linux_status on Linux"
+  elif ! cmp -s "$work/$name.linux" "$work/$name.win"; then
+    fail "report $name differs:"
+    diff <(od -c "$work/$name.linux") <(od -c "$work/$name.win") | head -n 10 >&2 || true
+  else
+    reports=$((reports + 1))
+  fi
+}
+
+reports=0
+report_started=$SECONDS
+for f in *.wav; do
+  [ -f "$f" ] && compare_report "$f" "$f"
+done
+compare_report folder folder.wav
+compare_report missing missing.wav
+compare_report quoted '"tone-8-mono.wav"'
+compare_report two-words two words.wav
+compare_report no-argument
+compare_report options --version
+cd "$root"
+echo "ok   $reports reports byte for byte as on Linux ($((SECONDS - report_started)) s)"
+
+# --- 3. The real window, its picture and its sound -----------------------------------
+window_started=$SECONDS
+mkdir -m 700 "$PULSE_RUNTIME_PATH"
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --system=false \
+  --use-pid-file=no --realtime=no --high-priority=no --log-target=stderr \
+  -L "module-null-sink sink_name=kelvorin_check rate=44100" \
+  -L "module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
+  2>"$work/pulseaudio.log" &
+pids+=($!)
+wait_for pactl info || { cat "$work/pulseaudio.log" >&2; fail "PulseAudio did not start"; }
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_for test -s "$work/display" || { cat "$work/xvfb.log" >&2; echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
+HOME=$work/home openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_for wmctrl -m || fail "openbox did not start"
+
+readonly rate=44100 bytes_per_second=$((44100 * 2))
+file_size() { stat -c %s "$1"; }
+has_bytes() { [ "$(file_size "$1")" -ge "$2" ]; }
+
+# window NAME EXPECT [ARGUMENT]: opens the window, presses Enter in it and
+# listens; EXPECT is tone (440 Hz) or silence. With SHOT, also checks the
+# screenshot. Closes the window and wants exit status 0.
+window() {
+  local name=$1 expect=$2 shot=${SHOT:-}
+  shift 2
+  local recording=$work/$name.raw
+  parec --latency-msec=50 -d kelvorin_check.monitor --format=s16le --channels=1 --rate=$rate --raw >"$recording" &
+  local parec_pid=$!
+  pids+=("$parec_pid")
+  (cd "$fixtures" && exec "$wine_run" "$win_kelvorin" "$@") >"$work/$name.log" 2>&1 &
+  local app=$!
+  pids+=("$app")
+  local id
+  id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kelvorin$' 2>/dev/null | head -n1) || true
+  if [ -z "$id" ]; then
+    fail "window $name: no window captioned Kelvorin appeared"
+    stop "$app" "$parec_pid"
+    return
+  fi
+  sleep 1  # let it paint
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  if [ "$WIDTH" -ne 442 ] || [ "$HEIGHT" -ne 336 ]; then
+    fail "window $name: client area ${WIDTH}x${HEIGHT}, expected 442x336 at 96 dpi"
+  fi
+  if [ -n "$shot" ]; then
+    # The client area and the frame's title bar above it.
+    import -window root -crop "$((WIDTH + 8))x$((HEIGHT + 40))+$((X - 4))+$((Y - 36))" +repage "$shot"
+    if "$check_plot" --blue --size 437x100 "$shot" >"$work/$name.plot" 2>&1; then
+      echo "ok   window $name: plot found in the screenshot ($shot)"
+    else
+      cat "$work/$name.plot" >&2
+      fail "window $name: the screenshot's plot"
+    fi
+  fi
+
+  wait_for has_bytes "$recording" 1 || fail "window $name: parec records nothing"
+  local pressed_at
+  pressed_at=$(file_size "$recording")
+  xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+  xdotool key Return
+  wait_for has_bytes "$recording" $((pressed_at + 3 * bytes_per_second)) || true
+  stop -INT "$parec_pid"
+  local result active hz ok=yes
+  result=$("$analyse" "$recording" $rate)
+  active=$(sed -n 's/.*active=\([0-9.]*\).*/\1/p' <<<"$result")
+  hz=$(sed -n 's/.*hz=\([0-9]*\).*/\1/p' <<<"$result")
+  if [ "$expect" = tone ]; then
+    awk -v a="$active" -v h="$hz" 'BEGIN { exit !(a >= 0.5 && h >= 438 && h <= 442) }' || ok=no
+  else
+    [ "$active" = 0 ] || ok=no
+  fi
+  if [ $ok = yes ]; then echo "ok   window $name, Enter: $expect ($result)"; else fail "window $name, Enter: expected $expect, heard $result"; fi
+
+  wmctrl -i -c "$id"
+  local tries=100
+  while kill -0 "$app" 2>/dev/null && [ $tries -gt 0 ]; do sleep 0.1; tries=$((tries - 1)); done
+  if kill -0 "$app" 2>/dev/null; then
+    fail "window $name: the program did not end when its window was closed"
+    stop "$app"
+    return
+  fi
+  local status=0
+  wait "$app" || status=$?
+  stop "$app"
+  [ "$status" -eq 0 ] || fail "window $name: the program ended with status $status"
+}
+
+SHOT=$screenshot TZ=UTC window tone-16-stereo tone tone-16-stereo.wav
+window no-argument silence
+echo "ok   window checks ($((SECONDS - window_started)) s)"
+
+echo "windows-check: $((SECONDS - started)) s, $failures failure(s)"
+if [ "$failures" -eq 0 ]; then
+  echo PASS
+else
+  echo FAIL
+  exit 1
+fi
