@@ -157,19 +157,79 @@ private:
     std::unique_ptr<Win32PlotImage> image_;
 };
 
-// The list control over a LISTBOX: no sorting, a vertical scroll bar, and the
-// exact height asked for rather than whole lines.
+// The list control over a LISTBOX that holds no strings of its own
+// (LBS_NODATA): the lines live in one block here and are drawn as they come
+// into view, so a report of millions of lines costs one count, not millions
+// of insertions. No sorting, a vertical scroll bar, and the exact height
+// asked for rather than whole lines.
 class ListBox final : public ListControl {
 public:
+    static constexpr DWORD kStyle =
+        WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NODATA;
+
     explicit ListBox(HWND hwnd) : hwnd_(hwnd) {}
+
     void AppendItem(std::string_view text) override
     {
-        const std::wstring wide = win32::ToWide(text).value_or(L"\uFFFD");
-        SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+        text_.append(text);
+        ends_.push_back(text_.size());
+        if (hwnd_ != nullptr && IsWindowVisible(hwnd_))
+            Sync();
     }
+
+    // Tells the control how many lines there are; the rest it asks for.
+    void Sync()
+    {
+        if (hwnd_ != nullptr)
+            SendMessageW(hwnd_, LB_SETCOUNT, ends_.size(), 0);
+    }
+
+    void SetFont(HFONT font)
+    {
+        if (hwnd_ == nullptr)
+            return;
+        SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        if (const HDC dc = GetDC(hwnd_)) {
+            const HGDIOBJ previous = SelectObject(dc, font);
+            TEXTMETRICW metrics{};
+            GetTextMetricsW(dc, &metrics);
+            SelectObject(dc, previous);
+            ReleaseDC(hwnd_, dc);
+            if (metrics.tmHeight > 0)
+                SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, metrics.tmHeight);
+        }
+        font_ = font;
+    }
+
+    void Draw(const DRAWITEMSTRUCT& item) const
+    {
+        const bool selected = (item.itemState & ODS_SELECTED) != 0;
+        FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+        if (item.itemID < ends_.size()) {
+            const std::size_t begin = item.itemID == 0 ? 0 : ends_[item.itemID - 1];
+            const std::wstring line =
+                win32::ToWide(std::string_view(text_).substr(begin, ends_[item.itemID] - begin)).value_or(L"\uFFFD");
+            const HGDIOBJ previousFont = font_ != nullptr ? SelectObject(item.hDC, font_) : nullptr;
+            SetBkMode(item.hDC, TRANSPARENT);
+            SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+            RECT r = item.rcItem;
+            r.left += 2;
+            DrawTextW(item.hDC, line.c_str(), static_cast<int>(line.size()), &r,
+                      DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
+            if (previousFont != nullptr)
+                SelectObject(item.hDC, previousFont);
+        }
+        if ((item.itemState & ODS_FOCUS) != 0)
+            DrawFocusRect(item.hDC, &item.rcItem);
+    }
+
+    HWND Handle() const { return hwnd_; }
 
 private:
     HWND hwnd_;
+    HFONT font_ = nullptr;
+    std::string text_;
+    std::vector<std::size_t> ends_;  // where each line ends in text_
 };
 
 class Win32Window final : public Window {
@@ -201,9 +261,9 @@ public:
 
     ListControl& AddList(const ListSettings& settings) override
     {
-        const HWND list = AddControl(WS_EX_CLIENTEDGE, L"LISTBOX", settings.name,
-                                     WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS | LBS_NOTIFY, settings.rect);
+        const HWND list = AddControl(WS_EX_CLIENTEDGE, L"LISTBOX", settings.name, ListBox::kStyle, settings.rect);
         lists_.push_back(std::make_unique<ListBox>(list));
+        lists_.back()->SetFont(Font());
         return *lists_.back();
     }
 
@@ -236,6 +296,8 @@ public:
         }
         if (hwnd_ == nullptr)
             return;
+        for (const auto& list : lists_)
+            list->Sync();
         ShowWindow(hwnd_, SW_SHOWDEFAULT);
         UpdateWindow(hwnd_);
         if (const HWND first = GetNextDlgTabItem(hwnd_, nullptr, FALSE))
@@ -251,7 +313,7 @@ public:
         auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
         if (self != nullptr) {
             LRESULT result = 0;
-            if (self->Handle(message, wParam, result))
+            if (self->Handle(message, wParam, lParam, result))
                 return result;
         }
         return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -291,7 +353,7 @@ private:
         }
     }
 
-    bool Handle(UINT message, WPARAM wParam, LRESULT& result)
+    bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
     {
         switch (message) {
         case WM_COMMAND:
@@ -302,6 +364,17 @@ private:
                 return true;
             }
             return false;
+        case WM_DRAWITEM: {
+            const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            for (const auto& list : lists_) {
+                if (list->Handle() == item.hwndItem) {
+                    list->Draw(item);
+                    result = TRUE;
+                    return true;
+                }
+            }
+            return false;
+        }
         case DM_GETDEFID:
             result = defaultId_ != 0 ? MAKELRESULT(defaultId_, DC_HASDEFID) : 0;
             return true;
