@@ -183,8 +183,8 @@ bytes() { head -c "$1" /dev/zero | tr '\0' "${2:-\\001}"; }
 
 cd "$fixtures"
 "$make_wave" tone-16-stereo.wav 16 2 1 440
-"$make_wave" tone-8-mono.wav 8 1 0.5 440
-"$make_wave" tone-24-stereo.wav 24 2 0.25 440
+"$make_wave" tone-8-mono.wav 8 1 1 440
+"$make_wave" tone-24-stereo.wav 24 2 1 440
 "$make_wave" tone-16-six.wav 16 6 0.1 440
 "$make_wave" 音声ファイル.wav 16 1 0.1 440
 "$make_wave" 'two words.wav' 8 1 0.1 440
@@ -258,12 +258,18 @@ readonly rate=44100 bytes_per_second=$((44100 * 2))
 file_size() { stat -c %s "$1"; }
 has_bytes() { [ "$(file_size "$1")" -ge "$2" ]; }
 
-# window NAME EXPECT [ARGUMENT]: opens the window, presses Enter in it and
-# listens; EXPECT is tone (440 Hz) or silence. With SHOT, also checks the
+# The centre of 再生！ in client pixels: its twips rectangle (5400, 120,
+# 1095, 495) at 15 twips to the pixel.
+readonly button_x=396 button_y=24
+
+# window NAME EXPECT PRESS [ARGUMENT]: opens the window, presses Play and
+# listens. EXPECT is tone (440 Hz) or silence; PRESS is enter (anywhere: the
+# list has the focus), click (the mouse on the button) or tab-space (Tab from
+# the list reaches the button, Space presses it). With SHOT, also checks the
 # screenshot. Closes the window and wants exit status 0.
 window() {
-  local name=$1 expect=$2 shot=${SHOT:-}
-  shift 2
+  local name=$1 expect=$2 press=$3 shot=${SHOT:-}
+  shift 3
   local recording=$work/$name.raw
   parec --latency-msec=50 -d kelvorin_check.monitor --format=s16le --channels=1 --rate=$rate --raw >"$recording" &
   local parec_pid=$!
@@ -298,7 +304,11 @@ window() {
   local pressed_at
   pressed_at=$(file_size "$recording")
   xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
-  xdotool key Return
+  case $press in
+    enter) xdotool key Return ;;
+    click) xdotool mousemove --window "$id" $button_x $button_y click 1 ;;
+    tab-space) xdotool key Tab && sleep 0.2 && xdotool key space ;;
+  esac
   wait_for has_bytes "$recording" $((pressed_at + 3 * bytes_per_second)) || true
   stop -INT "$parec_pid"
   local result active hz ok=yes
@@ -310,7 +320,7 @@ window() {
   else
     [ "$active" = 0 ] || ok=no
   fi
-  if [ $ok = yes ]; then echo "ok   window $name, Enter: $expect ($result)"; else fail "window $name, Enter: expected $expect, heard $result"; fi
+  if [ $ok = yes ]; then echo "ok   window $name, $press: $expect ($result)"; else fail "window $name, $press: expected $expect, heard $result"; fi
 
   wmctrl -i -c "$id"
   local tries=100
@@ -326,8 +336,11 @@ window() {
   [ "$status" -eq 0 ] || fail "window $name: the program ended with status $status"
 }
 
-SHOT=$screenshot TZ=UTC window tone-16-stereo tone tone-16-stereo.wav
-window no-argument silence
+SHOT=$screenshot TZ=UTC window tone-16-stereo tone enter tone-16-stereo.wav
+window tone-8-mono tone click tone-8-mono.wav
+window tone-24-stereo tone tab-space tone-24-stereo.wav
+window no-argument silence enter
+window quoted-path silence enter '"tone-16-stereo.wav"'
 echo "ok   window checks ($((SECONDS - window_started)) s)"
 
 echo "windows-check: $((SECONDS - started)) s, $failures failure(s)"
