@@ -466,6 +466,10 @@ std::unique_ptr<Window> Win32Toolkit::CreateWindow(const WindowSettings& setting
 
 int Win32Toolkit::RunEventLoop()
 {
+    // No window could be made (no desktop to put it on): nothing would ever
+    // end the loop.
+    if (OpenWindows().empty())
+        return 1;
     MSG message;
     BOOL got;
     while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
