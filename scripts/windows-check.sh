@@ -14,6 +14,7 @@
 #   windows-check.sh --build-only   only installs the cross compiler and builds
 #
 # Environment: KELVORIN_BUILD_DIR (Linux build, default build),
+# KELVORIN_FUZZ_CORPUS (more files to compare, default build-fuzz/corpus),
 # KELVORIN_WIN_BUILD_DIR (default build-win), KELVORIN_WINDOWS_SCREENSHOT
 # (where the screenshot goes; docs/kelvorin-window-wine.png is one).
 set -euo pipefail
@@ -232,6 +233,16 @@ compare_report quoted '"tone-8-mono.wav"'
 compare_report two-words two words.wav
 compare_report no-argument
 compare_report options --version
+# What the fuzzer kept (scripts/fuzz.sh runs before this in CI): small files
+# that each reach a different path of the inspection, odd chunk ids included.
+corpus=${KELVORIN_FUZZ_CORPUS:-$root/build-fuzz/corpus}
+if [ -d "$corpus" ]; then
+  mkdir corpus
+  find "$corpus" -maxdepth 1 -type f | sort | head -n 400 | xargs -r cp -t corpus
+  for f in corpus/*; do
+    [ -f "$f" ] && compare_report "${f//\//-}" "$f"
+  done
+fi
 cd "$root"
 echo "ok   $reports reports byte for byte as on Linux ($((SECONDS - report_started)) s)"
 
