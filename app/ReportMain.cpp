@@ -11,6 +11,9 @@
 #include "toolkit/qt/QtPlotImage.h"
 
 #include <QString>
+#elif KELVORIN_REPORT_PLOT_WIN32
+#include "plot/DrawWave.h"
+#include "toolkit/win32/Win32PngFile.h"
 #endif
 
 #ifdef _WIN32
@@ -112,6 +115,10 @@ bool SavePlot(const kelvorin::WaveState& state, const PlotRequest& request)
     kelvorin::QtPlotImage image(QSize(request.size.width, request.size.height));
     kelvorin::DrawWave(state, image);
     return image.Image().save(QString::fromLocal8Bit(request.outPath.c_str()), "PNG");
+#elif KELVORIN_REPORT_PLOT_WIN32
+    kelvorin::Win32PlotImage image(request.size.width, request.size.height);
+    kelvorin::DrawWave(state, image);
+    return kelvorin::SavePng(image, request.outPath);
 #else
     (void)state;
     std::fprintf(stderr, "kelvorin-report: built without Qt, cannot write '%s'\n", request.outPath.c_str());

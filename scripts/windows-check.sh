@@ -3,7 +3,8 @@
 # build-win/ and checks them under Wine:
 #   1. the toolkit-free unit tests and the tests of the Windows layers;
 #   2. kelvorin-report.exe prints byte for byte what the Linux kelvorin-report
-#      prints, with the same exit status, for a set of generated files;
+#      prints, with the same exit status, for a set of generated files; its
+#      --plot picture shows the centre line and the traces;
 #   3. the real window under Xvfb and openbox: caption, client size, the plot
 #      in a screenshot (kept as build-win/window-wine.png), Enter plays a
 #      440 Hz tone heard through a PulseAudio null sink, no argument plays
@@ -121,9 +122,10 @@ wineserver_cmd() {
   return 1
 }
 cleanup() {
-  stop "${pids[@]}"
-  # Ends the Windows programs of this prefix only, and its server.
+  # Ends the Windows programs of this prefix only, and its server; then the
+  # display and the sound server they used.
   [ $wineserver_started = no ] || wineserver_cmd -k 2>/dev/null || true
+  stop "${pids[@]}"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -140,6 +142,26 @@ wait_for() {
 
 failures=0
 fail() { echo "FAIL $*" >&2; failures=$((failures + 1)); }
+
+# Every Wine program runs with the display: the first one to need a desktop
+# makes it for all that follow, and one made without a display stays
+# invisible.
+mkdir -m 700 "$PULSE_RUNTIME_PATH"
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --system=false \
+  --use-pid-file=no --realtime=no --high-priority=no --log-target=stderr \
+  -L "module-null-sink sink_name=kelvorin_check rate=44100" \
+  -L "module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
+  2>"$work/pulseaudio.log" &
+pids+=($!)
+wait_for pactl info || { cat "$work/pulseaudio.log" >&2; fail "PulseAudio did not start"; }
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_for test -s "$work/display" || { cat "$work/xvfb.log" >&2; echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
+HOME=$work/home openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_for wmctrl -m || fail "openbox did not start"
 
 if [ ! -d "$WINEPREFIX" ]; then
   echo "windows-check: making the Wine prefix"
@@ -243,27 +265,25 @@ if [ -d "$corpus" ]; then
     [ -f "$f" ] && compare_report "${f//\//-}" "$f"
   done
 fi
-cd "$root"
 echo "ok   $reports reports byte for byte as on Linux ($((SECONDS - report_started)) s)"
+
+# --plot draws the strip through the window's own bitmap; the picture is
+# checked as the Linux one is (GDI and Qt may set a few pixels differently).
+for layout in "8 1" "8 2" "16 1" "16 2 --blue"; do
+  set -- $layout
+  "$make_wave" "plot-$1-$2.wav" "$1" "$2" 1 440
+  if "$wine_run" "$win_report" --plot "$work/plot-$1-$2.png" "plot-$1-$2.wav" >/dev/null 2>&1 &&
+     "$check_plot" ${3:-} --size 437x100 "$work/plot-$1-$2.png" >"$work/plot-$1-$2.log" 2>&1; then
+    echo "ok   --plot $1-bit $2-channel: $(tail -n1 "$work/plot-$1-$2.log")"
+  else
+    cat "$work/plot-$1-$2.log" >&2 2>/dev/null || true
+    fail "--plot $1-bit $2-channel"
+  fi
+done
+cd "$root"
 
 # --- 3. The real window, its picture and its sound -----------------------------------
 window_started=$SECONDS
-mkdir -m 700 "$PULSE_RUNTIME_PATH"
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --system=false \
-  --use-pid-file=no --realtime=no --high-priority=no --log-target=stderr \
-  -L "module-null-sink sink_name=kelvorin_check rate=44100" \
-  -L "module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
-  2>"$work/pulseaudio.log" &
-pids+=($!)
-wait_for pactl info || { cat "$work/pulseaudio.log" >&2; fail "PulseAudio did not start"; }
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for test -s "$work/display" || { cat "$work/xvfb.log" >&2; echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
-HOME=$work/home openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for wmctrl -m || fail "openbox did not start"
 
 readonly rate=44100 bytes_per_second=$((44100 * 2))
 file_size() { stat -c %s "$1"; }

@@ -1,0 +1,85 @@
+#include "Win32PngFile.h"
+
+#include "WideText.h"
+
+#include <objbase.h>
+#include <wincodec.h>
+
+#include <vector>
+
+namespace kelvorin {
+
+namespace {
+
+// Releases a COM interface when it goes out of scope.
+template <typename T>
+class ComPtr {
+public:
+    ComPtr() = default;
+    ~ComPtr()
+    {
+        if (p_ != nullptr)
+            p_->Release();
+    }
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    T** operator&() { return &p_; }
+    T* operator->() const { return p_; }
+    T* get() const { return p_; }
+
+private:
+    T* p_ = nullptr;
+};
+
+bool Encode(const Win32PlotImage& image, const std::wstring& path)
+{
+    const UINT width = static_cast<UINT>(image.PlotWidth());
+    const UINT height = static_cast<UINT>(image.PlotHeight());
+    if (width == 0 || height == 0)
+        return false;
+    // Rows of blue, green, red bytes, as WIC's 24bppBGR format has them.
+    const UINT stride = (width * 3 + 3) & ~3u;
+    std::vector<BYTE> rows(static_cast<std::size_t>(stride) * height);
+    for (UINT y = 0; y < height; ++y) {
+        BYTE* row = rows.data() + static_cast<std::size_t>(y) * stride;
+        for (UINT x = 0; x < width; ++x) {
+            const Colour c = image.PixelAt(static_cast<int>(x), static_cast<int>(y));
+            row[3 * x] = static_cast<BYTE>(BlueOf(c));
+            row[3 * x + 1] = static_cast<BYTE>(GreenOf(c));
+            row[3 * x + 2] = static_cast<BYTE>(RedOf(c));
+        }
+    }
+
+    ComPtr<IWICImagingFactory> factory;
+    ComPtr<IWICStream> stream;
+    ComPtr<IWICBitmapEncoder> encoder;
+    ComPtr<IWICBitmapFrameEncode> frame;
+    WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+    return SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                      reinterpret_cast<void**>(&factory))) &&
+           SUCCEEDED(factory->CreateStream(&stream)) &&
+           SUCCEEDED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) &&
+           SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
+           SUCCEEDED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)) &&
+           SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
+           SUCCEEDED(frame->SetSize(width, height)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
+           IsEqualGUID(format, GUID_WICPixelFormat24bppBGR) &&
+           SUCCEEDED(frame->WritePixels(height, stride, static_cast<UINT>(rows.size()), rows.data())) &&
+           SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+}
+
+}  // namespace
+
+bool SavePng(const Win32PlotImage& image, const std::string& path)
+{
+    const std::optional<std::wstring> wide = win32::ToWidePath(path);
+    if (!wide || wide->empty())
+        return false;
+    const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const bool saved = Encode(image, *wide);
+    if (SUCCEEDED(init))
+        CoUninitialize();
+    return saved;
+}
+
+}  // namespace kelvorin
