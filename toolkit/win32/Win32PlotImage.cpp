@@ -108,6 +108,14 @@ Colour Win32PlotImage::PixelAt(int x, int y) const
     return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
 }
 
+const std::uint32_t* Win32PlotImage::Pixels() const
+{
+    if (width_ == 0 || height_ == 0)
+        return nullptr;
+    GdiFlush();  // GDI may still hold drawing back from the section's memory
+    return pixels_;
+}
+
 void Win32PlotImage::Changed()
 {
     if (onChanged_)

@@ -33,6 +33,8 @@ public:
     HDC Dc() const { return dc_; }
     // One pixel as 0xBBGGRR; black outside the image.
     Colour PixelAt(int x, int y) const;
+    // All pixels, rows top down, each 0x00RRGGBB; nothing for an empty image.
+    const std::uint32_t* Pixels() const;
     // Called after every change, so that a window can repaint from the image.
     void SetChangedHandler(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
 

@@ -35,18 +35,19 @@ bool Encode(const Win32PlotImage& image, const std::wstring& path)
 {
     const UINT width = static_cast<UINT>(image.PlotWidth());
     const UINT height = static_cast<UINT>(image.PlotHeight());
-    if (width == 0 || height == 0)
+    const std::uint32_t* pixels = image.Pixels();
+    if (pixels == nullptr)
         return false;
     // Rows of blue, green, red bytes, as WIC's 24bppBGR format has them.
     const UINT stride = (width * 3 + 3) & ~3u;
     std::vector<BYTE> rows(static_cast<std::size_t>(stride) * height);
     for (UINT y = 0; y < height; ++y) {
         BYTE* row = rows.data() + static_cast<std::size_t>(y) * stride;
+        const std::uint32_t* from = pixels + static_cast<std::size_t>(y) * width;
         for (UINT x = 0; x < width; ++x) {
-            const Colour c = image.PixelAt(static_cast<int>(x), static_cast<int>(y));
-            row[3 * x] = static_cast<BYTE>(BlueOf(c));
-            row[3 * x + 1] = static_cast<BYTE>(GreenOf(c));
-            row[3 * x + 2] = static_cast<BYTE>(RedOf(c));
+            row[3 * x] = static_cast<BYTE>(from[x]);
+            row[3 * x + 1] = static_cast<BYTE>(from[x] >> 8);
+            row[3 * x + 2] = static_cast<BYTE>(from[x] >> 16);
         }
     }
 
