@@ -6,11 +6,45 @@
 
 #include <windows.h>
 
+#include <string_view>
+
+namespace {
+
+// A windowed program has no console of its own: the text goes to the
+// standard output it was given (a pipe or a file) or else to the console of
+// the program that started it, if any.
+void PrintToCaller(std::string_view text)
+{
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if ((out == nullptr || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS))
+        out = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                          nullptr);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     // Read as UTF-16, not through WinMain's ANSI copy, so that a path outside
     // the ANSI code page still names its file.
     const std::string argumentString = kelvorin::ProcessArgumentString();
+    // Only the whole line "--version" or "--help" is an option; anything else
+    // is the path, so a file of that name opens as ".\--version".
+    if (argumentString == "--version") {
+        PrintToCaller("kelvorin " KELVORIN_VERSION "\n");
+        return 0;
+    }
+    if (argumentString == "--help") {
+        PrintToCaller("usage: kelvorin PATH\n"
+                      "Opens a window on the WAVE file PATH: its header report, its waveform and a Play button.\n"
+                      "The command line after the program's name, as written, quotation marks included, is the "
+                      "path.\n");
+        return 0;
+    }
     kelvorin::Win32Toolkit toolkit;
     kelvorin::Win32SoundService sound;
     kelvorin::Form1 form(toolkit, kelvorin::LocalFileSystem(), sound, argumentString);

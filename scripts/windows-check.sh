@@ -266,6 +266,11 @@ if [ -d "$corpus" ]; then
   done
 fi
 echo "ok   $reports reports byte for byte as on Linux ($((SECONDS - report_started)) s)"
+if [ "$("$wine_run" "$win_kelvorin" --version)" = "$("$linux_dir/app/kelvorin" --version 2>/dev/null)" ]; then
+  echo "ok   kelvorin.exe --version as on Linux"
+else
+  fail "kelvorin.exe --version differs from the Linux kelvorin's"
+fi
 
 # --plot draws the strip through the window's own bitmap; the picture is
 # checked as the Linux one is (GDI and Qt may set a few pixels differently).
