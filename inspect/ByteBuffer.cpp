@@ -1,10 +1,10 @@
 #include "ByteBuffer.h"
 
+#include "PageAllocation.h"
+
 #include <cstdlib>
 #include <new>
 #include <utility>
-
-#include <sys/mman.h>
 
 namespace kelvorin {
 
@@ -17,13 +17,7 @@ ByteBuffer::ByteBuffer(std::size_t size) : size_(size)
     if (size == 0)
         return;
     if (size >= kMapThreshold) {
-        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-        madvise(p, size, MADV_HUGEPAGE);  // advice only: ignored where unsupported
-#endif
-        data_ = static_cast<std::uint8_t*>(p);
+        data_ = AllocatePages(size);
         mapped_ = true;
         return;
     }
@@ -56,7 +50,7 @@ void ByteBuffer::Release()
     if (data_ == nullptr)
         return;
     if (mapped_)
-        munmap(data_, size_);
+        FreePages(data_, size_);
     else
         std::free(data_);
     data_ = nullptr;
