@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Kelvorin needs on Debian 12.
 # Does nothing when everything is already there.
+#   install-deps.sh [--windows]   --windows: also the cross compiler and Wine
 set -euo pipefail
 
 packages=(
@@ -20,6 +21,9 @@ packages=(
   # installing and packaging
   desktop-file-utils dpkg-dev file
 )
+if [ "${1:-}" = --windows ]; then
+  packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64 locales)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
