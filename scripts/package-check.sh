@@ -31,7 +31,9 @@ wave="$work/音声 ファイル/録音 テスト.wav"
 cp "$build/demo.wav" "$wave"
 exec_line=$(sed -n 's/^Exec=//p' packaging/kelvorin.desktop)
 [ "$exec_line" = "kelvorin %f" ]
-bash tests/window/window-check.sh "$work/prefix/bin/kelvorin" "$wave" "$work/shot.png"
+# The strip shows the trace only when the file was found and read.
+bash tests/window/window-check.sh "$work/prefix/bin/kelvorin" "$wave" "$work/shot.png" \
+  "$build/tests/plot/check-plot-screenshot" --blue --size 437x100
 
 echo "== the Debian package"
 (cd "$build" && rm -f kelvorin_*.deb && cpack -G DEB >/dev/null)
