@@ -22,20 +22,9 @@ for program in "$kelvorin" "$make_wave" "$analyse"; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvorin-sound.XXXXXX")
-# Children still running, by process id; each leaves the list once reaped, so
-# no id is ever signalled after it could have been reused.
+# Children still running, by process id (see tests/support/services.sh).
 pids=()
-# stop [-SIGNAL] PID...: signals (TERM unless given), reaps and forgets them.
-stop() {
-  local signal=-TERM pid kept=()
-  if [[ ${1:-} == -* ]]; then signal=$1; shift; fi
-  for pid in "$@"; do kill "$signal" "$pid" 2>/dev/null || true; done
-  for pid in "$@"; do wait "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do
-    [[ " $* " == *" $pid "* ]] || kept+=("$pid")
-  done
-  pids=("${kept[@]}")
-}
+source "$(dirname "$0")/../tests/support/services.sh"
 cleanup() {
   stop "${pids[@]}"
   rm -rf "$work"
@@ -54,29 +43,9 @@ unset WAYLAND_DISPLAY QT_LOGGING_RULES QT_MESSAGE_PATTERN PULSE_SINK PULSE_SOURC
 readonly rate=44100
 readonly bytes_per_second=$((rate * 2))  # parec: s16le mono
 
-# Waits until a command succeeds, for at most about ten seconds.
-wait_for() {
-  local tries=100
-  until "$@" >/dev/null 2>&1; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.1
-  done
-}
-
 file_size() { stat -c %s "$1"; }
 has_bytes() { [ "$(file_size "$1")" -ge "$2" ]; }
 
-start_pulseaudio() {
-  mkdir -m 700 "$PULSE_RUNTIME_PATH"
-  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --system=false \
-    --use-pid-file=no --realtime=no --high-priority=no --log-target=stderr \
-    -L "module-null-sink sink_name=kelvorin_check rate=$rate" \
-    -L "module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
-    2>"$work/pulseaudio.log" &
-  pids+=($!)
-  wait_for pactl info || { echo "sound-check: PulseAudio did not start" >&2; cat "$work/pulseaudio.log" >&2; exit 1; }
-}
 
 start_xvfb() {
   # -displayfd lets Xvfb take the first free display and say which.
@@ -156,7 +125,7 @@ check() {
 }
 
 started=$SECONDS
-start_pulseaudio
+start_pulseaudio "$work/pulseaudio.log" || { echo "sound-check: PulseAudio did not start" >&2; cat "$work/pulseaudio.log" >&2; exit 1; }
 start_xvfb
 
 tones=$work/tones

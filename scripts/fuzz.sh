@@ -12,8 +12,8 @@ cmake --build "$dir" -j"$(nproc)" --target fuzz_inspect make-demo-wave
 corpus="$dir/corpus"
 mkdir -p "$corpus" "$dir/findings"
 # Seeds: a few small valid files of each width and channel count.
-for spec in "8 1" "8 2" "16 1" "16 2" "24 2" "32 1"; do
-  set -- $spec
+for format in "8 1" "8 2" "16 1" "16 2" "24 2" "32 1"; do
+  set -- $format
   "$dir/tools/make-demo-wave" "$corpus/seed-$1bit-$2ch.wav" "$1" "$2" 0.002 440
 done
 

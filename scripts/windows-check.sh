@@ -103,17 +103,7 @@ unset PULSE_SINK PULSE_SOURCE
 
 pids=()
 wineserver_started=no
-# stop [-SIGNAL] PID...: signals (TERM unless given), reaps and forgets them.
-stop() {
-  local signal=-TERM pid kept=()
-  if [[ ${1:-} == -* ]]; then signal=$1; shift; fi
-  for pid in "$@"; do kill "$signal" "$pid" 2>/dev/null || true; done
-  for pid in "$@"; do wait "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do
-    [[ " $* " == *" $pid "* ]] || kept+=("$pid")
-  done
-  pids=("${kept[@]}")
-}
+source "$root/tests/support/services.sh"
 wineserver_cmd() {
   local server
   for server in /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver "$(command -v wineserver 2>/dev/null)"; do
@@ -131,29 +121,13 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-wait_for() {
-  local tries=100
-  until "$@" >/dev/null 2>&1; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.1
-  done
-}
-
 failures=0
 fail() { echo "FAIL $*" >&2; failures=$((failures + 1)); }
 
 # Every Wine program runs with the display: the first one to need a desktop
 # makes it for all that follow, and one made without a display stays
 # invisible.
-mkdir -m 700 "$PULSE_RUNTIME_PATH"
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --system=false \
-  --use-pid-file=no --realtime=no --high-priority=no --log-target=stderr \
-  -L "module-null-sink sink_name=kelvorin_check rate=44100" \
-  -L "module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
-  2>"$work/pulseaudio.log" &
-pids+=($!)
-wait_for pactl info || { cat "$work/pulseaudio.log" >&2; fail "PulseAudio did not start"; }
+start_pulseaudio "$work/pulseaudio.log" || { cat "$work/pulseaudio.log" >&2; fail "PulseAudio did not start"; }
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
