@@ -99,7 +99,8 @@ double StoredBitsPerSample(std::int16_t bits) { return bits > 8 ? (bits + 7) / 8
 std::string FormatPlayingTime(std::int32_t declaredBytes, std::int32_t dataLength, const WaveFormatRecord& f)
 {
     const bool countedInStore = f.BitsPerSample == 8 || f.BitsPerSample == 16;
-    if (f.Channels == 0 || f.SamplesPerSec == 0 || (!countedInStore && f.BitsPerSample == 0))
+    // A width of 0 or below gives no time at all, not a time of 0 or below.
+    if (f.Channels == 0 || f.SamplesPerSec == 0 || (!countedInStore && f.BitsPerSample <= 0))
         return Join(report::kPlayingTime, report::kUnknown);
     const double seconds = countedInStore ? static_cast<double>(dataLength) / f.Channels / f.SamplesPerSec
                                           : static_cast<double>(declaredBytes) * 8 / f.Channels /
