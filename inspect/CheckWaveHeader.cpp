@@ -6,6 +6,7 @@
 #include "ReportText.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace kelvorin {
@@ -74,17 +75,19 @@ void AppendFormatLines(const WaveFormatRecord& f, ListControl& list)
     list.AppendItem(Join(report::kBits, f.BitsPerSample, report::kBitUnit));
 }
 
-void AppendWarnings(const WaveFormatRecord& f, ListControl& list)
+void AppendWarnings(const WaveFormatRecord& f, ListControl& list, InspectionFacts& facts)
 {
     // Bytes per second must equal channels x rate x bits / 8 as a real number.
     // Comparing product with 8 x the stored value is that comparison made
     // exactly: no truncation, and no rounding for products beyond 2^53.
     const std::int64_t bitsPerSecond = std::int64_t{f.Channels} * f.SamplesPerSec * f.BitsPerSample;
-    if (bitsPerSecond != std::int64_t{8} * f.AvgBytesPerSec)
+    facts.rateWarning = bitsPerSecond != std::int64_t{8} * f.AvgBytesPerSec;
+    if (facts.rateWarning)
         list.AppendItem(report::kWarningRate);
 
     const std::int32_t bitsPerBlock = std::int32_t{f.BitsPerSample} * f.Channels;
-    if (bitsPerBlock != std::int32_t{8} * f.BlockAlign)
+    facts.blockWarning = bitsPerBlock != std::int32_t{8} * f.BlockAlign;
+    if (facts.blockWarning)
         list.AppendItem(report::kWarningBlock);
 }
 
@@ -95,17 +98,24 @@ double StoredBitsPerSample(std::int16_t bits) { return bits > 8 ? (bits + 7) / 8
 
 // 8-bit and 16-bit data count their samples in the store; any other width
 // is timed from the declared bytes and the sample width, since its store
-// holds 16-bit values that are not its samples.
-std::string FormatPlayingTime(std::int32_t declaredBytes, std::int32_t dataLength, const WaveFormatRecord& f)
+// holds 16-bit values that are not its samples. Nothing when unknown.
+std::optional<double> PlayingSeconds(std::int32_t declaredBytes, std::int32_t dataLength, const WaveFormatRecord& f)
 {
     const bool countedInStore = f.BitsPerSample == 8 || f.BitsPerSample == 16;
     // A width of 0 or below gives no time at all, not a time of 0 or below.
     if (f.Channels == 0 || f.SamplesPerSec == 0 || (!countedInStore && f.BitsPerSample <= 0))
+        return std::nullopt;
+    return countedInStore ? static_cast<double>(dataLength) / f.Channels / f.SamplesPerSec
+                          : static_cast<double>(declaredBytes) * 8 / f.Channels /
+                                StoredBitsPerSample(f.BitsPerSample) / f.SamplesPerSec;
+}
+
+std::string FormatPlayingTime(std::int32_t declaredBytes, std::int32_t dataLength, const WaveFormatRecord& f)
+{
+    const std::optional<double> seconds = PlayingSeconds(declaredBytes, dataLength, f);
+    if (!seconds)
         return Join(report::kPlayingTime, report::kUnknown);
-    const double seconds = countedInStore ? static_cast<double>(dataLength) / f.Channels / f.SamplesPerSec
-                                          : static_cast<double>(declaredBytes) * 8 / f.Channels /
-                                                StoredBitsPerSample(f.BitsPerSample) / f.SamplesPerSec;
-    return Join(report::kPlayingTime, report::FormatSeconds(seconds)).append(report::kSeconds);
+    return Join(report::kPlayingTime, report::FormatSeconds(*seconds)).append(report::kSeconds);
 }
 
 // Loads a data chunk of `size` (>= 0) declared bytes. Both stores are made
@@ -145,23 +155,40 @@ void SkipPadByte(FileCursor& in, std::int32_t bodySize)
 
 bool IsDataId(const std::uint8_t (&id)[4]) { return std::memcmp(id, "data", 4) == 0; }
 
-void WalkChunks(FileCursor& in, WaveState& state, ListControl& list)
+void RecordChunk(const std::uint8_t (&id)[4], std::string shownId, std::int64_t offset, std::int32_t size,
+                 InspectionFacts& facts)
+{
+    if (!facts.listChunks)
+        return;
+    ChunkFacts& chunk = facts.chunks.emplace_back();
+    std::memcpy(chunk.id.data(), id, sizeof id);
+    chunk.shownId = std::move(shownId);
+    chunk.offset = offset;
+    chunk.size = size;
+}
+
+void WalkChunks(FileCursor& in, WaveState& state, ListControl& list, InspectionFacts& facts)
 {
     do {
         list.AppendItem("");
+        const std::int64_t offset = in.Position();
         std::uint8_t id[4];
         in.ReadBytes(id, sizeof id);
-        list.AppendItem(Join(report::kChunkId, DecodeChunkId(id)));
+        std::string shownId = DecodeChunkId(id);
+        list.AppendItem(Join(report::kChunkId, shownId));
         const std::int32_t size = in.ReadInt32();
         list.AppendItem(Join(report::kChunkSize, size));
+        RecordChunk(id, std::move(shownId), offset, size, facts);
 
         // A negative size would walk backward or size a store below zero: the
         // walk ends here, with the chunk listed and nothing loaded.
         if (size < 0)
             return;
         const std::int64_t bodyStart = in.Position();
-        if (IsDataId(id))
+        if (IsDataId(id)) {
             LoadDataChunk(in, size, state, list);
+            facts.playingSeconds = PlayingSeconds(size, state.DataLength, state.WaveFormat);
+        }
         // The next chunk starts after the declared body, whatever was loaded.
         in.Seek(bodyStart + size);
         SkipPadByte(in, size);
@@ -203,30 +230,43 @@ std::string TakeWavePath(std::string_view argumentString, FileSystem& files)
 
 void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListControl& list, FileSystem& files)
 {
+    InspectionFacts facts;
+    facts.listChunks = false;
+    CheckWaveHeader(argumentString, state, list, files, facts);
+}
+
+void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListControl& list, FileSystem& files,
+                     InspectionFacts& facts)
+{
     state.WavePath = TakeWavePath(argumentString, files);
     if (state.WavePath.empty()) {
+        facts.rejection = Rejection::EmptyPath;
         list.AppendItem(report::kRejection);
         return;
     }
-    const auto facts = files.QueryFile(state.WavePath);
-    if (!facts) {
+    facts.file = files.QueryFile(state.WavePath, &facts.reason);
+    if (!facts.file) {
+        facts.rejection = Rejection::Unreadable;
         list.AppendItem(report::kRejection);
         list.AppendItem(Join(report::kCannotOpen, ShowPath(state.WavePath)));
         return;
     }
-    if (facts->size <= kLargestRejectedSize) {
+    if (facts.file->size <= kLargestRejectedSize) {
+        facts.rejection = Rejection::TooSmall;
         list.AppendItem(report::kRejection);
         return;
     }
-    AppendFileLines(state.WavePath, *facts, list);
+    AppendFileLines(state.WavePath, *facts.file, list);
 
-    const auto file = files.OpenForReading(state.WavePath);
+    const auto file = files.OpenForReading(state.WavePath, &facts.reason);
     if (!file) {
+        facts.rejection = Rejection::Unreadable;
         list.AppendItem(Join(report::kCannotOpen, ShowPath(state.WavePath)));
         return;
     }
     FileCursor in(*file);
     if (in.ReadInt32() != kRiffTag) {
+        facts.rejection = Rejection::NoRiff;
         list.AppendItem(report::kNoRiffTag);
         return;
     }
@@ -234,19 +274,21 @@ void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListCont
     const std::int32_t wave = in.ReadInt32();
     const std::int32_t fmt = in.ReadInt32();
     if (wave != kWaveTag || fmt != kFmtTag) {
+        facts.rejection = Rejection::NoWaveFmt;
         list.AppendItem(report::kNoWaveFmtTag);
         return;
     }
     const std::int32_t fmtSize = in.ReadInt32();
     state.WaveFormat = ReadFormatRecord(in);
+    facts.formatRead = true;
     AppendFormatLines(state.WaveFormat, list);
-    AppendWarnings(state.WaveFormat, list);
+    AppendWarnings(state.WaveFormat, list, facts);
 
     SeekPastFormatChunk(in, fmtSize);
     // Right after a 16-byte record the 44-byte gate leaves a header to read;
     // after a longer format chunk there may be nothing left to walk.
     if (fmtSize <= kFormatRecordBytes || in.Remaining() >= kLeastRemainderToWalk)
-        WalkChunks(in, state, list);
+        WalkChunks(in, state, list, facts);
     state.HeaderOK = true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileSystem.h"
+#include "InspectionFacts.h"
 #include "WaveState.h"
 #include "toolkit/ListControl.h"
 
@@ -13,5 +14,9 @@ namespace kelvorin {
 // data chunk and fills the state. HeaderOK ends true only when the whole walk
 // ran. The file is open only inside this call.
 void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListControl& list, FileSystem& files);
+// The same inspection, also recording what it finds as data: why it stopped,
+// the file's facts, the warnings, the chunks and the playing time.
+void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListControl& list, FileSystem& files,
+                     InspectionFacts& facts);
 
 }  // namespace kelvorin

@@ -18,6 +18,7 @@ struct LocalDateTime {
     int hour = 0;
     int minute = 0;
     int second = 0;
+    int utcOffsetMinutes = 0;  // local time less UTC at that moment (540 in Japan)
 };
 
 struct FileFacts {
@@ -40,15 +41,18 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
     // Facts about a readable regular file; nothing for a missing file, a
-    // directory, a device, a pipe or a file we may not read.
-    virtual std::optional<FileFacts> QueryFile(const std::string& path) = 0;
+    // directory, a device, a pipe or a file we may not read, and then, when
+    // asked for, why not in the system's words.
+    virtual std::optional<FileFacts> QueryFile(const std::string& path, std::string* whyNot = nullptr) = 0;
     // Whether anything at all (file, folder, link, device) goes by this name.
     virtual bool Exists(const std::string& path) = 0;
-    // Opens a regular file for reading; nothing when that fails.
-    virtual std::unique_ptr<InputFile> OpenForReading(const std::string& path) = 0;
+    // Opens a regular file for reading; nothing when that fails, and then,
+    // when asked for, why not in the system's words.
+    virtual std::unique_ptr<InputFile> OpenForReading(const std::string& path, std::string* whyNot = nullptr) = 0;
 };
 
-// The machine's own disk.
+// The machine's own disk. It keeps no state of its own, so any number of
+// threads may inspect files through it at once.
 FileSystem& LocalFileSystem();
 
 }  // namespace kelvorin

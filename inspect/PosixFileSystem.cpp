@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +19,27 @@ LocalDateTime ToLocalDateTime(std::time_t t)
     std::tm tm{};
     if (localtime_r(&t, &tm) == nullptr)
         return {};
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+            static_cast<int>(tm.tm_gmtoff / 60)};
+}
+
+// strerror's text, through a call that is safe on many threads at once.
+void TellWhy(std::string* whyNot, int error)
+{
+    if (whyNot != nullptr)
+        *whyNot = std::generic_category().message(error);
+}
+
+// A name that stat accepts but that is no regular file. The system has no
+// message of its own for a device, pipe or socket here.
+void TellWhyNotRegular(std::string* whyNot, mode_t mode)
+{
+    if (whyNot == nullptr)
+        return;
+    if (S_ISDIR(mode))
+        TellWhy(whyNot, EISDIR);
+    else
+        *whyNot = "Not a regular file";
 }
 
 class PosixInputFile final : public InputFile {
@@ -53,13 +74,21 @@ private:
 
 class PosixFileSystem final : public FileSystem {
 public:
-    std::optional<FileFacts> QueryFile(const std::string& path) override
+    std::optional<FileFacts> QueryFile(const std::string& path, std::string* whyNot) override
     {
         struct stat st {};
-        if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (path.empty() || stat(path.c_str(), &st) != 0) {
+            TellWhy(whyNot, path.empty() ? ENOENT : errno);
             return std::nullopt;
-        if (access(path.c_str(), R_OK) != 0)
+        }
+        if (!S_ISREG(st.st_mode)) {
+            TellWhyNotRegular(whyNot, st.st_mode);
             return std::nullopt;
+        }
+        if (access(path.c_str(), R_OK) != 0) {
+            TellWhy(whyNot, errno);
+            return std::nullopt;
+        }
         return FileFacts{static_cast<std::int64_t>(st.st_size), ToLocalDateTime(st.st_mtime)};
     }
 
@@ -69,15 +98,18 @@ public:
         return !path.empty() && lstat(path.c_str(), &st) == 0;
     }
 
-    std::unique_ptr<InputFile> OpenForReading(const std::string& path) override
+    std::unique_ptr<InputFile> OpenForReading(const std::string& path, std::string* whyNot) override
     {
         // Non-blocking so that a pipe swapped in after the query cannot hang the
         // open; the type is checked again on the descriptor itself.
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0)
+        if (fd < 0) {
+            TellWhy(whyNot, errno);
             return nullptr;
+        }
         struct stat st {};
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            TellWhyNotRegular(whyNot, st.st_mode);
             close(fd);
             return nullptr;
         }

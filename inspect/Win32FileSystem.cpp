@@ -5,12 +5,31 @@
 #include "toolkit/win32/WideText.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 namespace kelvorin {
 
 namespace {
 
 using win32::ToWidePath;
+
+// Minutes from the UTC moment to the same moment on the local calendar.
+int UtcOffsetMinutes(const FILETIME& utc, const SYSTEMTIME& local)
+{
+    FILETIME localTime{};
+    if (!SystemTimeToFileTime(&local, &localTime))
+        return 0;
+    const auto ticks = [](const FILETIME& t) {
+        return static_cast<std::int64_t>((std::uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime);
+    };
+    // FILETIME counts 100 ns; the local side has lost its milliseconds, so
+    // the difference is rounded to the nearest minute.
+    const std::int64_t difference = ticks(localTime) - ticks(utc);
+    constexpr std::int64_t kTicksPerMinute = 60LL * 10'000'000;
+    return static_cast<int>((difference + (difference < 0 ? -kTicksPerMinute : kTicksPerMinute) / 2) /
+                            kTicksPerMinute);
+}
 
 // The calendar time where the file's moment falls, with that date's daylight
 // rule, as localtime does; the milliseconds are dropped, not rounded.
@@ -20,7 +39,26 @@ LocalDateTime ToLocalDateTime(const FILETIME& utc)
     SYSTEMTIME local{};
     if (!FileTimeToSystemTime(&utc, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
         return {};
-    return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
+    return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,
+            UtcOffsetMinutes(utc, local)};
+}
+
+// The system's own message for an error code, in UTF-8, without the line
+// break FormatMessage ends it with.
+void TellWhy(std::string* whyNot, DWORD error)
+{
+    if (whyNot == nullptr)
+        return;
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = n > 0 && text != nullptr ? std::wstring(text, n) : std::wstring();
+    if (text != nullptr)
+        LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+        message.pop_back();
+    *whyNot = message.empty() ? "error " + std::to_string(error) : win32::ToUtf8(message);
 }
 
 std::int64_t SizeOf(DWORD high, DWORD low) { return static_cast<std::int64_t>((std::uint64_t{high} << 32) | low); }
@@ -28,12 +66,27 @@ std::int64_t SizeOf(DWORD high, DWORD low) { return static_cast<std::int64_t>((s
 // Looked at by name before anything is opened: opening a device can have
 // effects of its own (a serial port raises its lines), and a directory is
 // never a file to read.
-bool NamesPlainFile(const std::wstring& path)
+bool NamesPlainFile(const std::wstring& path, std::string* whyNot)
 {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+        TellWhy(whyNot, GetLastError());
         return false;
-    return (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+    }
+    if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0)
+        return true;
+    if (whyNot != nullptr)
+        *whyNot = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? "Is a directory" : "Not a regular file";
+    return false;
+}
+
+// A path that cannot reach the wide-character API at all.
+std::optional<std::wstring> ToWideOrTell(const std::string& path, std::string* whyNot)
+{
+    std::optional<std::wstring> wide = ToWidePath(path);
+    if (!wide || wide->empty())
+        TellWhy(whyNot, ERROR_INVALID_NAME);
+    return wide;
 }
 
 // Others may keep writing the file, or rename it, while we read.
@@ -85,20 +138,24 @@ private:
 
 class Win32FileSystem final : public FileSystem {
 public:
-    std::optional<FileFacts> QueryFile(const std::string& path) override
+    std::optional<FileFacts> QueryFile(const std::string& path, std::string* whyNot) override
     {
-        const std::optional<std::wstring> wide = ToWidePath(path);
-        if (!wide || wide->empty() || !NamesPlainFile(*wide))
+        const std::optional<std::wstring> wide = ToWideOrTell(path, whyNot);
+        if (!wide || wide->empty() || !NamesPlainFile(*wide, whyNot))
             return std::nullopt;
         // Windows tells whether we may read a file only by opening it; the
         // handle reads nothing and is closed at once.
         const HANDLE file = OpenRead(*wide);
-        if (file == INVALID_HANDLE_VALUE)
+        if (file == INVALID_HANDLE_VALUE) {
+            TellWhy(whyNot, GetLastError());
             return std::nullopt;
+        }
         BY_HANDLE_FILE_INFORMATION info{};
         std::optional<FileFacts> facts;
         if (IsDiskFile(file, info))
             facts = FileFacts{SizeOf(info.nFileSizeHigh, info.nFileSizeLow), ToLocalDateTime(info.ftLastWriteTime)};
+        else if (whyNot != nullptr)
+            *whyNot = "Not a regular file";
         CloseHandle(file);
         return facts;
     }
@@ -109,16 +166,20 @@ public:
         return wide && !wide->empty() && GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
     }
 
-    std::unique_ptr<InputFile> OpenForReading(const std::string& path) override
+    std::unique_ptr<InputFile> OpenForReading(const std::string& path, std::string* whyNot) override
     {
-        const std::optional<std::wstring> wide = ToWidePath(path);
-        if (!wide || wide->empty() || !NamesPlainFile(*wide))
+        const std::optional<std::wstring> wide = ToWideOrTell(path, whyNot);
+        if (!wide || wide->empty() || !NamesPlainFile(*wide, whyNot))
             return nullptr;
         const HANDLE file = OpenRead(*wide);
-        if (file == INVALID_HANDLE_VALUE)
+        if (file == INVALID_HANDLE_VALUE) {
+            TellWhy(whyNot, GetLastError());
             return nullptr;
+        }
         BY_HANDLE_FILE_INFORMATION info{};
         if (!IsDiskFile(file, info)) {
+            if (whyNot != nullptr)
+                *whyNot = "Not a regular file";
             CloseHandle(file);
             return nullptr;
         }

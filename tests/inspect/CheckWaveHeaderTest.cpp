@@ -480,12 +480,12 @@ TEST(CheckWaveHeaderTest, OpenFailingAfterTheQueryIsReportedAfterTheFileLines)
     // The file can vanish between the size query and the open.
     class VanishingFiles final : public FileSystem {
     public:
-        std::optional<FileFacts> QueryFile(const std::string&) override
+        std::optional<FileFacts> QueryFile(const std::string&, std::string*) override
         {
             return FileFacts{100, MemoryFileSystem::kDefaultTime};
         }
         bool Exists(const std::string&) override { return true; }
-        std::unique_ptr<InputFile> OpenForReading(const std::string&) override { return nullptr; }
+        std::unique_ptr<InputFile> OpenForReading(const std::string&, std::string*) override { return nullptr; }
     } files;
     RecordingList list;
     WaveState state;

@@ -117,9 +117,37 @@ TEST_F(LocalFileSystemTest, ModificationTimeIsLocalAndSecondsAreTruncated)
     ASSERT_TRUE(facts);
     EXPECT_EQ(facts->size, 50);
     const LocalDateTime t = facts->modified;
-    EXPECT_EQ((std::vector<int>{t.year, t.month, t.day, t.hour, t.minute, t.second}),
-              (std::vector<int>{2024, 3, 1, 8, 30, 59}));
+    EXPECT_EQ((std::vector<int>{t.year, t.month, t.day, t.hour, t.minute, t.second, t.utcOffsetMinutes}),
+              (std::vector<int>{2024, 3, 1, 8, 30, 59, 540}));
 }
+
+struct ReasonRow {
+    const char* name;
+    const char* path;  // under the test's folder; "" for the folder itself
+    const char* reason;
+};
+
+class LocalFileSystemReasonTest : public LocalFileSystemTest, public testing::WithParamInterface<ReasonRow> {};
+
+TEST_P(LocalFileSystemReasonTest, TellsWhyAFileCannotBeRead)
+{
+    const std::string fifo = (dir_ / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string path = (dir_ / GetParam().path).string();
+    std::string whyNot;
+    EXPECT_FALSE(LocalFileSystem().QueryFile(path, &whyNot));
+    EXPECT_EQ(whyNot, GetParam().reason);
+    whyNot.clear();
+    EXPECT_EQ(LocalFileSystem().OpenForReading(path, &whyNot), nullptr);
+    EXPECT_EQ(whyNot, GetParam().reason) << "the open tells the same";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LocalFileSystemReasonTest,
+                         testing::Values(ReasonRow{"missing", "missing.wav", "No such file or directory"},
+                                         ReasonRow{"folder", "", "Is a directory"},
+                                         ReasonRow{"pipe", "pipe", "Not a regular file"},
+                                         ReasonRow{"under_a_file", "pipe/a.wav", "Not a directory"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LocalFileSystemTest, SizeBeyondFourGigabytesIsReportedWhole)
 {

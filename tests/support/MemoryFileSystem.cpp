@@ -36,25 +36,34 @@ private:
 
 void MemoryFileSystem::AddFile(const std::string& path, std::vector<std::uint8_t> bytes, LocalDateTime modified)
 {
-    files_[path] = File{std::move(bytes), modified, true};
+    files_[path] = File{std::move(bytes), modified, true, {}};
 }
 
-void MemoryFileSystem::AddUnreadable(const std::string& path) { files_[path] = File{{}, kDefaultTime, false}; }
+void MemoryFileSystem::AddUnreadable(const std::string& path, std::string reason)
+{
+    files_[path] = File{{}, kDefaultTime, false, std::move(reason)};
+}
 
-std::optional<FileFacts> MemoryFileSystem::QueryFile(const std::string& path)
+std::optional<FileFacts> MemoryFileSystem::QueryFile(const std::string& path, std::string* whyNot)
 {
     const auto it = files_.find(path);
-    if (it == files_.end() || !it->second.readable)
+    if (it == files_.end() || !it->second.readable) {
+        if (whyNot != nullptr)
+            *whyNot = it == files_.end() ? kMissingReason : it->second.reason;
         return std::nullopt;
+    }
     return FileFacts{static_cast<std::int64_t>(it->second.bytes.size()), it->second.modified};
 }
 
-std::unique_ptr<InputFile> MemoryFileSystem::OpenForReading(const std::string& path)
+std::unique_ptr<InputFile> MemoryFileSystem::OpenForReading(const std::string& path, std::string* whyNot)
 {
     ++opens;
     const auto it = files_.find(path);
-    if (it == files_.end() || !it->second.readable)
+    if (it == files_.end() || !it->second.readable) {
+        if (whyNot != nullptr)
+            *whyNot = it == files_.end() ? kMissingReason : it->second.reason;
         return nullptr;
+    }
     return std::make_unique<MemoryInputFile>(it->second.bytes, *this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "inspect/FileSystem.h"
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,29 +11,32 @@ namespace kelvorin {
 
 // A disk held in memory: files by path, each with its bytes and its
 // modification time. Counts opens and bytes read, so tests can show that a
-// file was or was not read.
+// file was or was not read. Once filled, many threads may read it at once.
 class MemoryFileSystem final : public FileSystem {
 public:
     static constexpr LocalDateTime kDefaultTime = {2024, 1, 2, 3, 4, 5};
 
     void AddFile(const std::string& path, std::vector<std::uint8_t> bytes, LocalDateTime modified = kDefaultTime);
     // A path that exists but names no readable regular file (a directory, a
-    // device, a file we may not read).
-    void AddUnreadable(const std::string& path);
+    // device, a file we may not read); the reason is what the system would say.
+    void AddUnreadable(const std::string& path, std::string reason = "Permission denied");
 
-    std::optional<FileFacts> QueryFile(const std::string& path) override;
+    std::optional<FileFacts> QueryFile(const std::string& path, std::string* whyNot = nullptr) override;
     bool Exists(const std::string& path) override { return files_.count(path) != 0; }
-    std::unique_ptr<InputFile> OpenForReading(const std::string& path) override;
+    std::unique_ptr<InputFile> OpenForReading(const std::string& path, std::string* whyNot = nullptr) override;
 
-    int opens = 0;
-    std::int64_t bytesRead = 0;
-    int openFiles = 0;
+    static constexpr const char* kMissingReason = "No such file or directory";
+
+    std::atomic<int> opens = 0;
+    std::atomic<std::int64_t> bytesRead = 0;
+    std::atomic<int> openFiles = 0;
 
 private:
     struct File {
         std::vector<std::uint8_t> bytes;
         LocalDateTime modified;
         bool readable = true;
+        std::string reason;
     };
     std::map<std::string, File> files_;
 };

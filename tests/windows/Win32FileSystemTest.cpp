@@ -61,7 +61,10 @@ TEST_F(Win32FileSystemTest, NoFactsForWhatIsNotARegularFile)
     for (const std::string& path : {dir, dir + "\\missing.wav", std::string("NUL"), std::string("CON"),
                                     std::string("\\\\.\\pipe\\kelvorin-none"), std::string(),
                                     std::string("\xFF\xFE.wav")}) {
-        EXPECT_FALSE(LocalFileSystem().QueryFile(path)) << path;
+        std::string whyNot;
+        EXPECT_FALSE(LocalFileSystem().QueryFile(path, &whyNot)) << path;
+        EXPECT_FALSE(whyNot.empty()) << path << ": the system's reason";
+        EXPECT_EQ(whyNot.find_first_of("\r\n"), std::string::npos) << whyNot;
         EXPECT_EQ(LocalFileSystem().OpenForReading(path), nullptr) << path;
     }
 }
@@ -138,8 +141,8 @@ TEST_F(Win32FileSystemTest, ModificationTimeIsLocalAndSecondsAreTruncated)
     ASSERT_TRUE(facts);
     EXPECT_EQ(facts->size, 50);
     const LocalDateTime t = facts->modified;
-    EXPECT_EQ((std::vector<int>{t.year, t.month, t.day, t.hour, t.minute, t.second}),
-              (std::vector<int>{2024, 3, 1, 8, 30, 59}));
+    EXPECT_EQ((std::vector<int>{t.year, t.month, t.day, t.hour, t.minute, t.second, t.utcOffsetMinutes}),
+              (std::vector<int>{2024, 3, 1, 8, 30, 59, 540}));
 }
 
 }  // namespace
