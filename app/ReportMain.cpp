@@ -1,129 +1,74 @@
-// kelvorin-report: the inspection report on standard output, for scripts and
-// for checking many files at once, and on request the waveform strip as a PNG
-// drawn exactly as the window draws it. Opens no window and needs no display.
-#include "ArgumentString.h"
-#include "Form1Layout.h"
-#include "StdoutList.h"
-#include "inspect/CheckWaveHeader.h"
+// kelvorin-report: the inspection report of one file or of thousands, as text
+// or JSON Lines on standard output, for scripts; on request the waveform strip
+// as a PNG drawn exactly as the window draws it. Opens no window and needs no
+// display. The work is done by RunReport; this file ties it to the process.
+#include "ReportCommand.h"
 
 #if KELVORIN_REPORT_PLOT
 #include "plot/DrawWave.h"
 #include "toolkit/qt/QtPlotImage.h"
 
-#include <QString>
+#include <QBuffer>
+#include <QByteArray>
 #elif KELVORIN_REPORT_PLOT_WIN32
 #include "plot/DrawWave.h"
 #include "toolkit/win32/Win32PngFile.h"
 #endif
 
 #ifdef _WIN32
+#include "ArgumentString.h"
+
 #include <fcntl.h>
 #include <io.h>
 #endif
 
-#include <charconv>
 #include <cstdio>
-#include <cstring>
+#include <iostream>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
 
-constexpr int kExitInspected = 0;
-constexpr int kExitRejected = 1;
-constexpr int kExitUsage = 2;
-
-// Large enough for any poster, small enough that the image fits in memory.
-constexpr int kMaxPlotSide = 8192;
-
-struct PlotSize {
-    int width = 0;
-    int height = 0;
-};
-
-struct PlotRequest {
-    std::string outPath;  // empty: no picture asked for
-    PlotSize size;
-};
-
-// The strip the window draws into: Picture1's rectangle less the sunken
-// border, which the Qt picture widget draws 2 pixels wide on each side.
-constexpr int kSunkenBorderPixels = 2;
-
-PlotSize WindowStripSize()
-{
-    const kelvorin::PixelRect picture = kelvorin::TwipsToPixels(kelvorin::form1::kPicture1);
-    return {picture.width - 2 * kSunkenBorderPixels, picture.height - 2 * kSunkenBorderPixels};
-}
-
-void PrintUsage(std::FILE* out)
-{
-    const PlotSize strip = WindowStripSize();
-    std::fprintf(out,
-                 "usage: kelvorin-report [--plot OUT.png [--size WxH]] [--] PATH\n"
-                 "Prints the inspection report of the WAVE file PATH, one line per report line.\n"
-                 "Exit status: 0 when the whole file was inspected, 1 when it was rejected, 2 for a wrong call\n"
-                 "or when the picture could not be written.\n"
-                 "\n"
-                 "  --plot OUT.png  also draw the waveform strip as the window draws it and save it to\n"
-                 "                  OUT.png (a rejected file gives the window's plain black strip)\n"
-                 "  --size WxH      the picture's size in pixels, 1 to %d each\n"
-                 "                  (default %dx%d, the window's strip)\n"
-                 "  --help          show this help\n"
-                 "  --version       show the version\n",
-                 kMaxPlotSide, strip.width, strip.height);
-}
-
-std::optional<int> ParseSide(std::string_view text)
-{
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 || value > kMaxPlotSide)
-        return std::nullopt;
-    return value;
-}
-
-// "WxH" with two decimal sides and nothing else.
-std::optional<PlotSize> ParsePlotSize(std::string_view text)
-{
-    const std::size_t x = text.find('x');
-    if (x == std::string_view::npos)
-        return std::nullopt;
-    const std::optional<int> width = ParseSide(text.substr(0, x));
-    const std::optional<int> height = ParseSide(text.substr(x + 1));
-    if (!width || !height)
-        return std::nullopt;
-    return PlotSize{*width, *height};
-}
-
-const std::string kSizeRule = "the size must be WxH, each side from 1 to " + std::to_string(kMaxPlotSide) + ", not";
-
-int RejectCall(const char* message, const char* arg)
-{
-    std::fprintf(stderr, "kelvorin-report: %s '%s'\n", message, arg);
-    PrintUsage(stderr);
-    return kExitUsage;
-}
-
 // Draws through the same picture backend as the window, so the PNG is the
 // window's strip pixel for pixel.
-bool SavePlot(const kelvorin::WaveState& state, const PlotRequest& request)
+kelvorin::PlotEncoder PictureEncoder()
 {
 #if KELVORIN_REPORT_PLOT
-    kelvorin::QtPlotImage image(QSize(request.size.width, request.size.height));
-    kelvorin::DrawWave(state, image);
-    return image.Image().save(QString::fromLocal8Bit(request.outPath.c_str()), "PNG");
+    return [](const kelvorin::WaveState& state, int width, int height) -> std::optional<std::string> {
+        kelvorin::QtPlotImage image(QSize(width, height));
+        kelvorin::DrawWave(state, image);
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!buffer.open(QIODevice::WriteOnly) || !image.Image().save(&buffer, "PNG"))
+            return std::nullopt;
+        return png.toStdString();
+    };
 #elif KELVORIN_REPORT_PLOT_WIN32
-    kelvorin::Win32PlotImage image(request.size.width, request.size.height);
-    kelvorin::DrawWave(state, image);
-    return kelvorin::SavePng(image, request.outPath);
+    return [](const kelvorin::WaveState& state, int width, int height) {
+        kelvorin::Win32PlotImage image(width, height);
+        kelvorin::DrawWave(state, image);
+        return kelvorin::EncodePng(image);
+    };
 #else
-    (void)state;
-    std::fprintf(stderr, "kelvorin-report: built without Qt, cannot write '%s'\n", request.outPath.c_str());
-    return false;
+    return {};
 #endif
+}
+
+std::vector<std::string> Arguments(int argc, char** argv)
+{
+#ifdef _WIN32
+    // Windows' argv is in the ANSI code page; the arguments are taken again as
+    // UTF-16, so that any path survives.
+    std::vector<std::string> arguments = kelvorin::ProcessArguments();
+    (void)argc;
+    (void)argv;
+#else
+    std::vector<std::string> arguments(argv, argv + argc);
+#endif
+    if (!arguments.empty())
+        arguments.erase(arguments.begin());
+    return arguments;
 }
 
 }  // namespace
@@ -131,69 +76,16 @@ bool SavePlot(const kelvorin::WaveState& state, const PlotRequest& request)
 int main(int argc, char** argv)
 {
 #ifdef _WIN32
-    // Windows' argv is in the ANSI code page; the arguments are taken again as
-    // UTF-16, so that any path survives. The report's bytes go out unchanged:
-    // "\n", not "\r\n".
-    const std::vector<std::string> arguments = kelvorin::ProcessArguments();
-    std::vector<char*> utf8Argv;
-    for (const std::string& argument : arguments)
-        utf8Argv.push_back(const_cast<char*>(argument.c_str()));
-    utf8Argv.push_back(nullptr);
-    argc = static_cast<int>(arguments.size());
-    argv = utf8Argv.data();
+    // The report's bytes go out unchanged ("\n", not "\r\n"), and a list on
+    // standard input comes in unchanged (NUL bytes, and no end at Ctrl-Z).
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
 #endif
-    std::vector<const char*> words;
-    PlotRequest plot{{}, WindowStripSize()};
-    bool sizeGiven = false;
-    bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (options && std::strcmp(arg, "--") == 0) {
-            options = false;
-        } else if (options && std::strcmp(arg, "--help") == 0) {
-            PrintUsage(stdout);
-            return kExitInspected;
-        } else if (options && std::strcmp(arg, "--version") == 0) {
-            std::printf("kelvorin-report %s\n", KELVORIN_VERSION);
-            return kExitInspected;
-        } else if (options && (std::strcmp(arg, "--plot") == 0 || std::strcmp(arg, "--size") == 0)) {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0')
-                return RejectCall("a value must follow", arg);
-            const char* value = argv[++i];
-            if (arg[2] == 'p') {
-                plot.outPath = value;
-            } else if (const std::optional<PlotSize> size = ParsePlotSize(value)) {
-                plot.size = *size;
-                sizeGiven = true;
-            } else {
-                return RejectCall(kSizeRule.c_str(), value);
-            }
-        } else if (options && arg[0] == '-' && arg[1] != '\0') {
-            return RejectCall("unknown option", arg);
-        } else {
-            words.push_back(arg);
-        }
-    }
-    if (sizeGiven && plot.outPath.empty())
-        return RejectCall("--size needs", "--plot OUT.png");
-    if (words.empty()) {
-        std::fputs("kelvorin-report: no path given\n", stderr);
-        PrintUsage(stderr);
-        return kExitUsage;
-    }
-
-    static char buffer[1 << 16];
-    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-    kelvorin::StdoutList list(stdout);
-    kelvorin::WaveState state;
-    const std::string path = kelvorin::JoinArguments(static_cast<int>(words.size()), words.data(), 0);
-    kelvorin::CheckWaveHeader(path, state, list, kelvorin::LocalFileSystem());
-    if (std::fflush(stdout) != 0)
-        return kExitUsage;
-    if (!plot.outPath.empty() && !SavePlot(state, plot)) {
-        std::fprintf(stderr, "kelvorin-report: could not write the picture '%s'\n", plot.outPath.c_str());
-        return kExitUsage;
-    }
-    return state.HeaderOK ? kExitInspected : kExitRejected;
+    // Standard input is read only through std::cin, which then keeps its
+    // own buffer instead of going through stdio a character at a time.
+    std::ios::sync_with_stdio(false);
+    kelvorin::DescriptorSink output(1);
+    kelvorin::DescriptorSink errors(2);
+    kelvorin::ReportEnvironment environment{std::cin, output, errors, kelvorin::LocalFileSystem(), PictureEncoder()};
+    return kelvorin::RunReport(Arguments(argc, argv), environment);
 }

@@ -5,6 +5,7 @@
 #include <objbase.h>
 #include <wincodec.h>
 
+#include <optional>
 #include <vector>
 
 namespace kelvorin {
@@ -31,7 +32,8 @@ private:
     T* p_ = nullptr;
 };
 
-bool Encode(const Win32PlotImage& image, const std::wstring& path)
+// Encodes the image as a PNG into the stream.
+bool Encode(const Win32PlotImage& image, IStream* out)
 {
     const UINT width = static_cast<UINT>(image.PlotWidth());
     const UINT height = static_cast<UINT>(image.PlotHeight());
@@ -52,21 +54,58 @@ bool Encode(const Win32PlotImage& image, const std::wstring& path)
     }
 
     ComPtr<IWICImagingFactory> factory;
-    ComPtr<IWICStream> stream;
     ComPtr<IWICBitmapEncoder> encoder;
     ComPtr<IWICBitmapFrameEncode> frame;
     WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
     return SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                       reinterpret_cast<void**>(&factory))) &&
-           SUCCEEDED(factory->CreateStream(&stream)) &&
-           SUCCEEDED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) &&
            SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
-           SUCCEEDED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)) &&
+           SUCCEEDED(encoder->Initialize(out, WICBitmapEncoderNoCache)) &&
            SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
            SUCCEEDED(frame->SetSize(width, height)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
            IsEqualGUID(format, GUID_WICPixelFormat24bppBGR) &&
            SUCCEEDED(frame->WritePixels(height, stride, static_cast<UINT>(rows.size()), rows.data())) &&
            SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+}
+
+bool EncodeToFile(const Win32PlotImage& image, const std::wstring& path)
+{
+    ComPtr<IWICImagingFactory> factory;
+    ComPtr<IWICStream> stream;
+    return SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                      reinterpret_cast<void**>(&factory))) &&
+           SUCCEEDED(factory->CreateStream(&stream)) &&
+           SUCCEEDED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) && Encode(image, stream.get());
+}
+
+// The bytes a stream on global memory holds, from its start to its position.
+std::optional<std::string> EncodeToBytes(const Win32PlotImage& image)
+{
+    ComPtr<IStream> stream;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) || !Encode(image, stream.get()))
+        return std::nullopt;
+    ULARGE_INTEGER end{};
+    HGLOBAL memory = nullptr;
+    if (FAILED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &end)) ||
+        FAILED(GetHGlobalFromStream(stream.get(), &memory)))
+        return std::nullopt;
+    const void* bytes = GlobalLock(memory);
+    if (bytes == nullptr)
+        return std::nullopt;
+    std::string png(static_cast<const char*>(bytes), static_cast<std::size_t>(end.QuadPart));
+    GlobalUnlock(memory);
+    return png;
+}
+
+// COM for the length of a call.
+template <typename Work>
+auto WithCom(Work work)
+{
+    const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    auto result = work();
+    if (SUCCEEDED(init))
+        CoUninitialize();
+    return result;
 }
 
 }  // namespace
@@ -76,11 +115,12 @@ bool SavePng(const Win32PlotImage& image, const std::string& path)
     const std::optional<std::wstring> wide = win32::ToWidePath(path);
     if (!wide || wide->empty())
         return false;
-    const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const bool saved = Encode(image, *wide);
-    if (SUCCEEDED(init))
-        CoUninitialize();
-    return saved;
+    return WithCom([&] { return EncodeToFile(image, *wide); });
+}
+
+std::optional<std::string> EncodePng(const Win32PlotImage& image)
+{
+    return WithCom([&] { return EncodeToBytes(image); });
 }
 
 }  // namespace kelvorin

@@ -2,6 +2,7 @@
 
 #include "Win32PlotImage.h"
 
+#include <optional>
 #include <string>
 
 namespace kelvorin {
@@ -10,5 +11,7 @@ namespace kelvorin {
 // Imaging Component; false when the file cannot be written. The path is
 // UTF-8.
 bool SavePng(const Win32PlotImage& image, const std::string& path);
+// The same PNG as bytes in memory; nothing when it cannot be made.
+std::optional<std::string> EncodePng(const Win32PlotImage& image);
 
 }  // namespace kelvorin

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace kelvorin {
+
+// Runs `work` over the paths that `next` yields on `jobs` threads and hands
+// each result to `deliver` on the calling thread, in the order the paths
+// came, whichever finishes first. At most `window` paths are taken ahead of
+// the oldest undelivered one, so a list of any length costs memory for
+// `window` results only. `deliver` returning false stops everything early.
+// Returns false when it was stopped.
+//   next:    () -> std::optional<std::string>, on the calling thread
+//   work:    (const std::string&) -> Result, on the worker threads
+//   deliver: (Result&&) -> bool, on the calling thread
+template <typename Result, typename Next, typename Work, typename Deliver>
+bool RunInOrder(int jobs, std::size_t window, Next next, Work work, Deliver deliver)
+{
+    if (jobs <= 1) {
+        while (std::optional<std::string> path = next()) {
+            if (!deliver(work(*path)))
+                return false;
+        }
+        return true;
+    }
+
+    struct Slot {
+        std::string path;
+        std::optional<Result> result;
+    };
+    std::mutex guard;
+    std::condition_variable workWaiting;
+    std::condition_variable resultReady;
+    // References into a deque survive pushes at the back and pops at the
+    // front, so a worker keeps its slot while others come and go.
+    std::deque<Slot> slots;
+    std::uint64_t frontNumber = 0;  // the number of slots.front() in input order
+    std::uint64_t nextToTake = 0;
+    bool stopped = false;
+
+    const auto runWorker = [&] {
+        std::unique_lock lock(guard);
+        for (;;) {
+            workWaiting.wait(lock, [&] { return stopped || nextToTake < frontNumber + slots.size(); });
+            if (stopped)
+                return;
+            Slot& slot = slots[nextToTake++ - frontNumber];
+            lock.unlock();
+            Result result = work(slot.path);
+            lock.lock();
+            slot.result = std::move(result);
+            resultReady.notify_one();
+        }
+    };
+    // Hands on every finished result at the head; false once deliver refused.
+    const auto deliverFinished = [&](std::unique_lock<std::mutex>& lock) {
+        while (!slots.empty() && slots.front().result) {
+            Result result = std::move(*slots.front().result);
+            slots.pop_front();
+            ++frontNumber;
+            lock.unlock();
+            const bool going = deliver(std::move(result));
+            lock.lock();
+            if (!going)
+                return false;
+        }
+        return true;
+    };
+    const auto deliverHead = [&](std::unique_lock<std::mutex>& lock) {
+        resultReady.wait(lock, [&] { return slots.front().result.has_value(); });
+        return deliverFinished(lock);
+    };
+
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(jobs));
+    for (int i = 0; i < jobs; ++i)
+        workers.emplace_back(runWorker);
+
+    bool going = true;
+    while (going) {
+        std::optional<std::string> path = next();
+        std::unique_lock lock(guard);
+        going = deliverFinished(lock);
+        while (going && slots.size() >= window)
+            going = deliverHead(lock);
+        if (!path || !going)
+            break;
+        slots.push_back({std::move(*path), std::nullopt});
+        workWaiting.notify_one();
+    }
+    {
+        std::unique_lock lock(guard);
+        while (going && !slots.empty())
+            going = deliverHead(lock);
+        stopped = true;
+    }
+    workWaiting.notify_all();
+    for (std::thread& worker : workers)
+        worker.join();
+    return going;
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ReportOutput.h"
+#include "inspect/FileSystem.h"
+#include "inspect/WaveState.h"
+
+#include <functional>
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvorin {
+
+// kelvorin-report's exit statuses.
+inline constexpr int kExitInspected = 0;  // every file inspected to its end
+inline constexpr int kExitRejected = 1;   // at least one file rejected
+inline constexpr int kExitUsage = 2;      // a wrong call, or a list that cannot be read
+inline constexpr int kExitWriteError = 3;  // the output (or the picture) could not be written
+
+// Draws the waveform strip of an inspected file at the given size as PNG
+// bytes, as the window draws it; nothing when it cannot.
+using PlotEncoder = std::function<std::optional<std::string>(const WaveState& state, int width, int height)>;
+
+// Everything kelvorin-report touches outside itself, so that tests can run
+// it on a disk and streams held in memory.
+struct ReportEnvironment {
+    std::istream& input;  // standard input, for --files-from -
+    ByteSink& output;
+    ByteSink& errors;
+    FileSystem& files;
+    PlotEncoder encodePlot;  // empty: built without a picture backend
+    // Opens a file for the picture; CreateFileSink unless a test says otherwise.
+    std::function<std::unique_ptr<ByteSink>(const std::string& path, std::string& whyNot)> createFile =
+        CreateFileSink;
+};
+
+// Runs kelvorin-report on its arguments (the program's name not included)
+// and returns the exit status.
+int RunReport(const std::vector<std::string>& arguments, ReportEnvironment& environment);
+
+}  // namespace kelvorin

@@ -1,0 +1,104 @@
+#include "ReportJson.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kelvorin {
+
+namespace {
+
+// Keys in the order a reader expects them, not sorted.
+using Json = nlohmann::ordered_json;
+
+Json RejectionName(Rejection rejection)
+{
+    switch (rejection) {
+    case Rejection::None: return nullptr;
+    case Rejection::EmptyPath: return "empty-path";
+    case Rejection::Unreadable: return "unreadable";
+    case Rejection::TooSmall: return "too-small";
+    case Rejection::NoRiff: return "no-riff";
+    case Rejection::NoWaveFmt: return "no-wave-fmt";
+    }
+    return nullptr;
+}
+
+Json FormatObject(const WaveFormatRecord& f)
+{
+    return Json{{"tag", f.FormatTag},
+                {"channels", f.Channels},
+                {"sample_rate", f.SamplesPerSec},
+                {"bytes_per_second", f.AvgBytesPerSec},
+                {"block_align", f.BlockAlign},
+                {"bits_per_sample", f.BitsPerSample}};
+}
+
+Json WarningList(const InspectionFacts& facts)
+{
+    Json warnings = Json::array();
+    if (facts.rateWarning)
+        warnings.push_back("bytes-per-second");
+    if (facts.blockWarning)
+        warnings.push_back("block-align");
+    return warnings;
+}
+
+std::string HexOf(const std::array<std::uint8_t, 4>& id)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x", id[0], id[1], id[2], id[3]);
+    return text;
+}
+
+Json ChunkList(const InspectionFacts& facts)
+{
+    Json chunks = Json::array();
+    for (const ChunkFacts& chunk : facts.chunks)
+        chunks.push_back(
+            Json{{"id", chunk.shownId}, {"id_hex", HexOf(chunk.id)}, {"offset", chunk.offset}, {"size", chunk.size}});
+    return chunks;
+}
+
+template <typename T>
+Json OrNull(const std::optional<T>& value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+}  // namespace
+
+std::string FormatIsoDateTime(const LocalDateTime& t)
+{
+    const int offset = std::abs(t.utcOffsetMinutes);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second, t.utcOffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+    return text;
+}
+
+std::string FormatJsonLine(const std::string& shownPath, const WaveState& state, const InspectionFacts& facts,
+                           const std::vector<std::string>& reportLines)
+{
+    const bool unreadable = facts.rejection == Rejection::Unreadable;
+    const Json line{
+        {"path", shownPath},
+        {"ok", state.HeaderOK},
+        {"rejected", RejectionName(facts.rejection)},
+        {"reason", unreadable ? Json(facts.reason) : Json(nullptr)},
+        {"size", facts.file ? Json(facts.file->size) : Json(nullptr)},
+        {"modified", facts.file ? Json(FormatIsoDateTime(facts.file->modified)) : Json(nullptr)},
+        {"format", facts.formatRead ? FormatObject(state.WaveFormat) : Json(nullptr)},
+        {"warnings", WarningList(facts)},
+        {"chunks", ChunkList(facts)},
+        {"data_length", state.DataLength},
+        {"playing_time", OrNull(facts.playingSeconds)},
+        {"report", reportLines},
+    };
+    // Every text here is UTF-8 already; a stray byte would become U+FFFD
+    // rather than end the program.
+    return line.dump(-1, ' ', false, Json::error_handler_t::replace) + '\n';
+}
+
+}  // namespace kelvorin
