@@ -18,6 +18,8 @@ packages=(
   pulseaudio pulseaudio-utils sox
   # files written by other tools, for the tests
   ffmpeg sndfile-programs
+  # kelvorin-report's JSON Lines in the tests, and the benchmarks' timings
+  jq time
   # the fuzzer and the sanitizer build
   clang libclang-rt-14-dev
   # installing and packaging

@@ -1,0 +1,536 @@
+// kelvorin-report's command line on a disk and streams held in memory: which
+// files it inspects and in what order, the text and JSON it writes, and its
+// exit status.
+#include "MemoryFileSystem.h"
+#include "ReportLines.h"
+#include "WaveBuilder.h"
+#include "app/InOrderWorkers.h"
+#include "app/ReportCommand.h"
+#include "app/ReportJson.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kelvorin {
+namespace {
+
+using namespace std::string_literals;
+
+class StringSink final : public ByteSink {
+public:
+    bool Write(std::string_view bytes) override
+    {
+        text.append(bytes);
+        return true;
+    }
+    std::string Error() const override { return {}; }
+    std::string text;
+};
+
+// A disk that is full, or a stream closed under us.
+class FailingSink final : public ByteSink {
+public:
+    bool Write(std::string_view) override { return false; }
+    std::string Error() const override { return "No space left on device"; }
+};
+
+// The memory disk, slower for the files named first, so that under --jobs
+// they finish after those named later.
+class SlowFirstFiles final : public FileSystem {
+public:
+    explicit SlowFirstFiles(MemoryFileSystem& files) : files_(files) {}
+    std::optional<FileFacts> QueryFile(const std::string& path, std::string* whyNot) override
+    {
+        const int position = path.empty() ? 0 : path[0] - '0';
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, 10 - position) * 3));
+        return files_.QueryFile(path, whyNot);
+    }
+    bool Exists(const std::string& path) override { return files_.Exists(path); }
+    std::unique_ptr<InputFile> OpenForReading(const std::string& path, std::string* whyNot) override
+    {
+        return files_.OpenForReading(path, whyNot);
+    }
+
+private:
+    MemoryFileSystem& files_;
+};
+
+std::vector<std::uint8_t> CanonicalFile()
+{
+    return WaveBuilder()
+        .Header(ConsistentFormat(2, 44100, 16))
+        .Data(std::vector<std::uint8_t>(176400, 0))
+        .Build();
+}
+
+std::vector<std::uint8_t> EightBitFile()
+{
+    return WaveBuilder().Header(ConsistentFormat(1, 11025, 8)).Data(std::vector<std::uint8_t>(11025, 128)).Build();
+}
+
+std::vector<std::uint8_t> NoRiffFile()
+{
+    std::vector<std::uint8_t> bytes = CanonicalFile();
+    bytes[3] = 'X';
+    return bytes;
+}
+
+// The canonical file's report as printed.
+const std::string kCanonicalText = "ファイル名－ a.wav\n"
+                                   "ファイルサイズ－ 176444\n"
+                                   "ファイルの日付－ 2024/01/02 03:04:05\n"
+                                   "\n"
+                                   "ファイル形式－ 1(PCM)\n"
+                                   "チャンネル数－ 2(ステレオ)\n"
+                                   "サンプリングレート－ 44100Hz\n"
+                                   "１秒あたりのバイト数－ 176400バイト\n"
+                                   "最小データ長－ 4バイト\n"
+                                   "サンプリングビット数－ 16ビット\n"
+                                   "\n"
+                                   "データテキスト－ data\n"
+                                   "データ長－ 176400\n"
+                                   "再生時間 － 1.00秒\n";
+const std::string kEightBitText = "ファイル名－ b.wav\n"
+                                  "ファイルサイズ－ 11069\n"
+                                  "ファイルの日付－ 2024/01/02 03:04:05\n"
+                                  "\n"
+                                  "ファイル形式－ 1(PCM)\n"
+                                  "チャンネル数－ 1(モノラル)\n"
+                                  "サンプリングレート－ 11025Hz\n"
+                                  "１秒あたりのバイト数－ 11025バイト\n"
+                                  "最小データ長－ 1バイト\n"
+                                  "サンプリングビット数－ 8ビット\n"
+                                  "\n"
+                                  "データテキスト－ data\n"
+                                  "データ長－ 11025\n"
+                                  "再生時間 － 1.00秒\n";
+const std::string kNoRiffText = "ファイル名－ bad.wav\n"
+                                "ファイルサイズ－ 176444\n"
+                                "ファイルの日付－ 2024/01/02 03:04:05\n"
+                                "\n"
+                                "ヘッダーが \"RIFF\" になっていません\n";
+const std::string kGoneText = "WAVEファイルが異常です\nファイルを開けません－ gone.wav\n";
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+struct Report {
+    MemoryFileSystem files;
+    PlotEncoder encodePlot;
+    std::function<std::unique_ptr<ByteSink>(const std::string&, std::string&)> createFile = CreateFileSink;
+
+    Report()
+    {
+        files.AddFile("a.wav", CanonicalFile());
+        files.AddFile("b.wav", EightBitFile());
+        files.AddFile("bad.wav", NoRiffFile());
+        files.AddUnreadable("gone.wav");
+    }
+
+    Outcome Run(const std::vector<std::string>& arguments, const std::string& input = {},
+                FileSystem* disk = nullptr)
+    {
+        std::istringstream in(input);
+        StringSink out;
+        StringSink err;
+        ReportEnvironment environment{in, out, err, disk ? *disk : files, encodePlot, createFile};
+        const int status = RunReport(arguments, environment);
+        return {status, out.text, err.text};
+    }
+};
+
+// --- Which files, in what order, framed how -----------------------------------
+
+struct ManyRow {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string input;  // standard input
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class ReportManyFilesTest : public testing::TestWithParam<ManyRow> {};
+
+TEST_P(ReportManyFilesTest, PrintsEachReportInTurn)
+{
+    const ManyRow& row = GetParam();
+    Report report;
+    const Outcome outcome = report.Run(row.arguments, row.input);
+    EXPECT_EQ(outcome.out, row.out);
+    EXPECT_EQ(outcome.err, row.err);
+    EXPECT_EQ(outcome.status, row.status);
+}
+
+const std::string kHeadA = "==> a.wav <==\n";
+const std::string kHeadB = "\n==> b.wav <==\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ReportManyFilesTest,
+    testing::Values(
+        ManyRow{"one_file_as_always", {"a.wav"}, "", 0, kCanonicalText, ""},
+        ManyRow{"several_files_one_rejected",
+                {"a.wav", "bad.wav", "b.wav"},
+                "",
+                1,
+                kHeadA + kCanonicalText + "\n==> bad.wav <==\n" + kNoRiffText + kHeadB + kEightBitText,
+                ""},
+        ManyRow{"unreadable_file_says_why_on_standard_error",
+                {"gone.wav", "a.wav"},
+                "",
+                1,
+                "==> gone.wav <==\n" + kGoneText + "\n==> a.wav <==\n" + kCanonicalText,
+                "kelvorin-report: gone.wav: Permission denied\n"},
+        ManyRow{"same_file_twice", {"a.wav", "a.wav"}, "", 0, kHeadA + kCanonicalText + "\n" + kHeadA + kCanonicalText, ""},
+        ManyRow{"list_of_lines", {"--files-from", "-"}, "a.wav\nb.wav\n", 0, kHeadA + kCanonicalText + kHeadB + kEightBitText, ""},
+        ManyRow{"list_of_lines_ending_in_cr_lf", {"--files-from=-"}, "a.wav\r\nb.wav\r\n", 0,
+                kHeadA + kCanonicalText + kHeadB + kEightBitText, ""},
+        ManyRow{"list_without_a_last_newline", {"--files-from", "-"}, "a.wav\nb.wav", 0,
+                kHeadA + kCanonicalText + kHeadB + kEightBitText, ""},
+        ManyRow{"list_of_nul_ended_names", {"--files-from", "-", "-0"}, "a.wav\0b.wav\0"s, 0,
+                kHeadA + kCanonicalText + kHeadB + kEightBitText, ""},
+        ManyRow{"nul_ended_name_holding_a_newline", {"--null", "--files-from", "-"}, "a.wav\0gone\n.wav\0"s, 1,
+                kHeadA + kCanonicalText + "\n==> gone\uFFFD.wav <==\nWAVEファイルが異常です\nファイルを開けません－ gone\uFFFD.wav\n",
+                "kelvorin-report: gone\uFFFD.wav: No such file or directory\n"},
+        ManyRow{"paths_given_come_before_the_list", {"--files-from", "-", "b.wav"}, "a.wav\n", 0,
+                "==> b.wav <==\n" + kEightBitText + "\n" + kHeadA + kCanonicalText, ""},
+        ManyRow{"list_of_one_prints_as_one_file", {"--files-from", "-"}, "a.wav\n", 0, kCanonicalText, ""},
+        ManyRow{"empty_line_is_the_empty_path", {"--files-from", "-"}, "a.wav\n\n", 1,
+                kHeadA + kCanonicalText + "\n==>  <==\nWAVEファイルが異常です\n", ""},
+        ManyRow{"empty_list_prints_nothing", {"--files-from", "-"}, "", 0, "", ""},
+        ManyRow{"a_dash_after_the_options_is_a_path", {"--", "-", "a.wav"}, "", 1,
+                "==> - <==\nWAVEファイルが異常です\nファイルを開けません－ -\n\n" + kHeadA + kCanonicalText,
+                "kelvorin-report: -: No such file or directory\n"},
+        ManyRow{"order_kept_under_jobs", {"--jobs", "3", "b.wav", "gone.wav", "a.wav", "bad.wav"}, "", 1,
+                "==> b.wav <==\n" + kEightBitText + "\n==> gone.wav <==\n" + kGoneText + "\n" + kHeadA +
+                    kCanonicalText + "\n==> bad.wav <==\n" + kNoRiffText,
+                "kelvorin-report: gone.wav: Permission denied\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReportCommandTest, OrderIsKeptWhenLaterFilesFinishFirst)
+{
+    Report report;
+    std::string list;
+    std::string expected;
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = std::to_string(i) + ".wav";
+        report.files.AddFile(name, EightBitFile());
+        list += name + '\n';
+    }
+    SlowFirstFiles slow(report.files);
+    const Outcome inOrder = report.Run({"--files-from", "-", "--jobs", "1"}, list, &slow);
+    for (const char* jobs : {"2", "4", "10"}) {
+        const Outcome parallel = report.Run({"--files-from", "-", "--jobs", jobs}, list, &slow);
+        EXPECT_EQ(parallel.out, inOrder.out) << jobs << " jobs";
+        EXPECT_EQ(parallel.status, 0);
+    }
+    EXPECT_NE(inOrder.out.find("==> 0.wav <==\n"), std::string::npos);
+    EXPECT_LT(inOrder.out.find("==> 0.wav <=="), inOrder.out.find("==> 9.wav <=="));
+}
+
+TEST(InOrderWorkersTest, HandsResultsOnInOrderHoldingNoMoreThanItsWindow)
+{
+    constexpr int kItems = 2000;
+    constexpr std::size_t kWindow = 8;
+    int taken = 0;
+    std::atomic<int> delivered = 0;
+    int mostHeld = 0;
+    std::vector<int> order;
+    const bool finished = RunInOrder<int>(
+        4, kWindow,
+        [&]() -> std::optional<std::string> {
+            if (taken == kItems)
+                return std::nullopt;
+            mostHeld = std::max(mostHeld, ++taken - delivered.load());
+            return std::to_string(taken - 1);
+        },
+        [](const std::string& item) {
+            const int n = std::stoi(item);
+            if (n % 7 == 0)  // some items take longer, so later ones overtake them
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            return n;
+        },
+        [&](int&& n) {
+            order.push_back(n);
+            ++delivered;
+            return true;
+        });
+    EXPECT_TRUE(finished);
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(kItems));
+    for (int i = 0; i < kItems; ++i)
+        ASSERT_EQ(order[static_cast<std::size_t>(i)], i);
+    // The window, and the one path taken while waiting for room.
+    EXPECT_LE(mostHeld, static_cast<int>(kWindow) + 1);
+}
+
+TEST(InOrderWorkersTest, StopsTakingWorkWhenDeliveryFails)
+{
+    int taken = 0;
+    int delivered = 0;
+    const bool finished = RunInOrder<int>(
+        3, 6,
+        [&]() -> std::optional<std::string> { return taken < 1000 ? std::optional(std::to_string(taken++)) : std::nullopt; },
+        [](const std::string& item) { return std::stoi(item); },
+        [&](int&&) { return ++delivered < 5; });
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(delivered, 5);
+    EXPECT_LE(taken, 5 + 6 + 1);
+}
+
+// --- JSON Lines ---------------------------------------------------------------------
+
+struct JsonRow {
+    const char* name;
+    std::vector<std::uint8_t> bytes;  // the file test.wav; empty: none there
+    int status;
+    const char* expected;  // the whole object
+};
+
+class ReportJsonTest : public testing::TestWithParam<JsonRow> {};
+
+TEST_P(ReportJsonTest, GivesEveryFieldOfTheInspection)
+{
+    const JsonRow& row = GetParam();
+    Report report;
+    if (!row.bytes.empty())
+        report.files.AddFile("test.wav", row.bytes, {2024, 1, 2, 3, 4, 5, 540});
+    const Outcome outcome = report.Run({"--json", "test.wav"});
+    ASSERT_FALSE(outcome.out.empty());
+    EXPECT_EQ(outcome.out.back(), '\n');
+    EXPECT_EQ(outcome.out.find('\n'), outcome.out.size() - 1) << "one line";
+    EXPECT_EQ(nlohmann::json::parse(outcome.out), nlohmann::json::parse(row.expected));
+    EXPECT_EQ(outcome.status, row.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ReportJsonTest,
+    testing::Values(
+        JsonRow{"canonical_file", CanonicalFile(), 0, R"json({
+            "path": "test.wav", "ok": true, "rejected": null, "reason": null,
+            "size": 176444, "modified": "2024-01-02T03:04:05+09:00",
+            "format": {"tag": 1, "channels": 2, "sample_rate": 44100, "bytes_per_second": 176400,
+                       "block_align": 4, "bits_per_sample": 16},
+            "warnings": [],
+            "chunks": [{"id": "data", "id_hex": "64617461", "offset": 36, "size": 176400}],
+            "data_length": 88200, "playing_time": 1.0,
+            "report": ["ファイル名－ test.wav", "ファイルサイズ－ 176444", "ファイルの日付－ 2024/01/02 03:04:05", "",
+                       "ファイル形式－ 1(PCM)", "チャンネル数－ 2(ステレオ)", "サンプリングレート－ 44100Hz",
+                       "１秒あたりのバイト数－ 176400バイト", "最小データ長－ 4バイト", "サンプリングビット数－ 16ビット", "",
+                       "データテキスト－ data", "データ長－ 176400", "再生時間 － 1.00秒"]})json"},
+        JsonRow{"rejected_file", NoRiffFile(), 1, R"json({
+            "path": "test.wav", "ok": false, "rejected": "no-riff", "reason": null,
+            "size": 176444, "modified": "2024-01-02T03:04:05+09:00",
+            "format": null, "warnings": [], "chunks": [], "data_length": 0, "playing_time": null,
+            "report": ["ファイル名－ test.wav", "ファイルサイズ－ 176444", "ファイルの日付－ 2024/01/02 03:04:05", "",
+                       "ヘッダーが \"RIFF\" になっていません"]})json"},
+        JsonRow{"missing_file", {}, 1, R"json({
+            "path": "test.wav", "ok": false, "rejected": "unreadable", "reason": "No such file or directory",
+            "size": null, "modified": null,
+            "format": null, "warnings": [], "chunks": [], "data_length": 0, "playing_time": null,
+            "report": ["WAVEファイルが異常です", "ファイルを開けません－ test.wav"]})json"},
+        JsonRow{"two_data_chunks_and_warnings",
+                WaveBuilder()
+                    .Header({1, 1, 8000, 8000, 2, 16})
+                    .Data(std::vector<std::uint8_t>(16000, 0))
+                    .Chunk("\x83\x66\x81\x5B", {1, 2, 3})
+                    .Pad()
+                    .Data(std::vector<std::uint8_t>(4000, 0))
+                    .Build(),
+                0, R"json({
+            "path": "test.wav", "ok": true, "rejected": null, "reason": null,
+            "size": 20064, "modified": "2024-01-02T03:04:05+09:00",
+            "format": {"tag": 1, "channels": 1, "sample_rate": 8000, "bytes_per_second": 8000,
+                       "block_align": 2, "bits_per_sample": 16},
+            "warnings": ["bytes-per-second"],
+            "chunks": [{"id": "data", "id_hex": "64617461", "offset": 36, "size": 16000},
+                       {"id": "デー", "id_hex": "8366815b", "offset": 16044, "size": 3},
+                       {"id": "data", "id_hex": "64617461", "offset": 16056, "size": 4000}],
+            "data_length": 2000, "playing_time": 0.25,
+            "report": ["ファイル名－ test.wav", "ファイルサイズ－ 20064", "ファイルの日付－ 2024/01/02 03:04:05", "",
+                       "ファイル形式－ 1(PCM)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 8000Hz",
+                       "１秒あたりのバイト数－ 8000バイト", "最小データ長－ 2バイト", "サンプリングビット数－ 16ビット",
+                       "サンプリングレート・ビット、１秒あたりのバイト数が矛盾してます。", "",
+                       "データテキスト－ data", "データ長－ 16000", "再生時間 － 1.00秒", "",
+                       "データテキスト－ デー", "データ長－ 3", "",
+                       "データテキスト－ data", "データ長－ 4000", "再生時間 － 0.25秒"]})json"},
+        JsonRow{"unknown_playing_time",
+                WaveBuilder().Header({1, 0, 0, 0, 0, 16}).Data(std::vector<std::uint8_t>(8, 0)).Build(), 0, R"json({
+            "path": "test.wav", "ok": true, "rejected": null, "reason": null,
+            "size": 52, "modified": "2024-01-02T03:04:05+09:00",
+            "format": {"tag": 1, "channels": 0, "sample_rate": 0, "bytes_per_second": 0,
+                       "block_align": 0, "bits_per_sample": 16},
+            "warnings": [],
+            "chunks": [{"id": "data", "id_hex": "64617461", "offset": 36, "size": 8}],
+            "data_length": 4, "playing_time": null,
+            "report": ["ファイル名－ test.wav", "ファイルサイズ－ 52", "ファイルの日付－ 2024/01/02 03:04:05", "",
+                       "ファイル形式－ 1(PCM)", "チャンネル数－ 0", "サンプリングレート－ 0Hz",
+                       "１秒あたりのバイト数－ 0バイト", "最小データ長－ 0バイト", "サンプリングビット数－ 16ビット", "",
+                       "データテキスト－ data", "データ長－ 8", "再生時間 － 不明"]})json"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReportCommandTest, JsonLinesKeepTheOrderGiven)
+{
+    Report report;
+    const Outcome outcome = report.Run({"--json", "--jobs=2", "--files-from", "-", "-0"}, "b.wav\0gone.wav\0a.wav\0"s);
+    std::istringstream lines(outcome.out);
+    std::vector<std::string> paths;
+    for (std::string line; std::getline(lines, line);)
+        paths.push_back(nlohmann::json::parse(line)["path"]);
+    EXPECT_EQ(paths, (std::vector<std::string>{"b.wav", "gone.wav", "a.wav"}));
+    EXPECT_EQ(outcome.err, "kelvorin-report: gone.wav: Permission denied\n");
+    EXPECT_EQ(outcome.status, 1);
+}
+
+TEST(ReportCommandTest, ModifiedTimeCarriesItsOffsetFromUtc)
+{
+    EXPECT_EQ(FormatIsoDateTime({2024, 2, 29, 23, 30, 59, 540}), "2024-02-29T23:30:59+09:00");
+    EXPECT_EQ(FormatIsoDateTime({1999, 12, 31, 7, 0, 0, -210}), "1999-12-31T07:00:00-03:30");
+    EXPECT_EQ(FormatIsoDateTime({2024, 6, 1, 0, 0, 0, 0}), "2024-06-01T00:00:00+00:00");
+}
+
+// --- Wrong calls ----------------------------------------------------------------------
+
+struct WrongCallRow {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string message;  // the first line on standard error
+};
+
+class ReportWrongCallTest : public testing::TestWithParam<WrongCallRow> {};
+
+TEST_P(ReportWrongCallTest, ExitsWithTwoAndTheUsage)
+{
+    Report report;
+    const Outcome outcome = report.Run(GetParam().arguments);
+    EXPECT_EQ(outcome.status, kExitUsage);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n')), GetParam().message);
+    EXPECT_NE(outcome.err.find("\nusage: kelvorin-report [OPTIONS] PATH...\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ReportWrongCallTest,
+    testing::Values(
+        WrongCallRow{"no_path", {}, "kelvorin-report: no path given"},
+        WrongCallRow{"unknown_option", {"--all", "a.wav"}, "kelvorin-report: unknown option '--all'"},
+        WrongCallRow{"flag_with_a_value", {"--json=yes", "a.wav"}, "kelvorin-report: this option takes no value: '--json=yes'"},
+        WrongCallRow{"jobs_zero", {"--jobs", "0", "a.wav"}, "kelvorin-report: --jobs takes a number from 1 to 1024, not '0'"},
+        WrongCallRow{"jobs_not_a_number", {"--jobs=two", "a.wav"}, "kelvorin-report: --jobs takes a number from 1 to 1024, not 'two'"},
+        WrongCallRow{"value_missing_at_the_end", {"a.wav", "--files-from"}, "kelvorin-report: a value must follow '--files-from'"},
+        WrongCallRow{"empty_value", {"--files-from=", "a.wav"}, "kelvorin-report: a value must follow '--files-from'"},
+        WrongCallRow{"list_given_twice", {"--files-from", "-", "--files-from", "x"}, "kelvorin-report: --files-from is given twice: 'x'"},
+        WrongCallRow{"nul_without_a_list", {"-0", "a.wav"}, "kelvorin-report: -0 needs '--files-from LIST'"},
+        WrongCallRow{"plot_of_two_files", {"--plot", "o.png", "a.wav", "b.wav"}, "kelvorin-report: --plot takes one PATH, and no --files-from"},
+        WrongCallRow{"plot_of_a_list", {"--plot=o.png", "--files-from", "-"}, "kelvorin-report: --plot takes one PATH, and no --files-from"},
+        WrongCallRow{"plot_not_named_png", {"--plot", "o.jpg", "a.wav"}, "kelvorin-report: the picture's name must end in .png, not 'o.jpg'"},
+        WrongCallRow{"size_without_plot", {"--size", "10x10", "a.wav"}, "kelvorin-report: --size needs '--plot OUT.png'"},
+        WrongCallRow{"size_out_of_range", {"--plot", "o.png", "--size=0x10", "a.wav"},
+                     "kelvorin-report: the size must be WxH, each side from 1 to 8192, not '0x10'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReportCommandTest, ListThatCannotBeOpenedIsAWrongCall)
+{
+    Report report;
+    const Outcome outcome = report.Run({"--files-from", "/nonexistent/kelvorin/list"});
+    EXPECT_EQ(outcome.status, kExitUsage);
+    EXPECT_EQ(outcome.err, "kelvorin-report: /nonexistent/kelvorin/list: No such file or directory\n");
+}
+
+// --- Output that cannot be written, and the picture -------------------------------
+
+TEST(ReportCommandTest, FailedWriteExitsWithThreeAndSaysWhy)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"a.wav"}, {"--json", "a.wav", "b.wav"}, {"--version"}, {"--help"}}) {
+        Report report;
+        std::istringstream in;
+        FailingSink out;
+        StringSink err;
+        ReportEnvironment environment{in, out, err, report.files, {}};
+        EXPECT_EQ(RunReport(arguments, environment), kExitWriteError) << arguments[0];
+        EXPECT_EQ(err.text, "kelvorin-report: write error: No space left on device\n") << arguments[0];
+    }
+}
+
+struct PlotRow {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool encoderThere;
+    bool fileWritable;
+    int status;
+    std::string out;
+    std::string err;
+    std::string file;  // what the picture file received
+};
+
+class ReportPlotTest : public testing::TestWithParam<PlotRow> {};
+
+TEST_P(ReportPlotTest, WritesThePictureOrFailsWithThree)
+{
+    const PlotRow& row = GetParam();
+    Report report;
+    std::string asked;
+    if (row.encoderThere)
+        report.encodePlot = [&](const WaveState& state, int width, int height) -> std::optional<std::string> {
+            asked = std::to_string(width) + "x" + std::to_string(height) + (state.HeaderOK ? " ok" : " rejected");
+            return "PNG of " + asked;
+        };
+    auto file = std::make_shared<StringSink>();
+    std::string fileName;
+    report.createFile = [&](const std::string& path, std::string& whyNot) -> std::unique_ptr<ByteSink> {
+        fileName = path;
+        if (!row.fileWritable) {
+            whyNot = "Permission denied";
+            return nullptr;
+        }
+        class Forward final : public ByteSink {
+        public:
+            explicit Forward(StringSink& to) : to_(to) {}
+            bool Write(std::string_view bytes) override { return to_.Write(bytes); }
+            std::string Error() const override { return {}; }
+
+        private:
+            StringSink& to_;
+        };
+        return std::make_unique<Forward>(*file);
+    };
+    const Outcome outcome = report.Run(row.arguments);
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.out, row.out);
+    EXPECT_EQ(outcome.err, row.err);
+    EXPECT_EQ(file->text, row.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ReportPlotTest,
+    testing::Values(
+        PlotRow{"to_a_file_after_the_report", {"--plot", "o.png", "a.wav"}, true, true, 0, kCanonicalText, "",
+                "PNG of 437x100 ok"},
+        PlotRow{"to_standard_output_alone", {"--plot=-", "--size=20x10", "a.wav"}, true, true, 0,
+                "PNG of 20x10 ok", "", ""},
+        PlotRow{"of_a_rejected_file", {"--plot", "O.PNG", "bad.wav"}, true, true, 1, kNoRiffText, "",
+                "PNG of 437x100 rejected"},
+        PlotRow{"with_json", {"--json", "--plot", "o.png", "gone.wav"}, true, true, 1,
+                R"({"path":"gone.wav","ok":false,"rejected":"unreadable","reason":"Permission denied","size":null,)"
+                R"("modified":null,"format":null,"warnings":[],"chunks":[],"data_length":0,"playing_time":null,)"
+                R"("report":["WAVEファイルが異常です","ファイルを開けません－ gone.wav"]})"
+                "\n",
+                "kelvorin-report: gone.wav: Permission denied\n", "PNG of 437x100 rejected"},
+        PlotRow{"file_not_writable", {"--plot", "o.png", "a.wav"}, true, false, 3, kCanonicalText,
+                "kelvorin-report: write error: o.png: Permission denied\n", ""},
+        PlotRow{"no_picture_backend", {"--plot", "o.png", "a.wav"}, false, true, 3, kCanonicalText,
+                "kelvorin-report: the picture could not be drawn\n", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelvorin

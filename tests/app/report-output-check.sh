@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# kelvorin-report on real descriptors: exit 3 with the system's reason when
+# standard output is a full disk or closed, or when the picture cannot be
+# written; the SIGPIPE exit when a reader goes away; a list from
+# find -print0 through a real file.
+#   report-output-check.sh KELVORIN_REPORT MAKE_DEMO_WAVE
+set -uo pipefail
+report=$1
+make_wave=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelvorin-report-check.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL $*" >&2; failures=$((failures + 1)); }
+# expect NAME STATUS ERROR_TEXT: checks the last run's status and standard error.
+expect() {
+  local name=$1 want_status=$2 want_err=$3
+  [ "$status" -eq "$want_status" ] || fail "$name: exit status $status, expected $want_status"
+  grep -qxF -- "$want_err" "$work/err" || { fail "$name: standard error lacks '$want_err':"; cat "$work/err" >&2; }
+}
+
+"$make_wave" "$work/a.wav" 16 2 0.1 440 >/dev/null
+"$make_wave" "$work/b.wav" 8 1 0.1 440 >/dev/null
+
+status=0; "$report" "$work/a.wav" >/dev/full 2>"$work/err" || status=$?
+expect "one file into /dev/full" 3 "kelvorin-report: write error: No space left on device"
+status=0; "$report" --json "$work/a.wav" "$work/b.wav" >/dev/full 2>"$work/err" || status=$?
+expect "--json into /dev/full" 3 "kelvorin-report: write error: No space left on device"
+status=0; "$report" "$work/a.wav" >&- 2>"$work/err" || status=$?
+expect "closed standard output" 3 "kelvorin-report: write error: Bad file descriptor"
+status=0; "$report" --version >&- 2>"$work/err" || status=$?
+expect "--version to a closed standard output" 3 "kelvorin-report: write error: Bad file descriptor"
+status=0; "$report" --plot "$work/none/strip.png" "$work/a.wav" >/dev/null 2>"$work/err" || status=$?
+if grep -q "could not be drawn" "$work/err"; then
+  echo "skip --plot checks: built without a picture backend"
+else
+  expect "picture into a missing folder" 3 "kelvorin-report: write error: $work/none/strip.png: No such file or directory"
+  status=0; "$report" --plot - "$work/a.wav" >/dev/full 2>"$work/err" || status=$?
+  expect "picture into /dev/full" 3 "kelvorin-report: write error: No space left on device"
+  "$report" --plot - "$work/a.wav" >"$work/strip" 2>/dev/null
+  [ "$(head -c 8 "$work/strip" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+    fail "--plot - writes no PNG on standard output"
+fi
+
+# Enough output to fill the pipe after head has gone: SIGPIPE ends the
+# program (128 + 13), as it always has.
+for i in $(seq 1 3000); do printf '%s\0' "$work/missing-$i.wav"; done >"$work/many.list"
+"$report" --files-from "$work/many.list" -0 2>/dev/null | head -n 1 >/dev/null
+status=${PIPESTATUS[0]}
+[ "$status" -eq 141 ] || fail "a reader that goes away: exit status $status, expected 141 (SIGPIPE)"
+
+# find -print0 through a list file, in the order given, on several workers.
+mkdir "$work/dir"
+for name in c a b; do cp "$work/a.wav" "$work/dir/$name.wav"; done
+(cd "$work/dir" && find . -name '*.wav' -print0 | sort -z) >"$work/found.list"
+got=$(cd "$work/dir" && "$report" --files-from "$work/found.list" -0 --jobs 3 --json | jq -r '.path + " " + (.ok|tostring)')
+[ "$got" = $'./a.wav true\n./b.wav true\n./c.wav true' ] || fail "find -print0 list: got '$got'"
+
+if [ "$failures" -eq 0 ]; then echo PASS; else echo "FAIL ($failures)"; exit 1; fi
