@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer, UndefinedBehaviorSanitizer and the
-# standard library's assertions, and runs the unit tests.
+# standard library's assertions, and runs the unit tests; then builds the
+# toolkit-free parts with ThreadSanitizer and runs the tests that inspect on
+# many threads (kelvorin-report --jobs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build-asan
@@ -15,3 +17,25 @@ done
 # suite runs without the leak check.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -LE integration
+
+# kelvorin-report --jobs: the inspection, the file layer and the chunk-id
+# decoder on many threads at once. Any report fails the run.
+tsan_dir=build-tsan
+cmake -S . -B "$tsan_dir" -DKELVORIN_SANITIZE_THREAD=ON -DKELVORIN_BUILD_QT=OFF -DKELVORIN_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$tsan_dir" -j"$(nproc)" --target app_tests kelvorin-report make-demo-wave
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  "$tsan_dir/tests/app/app_tests" --gtest_brief=1 --gtest_filter='*Report*:*InOrder*'
+# The real program over real files on four workers, chunk ids that go
+# through the CP932 decoder included.
+tsan_work=$(mktemp -d "${TMPDIR:-/tmp}/kelvorin-tsan.XXXXXX")
+trap 'rm -rf "$tsan_work"' EXIT
+for i in $(seq 1 40); do
+  "$tsan_dir/tools/make-demo-wave" "$tsan_work/$i.wav" 16 1 0.01 440
+  printf 'RIFF\0\0\0\0WAVEfmt \020\0\0\0\001\0\001\0\100\037\0\0\100\037\0\0\001\0\010\0\203\146\201\133\002\0\0\0ab' \
+    >"$tsan_work/id-$i.wav"
+done
+find "$tsan_work" -name '*.wav' -print0 |
+  TSAN_OPTIONS=halt_on_error=1 "$tsan_dir/app/kelvorin-report" --files-from - -0 --jobs 4 --json >/dev/null ||
+  [ $? -eq 1 ]
+echo "ThreadSanitizer: no report"
