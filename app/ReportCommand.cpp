@@ -326,7 +326,7 @@ FileReport InspectIntoReport(const std::string& path, bool json, FileSystem& fil
         LineList lines;
         CheckWaveHeader(path, state, lines, files, facts);
         report.shownPath = ShowPath(state.WavePath);
-        report.body = FormatJsonLine(report.shownPath, state, facts, lines.lines);
+        report.body = FormatJsonLine(report.shownPath, state, facts, std::move(lines.lines));
     } else {
         TextList text(report.body);
         CheckWaveHeader(path, state, text, files, facts);
@@ -437,7 +437,7 @@ private:
             LineList lines;
             CheckWaveHeader(path, state, lines, environment_.files, facts);
             if (reportWanted)
-                out_.Append(FormatJsonLine(ShowPath(state.WavePath), state, facts, lines.lines));
+                out_.Append(FormatJsonLine(ShowPath(state.WavePath), state, facts, std::move(lines.lines)));
         } else if (reportWanted) {
             OutputList lines(out_);
             CheckWaveHeader(path, state, lines, environment_.files, facts);

@@ -61,6 +61,17 @@ Json ChunkList(const InspectionFacts& facts)
     return chunks;
 }
 
+// The lines move into the array rather than being copied: a report can run
+// to millions of lines.
+Json ReportArray(std::vector<std::string>&& lines)
+{
+    Json array = Json::array();
+    array.get_ref<Json::array_t&>().reserve(lines.size());
+    for (std::string& line : lines)
+        array.push_back(std::move(line));
+    return array;
+}
+
 template <typename T>
 Json OrNull(const std::optional<T>& value)
 {
@@ -79,7 +90,7 @@ std::string FormatIsoDateTime(const LocalDateTime& t)
 }
 
 std::string FormatJsonLine(const std::string& shownPath, const WaveState& state, const InspectionFacts& facts,
-                           const std::vector<std::string>& reportLines)
+                           std::vector<std::string>&& reportLines)
 {
     const bool unreadable = facts.rejection == Rejection::Unreadable;
     const Json line{
@@ -94,7 +105,7 @@ std::string FormatJsonLine(const std::string& shownPath, const WaveState& state,
         {"chunks", ChunkList(facts)},
         {"data_length", state.DataLength},
         {"playing_time", OrNull(facts.playingSeconds)},
-        {"report", reportLines},
+        {"report", ReportArray(std::move(reportLines))},
     };
     // Every text here is UTF-8 already; a stray byte would become U+FFFD
     // rather than end the program.

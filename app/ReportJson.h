@@ -12,7 +12,7 @@ namespace kelvorin {
 // shown path, the facts the walk recorded, the state's format record and
 // data length, and the report lines as printed.
 std::string FormatJsonLine(const std::string& shownPath, const WaveState& state, const InspectionFacts& facts,
-                           const std::vector<std::string>& reportLines);
+                           std::vector<std::string>&& reportLines);
 
 // "2024-01-02T03:04:05+09:00": the local time with its offset from UTC.
 std::string FormatIsoDateTime(const LocalDateTime& t);
