@@ -13,14 +13,14 @@
 
 namespace kelvorin {
 
-// Runs `work` over the paths that `next` yields on `jobs` threads and hands
-// each result to `deliver` on the calling thread, in the order the paths
-// came, whichever finishes first. At most `window` paths are taken ahead of
+// Runs `work` over the paths that `next` yields on `jobs` threads (the
+// calling thread among them) and hands each result to `deliver` on the
+// calling thread, in the order the paths came, whichever finishes first. At most `window` paths are taken ahead of
 // the oldest undelivered one, so a list of any length costs memory for
 // `window` results only. `deliver` returning false stops everything early.
 // Returns false when it was stopped.
 //   next:    () -> std::optional<std::string>, on the calling thread
-//   work:    (const std::string&) -> Result, on the worker threads
+//   work:    (const std::string&) -> Result, on any of the threads
 //   deliver: (Result&&) -> bool, on the calling thread
 template <typename Result, typename Next, typename Work, typename Deliver>
 bool RunInOrder(int jobs, std::size_t window, Next next, Work work, Deliver deliver)
@@ -75,34 +75,48 @@ bool RunInOrder(int jobs, std::size_t window, Next next, Work work, Deliver deli
         }
         return true;
     };
-    const auto deliverHead = [&](std::unique_lock<std::mutex>& lock) {
-        resultReady.wait(lock, [&] { return slots.front().result.has_value(); });
-        return deliverFinished(lock);
-    };
 
     std::vector<std::thread> workers;
-    workers.reserve(static_cast<std::size_t>(jobs));
-    for (int i = 0; i < jobs; ++i)
+    workers.reserve(static_cast<std::size_t>(jobs - 1));
+    for (int i = 1; i < jobs; ++i)
         workers.emplace_back(runWorker);
 
+    // The calling thread is one of the workers: when the window is full (or
+    // the paths have run out) it takes work itself rather than sleep, so that
+    // handing over a small file costs no wake-up on either side.
     bool going = true;
+    bool pathsLeft = true;
+    std::unique_lock lock(guard);
     while (going) {
-        std::optional<std::string> path = next();
-        std::unique_lock lock(guard);
         going = deliverFinished(lock);
-        while (going && slots.size() >= window)
-            going = deliverHead(lock);
-        if (!path || !going)
+        if (!going)
             break;
-        slots.push_back({std::move(*path), std::nullopt});
-        workWaiting.notify_one();
+        if (pathsLeft && slots.size() < window) {
+            lock.unlock();
+            std::optional<std::string> path = next();
+            lock.lock();
+            if (!path) {
+                pathsLeft = false;
+            } else {
+                slots.push_back({std::move(*path), std::nullopt});
+                workWaiting.notify_one();
+            }
+            continue;
+        }
+        if (slots.empty())
+            break;
+        if (nextToTake < frontNumber + slots.size()) {
+            Slot& slot = slots[nextToTake++ - frontNumber];
+            lock.unlock();
+            Result result = work(slot.path);
+            lock.lock();
+            slot.result = std::move(result);
+            continue;
+        }
+        resultReady.wait(lock, [&] { return slots.front().result.has_value(); });
     }
-    {
-        std::unique_lock lock(guard);
-        while (going && !slots.empty())
-            going = deliverHead(lock);
-        stopped = true;
-    }
+    stopped = true;
+    lock.unlock();
     workWaiting.notify_all();
     for (std::thread& worker : workers)
         worker.join();

@@ -32,8 +32,9 @@ constexpr int kMaxPlotSide = 8192;
 // Beyond this many threads a machine gains nothing more from inspecting
 // headers; the limit keeps a typo from starting a million threads.
 constexpr int kMaxJobs = 1024;
-// Results held ahead of the oldest one not yet written, per worker.
-constexpr std::size_t kWindowPerJob = 4;
+// Results held ahead of the oldest one not yet written, per worker: enough
+// that a slow file does not stall the others, a few kilobytes each.
+constexpr std::size_t kWindowPerJob = 16;
 
 struct PlotSize {
     int width = 0;
