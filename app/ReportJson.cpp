@@ -25,14 +25,20 @@ Json RejectionName(Rejection rejection)
     return nullptr;
 }
 
+// Objects are filled in place: an initializer list would build each
+// key-value pair as a small array first, a cost paid for every file.
 Json FormatObject(const WaveFormatRecord& f)
 {
-    return Json{{"tag", f.FormatTag},
-                {"channels", f.Channels},
-                {"sample_rate", f.SamplesPerSec},
-                {"bytes_per_second", f.AvgBytesPerSec},
-                {"block_align", f.BlockAlign},
-                {"bits_per_sample", f.BitsPerSample}};
+    Json object = Json::object();
+    Json::object_t& fields = object.get_ref<Json::object_t&>();
+    fields.reserve(6);
+    fields.emplace("tag", f.FormatTag);
+    fields.emplace("channels", f.Channels);
+    fields.emplace("sample_rate", f.SamplesPerSec);
+    fields.emplace("bytes_per_second", f.AvgBytesPerSec);
+    fields.emplace("block_align", f.BlockAlign);
+    fields.emplace("bits_per_sample", f.BitsPerSample);
+    return object;
 }
 
 Json WarningList(const InspectionFacts& facts)
@@ -55,9 +61,17 @@ std::string HexOf(const std::array<std::uint8_t, 4>& id)
 Json ChunkList(const InspectionFacts& facts)
 {
     Json chunks = Json::array();
-    for (const ChunkFacts& chunk : facts.chunks)
-        chunks.push_back(
-            Json{{"id", chunk.shownId}, {"id_hex", HexOf(chunk.id)}, {"offset", chunk.offset}, {"size", chunk.size}});
+    Json::array_t& list = chunks.get_ref<Json::array_t&>();
+    list.reserve(facts.chunks.size());
+    for (const ChunkFacts& chunk : facts.chunks) {
+        Json& entry = list.emplace_back(Json::object());
+        Json::object_t& fields = entry.get_ref<Json::object_t&>();
+        fields.reserve(4);
+        fields.emplace("id", chunk.shownId);
+        fields.emplace("id_hex", HexOf(chunk.id));
+        fields.emplace("offset", chunk.offset);
+        fields.emplace("size", chunk.size);
+    }
     return chunks;
 }
 
@@ -93,23 +107,26 @@ std::string FormatJsonLine(const std::string& shownPath, const WaveState& state,
                            std::vector<std::string>&& reportLines)
 {
     const bool unreadable = facts.rejection == Rejection::Unreadable;
-    const Json line{
-        {"path", shownPath},
-        {"ok", state.HeaderOK},
-        {"rejected", RejectionName(facts.rejection)},
-        {"reason", unreadable ? Json(facts.reason) : Json(nullptr)},
-        {"size", facts.file ? Json(facts.file->size) : Json(nullptr)},
-        {"modified", facts.file ? Json(FormatIsoDateTime(facts.file->modified)) : Json(nullptr)},
-        {"format", facts.formatRead ? FormatObject(state.WaveFormat) : Json(nullptr)},
-        {"warnings", WarningList(facts)},
-        {"chunks", ChunkList(facts)},
-        {"data_length", state.DataLength},
-        {"playing_time", OrNull(facts.playingSeconds)},
-        {"report", ReportArray(std::move(reportLines))},
-    };
+    Json line = Json::object();
+    Json::object_t& fields = line.get_ref<Json::object_t&>();
+    fields.reserve(12);
+    fields.emplace("path", shownPath);
+    fields.emplace("ok", state.HeaderOK);
+    fields.emplace("rejected", RejectionName(facts.rejection));
+    fields.emplace("reason", unreadable ? Json(facts.reason) : Json(nullptr));
+    fields.emplace("size", facts.file ? Json(facts.file->size) : Json(nullptr));
+    fields.emplace("modified", facts.file ? Json(FormatIsoDateTime(facts.file->modified)) : Json(nullptr));
+    fields.emplace("format", facts.formatRead ? FormatObject(state.WaveFormat) : Json(nullptr));
+    fields.emplace("warnings", WarningList(facts));
+    fields.emplace("chunks", ChunkList(facts));
+    fields.emplace("data_length", state.DataLength);
+    fields.emplace("playing_time", OrNull(facts.playingSeconds));
+    fields.emplace("report", ReportArray(std::move(reportLines)));
     // Every text here is UTF-8 already; a stray byte would become U+FFFD
     // rather than end the program.
-    return line.dump(-1, ' ', false, Json::error_handler_t::replace) + '\n';
+    std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
+    text.push_back('\n');
+    return text;
 }
 
 }  // namespace kelvorin
