@@ -91,16 +91,24 @@ bool RunInOrder(int jobs, std::size_t window, Next next, Work work, Deliver deli
         going = deliverFinished(lock);
         if (!going)
             break;
-        if (pathsLeft && slots.size() < window) {
+        // The window is refilled when half of it is free, many paths at a
+        // time, so that the workers are woken once per refill, not per path.
+        if (pathsLeft && slots.size() <= window / 2) {
+            std::size_t room = window - slots.size();
             lock.unlock();
-            std::optional<std::string> path = next();
-            lock.lock();
-            if (!path) {
-                pathsLeft = false;
-            } else {
-                slots.push_back({std::move(*path), std::nullopt});
-                workWaiting.notify_one();
+            std::vector<std::string> paths;
+            while (room-- > 0) {
+                std::optional<std::string> path = next();
+                if (!path) {
+                    pathsLeft = false;
+                    break;
+                }
+                paths.push_back(std::move(*path));
             }
+            lock.lock();
+            for (std::string& path : paths)
+                slots.push_back({std::move(path), std::nullopt});
+            workWaiting.notify_all();
             continue;
         }
         if (slots.empty())
