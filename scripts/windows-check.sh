@@ -3,8 +3,10 @@
 # build-win/ and checks them under Wine:
 #   1. the toolkit-free unit tests and the tests of the Windows layers;
 #   2. kelvorin-report.exe prints byte for byte what the Linux kelvorin-report
-#      prints, with the same exit status, for a set of generated files; its
-#      --plot picture shows the centre line and the traces;
+#      prints, with the same exit status, for a set of generated files, one
+#      at a time and many in one call (--files-from lists, --jobs); its
+#      --json lines match Linux's but for the system's wording of a reason;
+#      its --plot picture shows the centre line and the traces;
 #   3. the real window under Xvfb and openbox: caption, client size, the plot
 #      in a screenshot (kept as build-win/window-wine.png), Enter plays a
 #      440 Hz tone heard through a PulseAudio null sink, no argument plays
@@ -41,7 +43,7 @@ esac
 # --- What the check needs, installed when missing ---------------------------
 packages=(cmake make g++-mingw-w64-x86-64-posix googletest)
 [ $build_only = yes ] || packages+=(
-  wine wine64 locales fonts-ipafont-gothic
+  wine wine64 locales fonts-ipafont-gothic jq
   xvfb xauth openbox wmctrl xdotool imagemagick
   pulseaudio pulseaudio-utils
 )
@@ -226,9 +228,41 @@ done
 compare_report folder folder.wav
 compare_report missing missing.wav
 compare_report quoted '"tone-8-mono.wav"'
-compare_report two-words two words.wav
+compare_report two-words 'two words.wav'
+compare_report two-paths two words.wav
 compare_report no-argument
 compare_report options --version
+# Many files in one call: headed reports in the order given, under several
+# workers, and the paths of a NUL-separated UTF-8 list.
+compare_report many --jobs 3 tone-16-stereo.wav no-riff.wav missing.wav 音声ファイル.wav fact-and-list.wav 44-bytes.wav
+printf '%s\0' 音声ファイル.wav 'two words.wav' ids.wav oversized-data.wav >list0
+printf '%s\r\n' tone-8-mono.wav 音声ファイル.wav >list-crlf
+compare_report files-from-nul --files-from list0 -0
+compare_report files-from-crlf --files-from=list-crlf
+# JSON Lines as on Linux, once the system's wording of a reason is set
+# aside (strerror there, FormatMessage here).
+compare_json() {
+  local name=$1
+  shift
+  local linux_status=0 win_status=0
+  TZ=UTC "$linux_report" --json "$@" 2>/dev/null | jq -c 'del(.reason)' >"$work/$name.linux" || linux_status=$?
+  TZ=UTC "$wine_run" "$win_report" --json "$@" 2>"$work/$name.win.err" | jq -c 'del(.reason)' >"$work/$name.win" ||
+    win_status=$?
+  if [ "$linux_status" -ne "$win_status" ]; then
+    fail "json $name: exit status $win_status under Wine, $linux_status on Linux"
+  elif [ ! -s "$work/$name.linux" ] || ! cmp -s "$work/$name.linux" "$work/$name.win"; then
+    fail "json $name differs:"
+    diff "$work/$name.linux" "$work/$name.win" | head -n 10 >&2 || true
+  else
+    reports=$((reports + 1))
+  fi
+}
+compare_json all --jobs 4 *.wav missing.wav
+compare_json list --files-from list0 -0
+missing_json=$(TZ=UTC "$wine_run" "$win_report" --json missing.wav 2>/dev/null) || true
+if ! jq -e '.reason | length > 0' <<<"$missing_json" >/dev/null; then
+  fail "json: no reason for a missing file under Wine: $missing_json"
+fi
 # What the fuzzer kept (scripts/fuzz.sh runs before this in CI): small files
 # that each reach a different path of the inspection, odd chunk ids included.
 corpus=${KELVORIN_FUZZ_CORPUS:-$root/build-fuzz/corpus}
