@@ -24,6 +24,8 @@ void Form1::Form_Load()
 {
     CheckWaveHeader(argumentString_, state_, *List1, files_);
     DrawWave(state_, *Picture1);
+    // The picture keeps what was drawn: the window need not hold the file.
+    CloseSampleFile(state_);
 }
 
 void Form1::Command1_Click() { sound_.PlayFile(state_.WavePath); }
