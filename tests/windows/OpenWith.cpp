@@ -1,8 +1,9 @@
 // open-with.exe CLASS-KEY PATH: starts the program of a registered "Open
 // with" entry on PATH as Explorer does: the command under
 // HKCU\CLASS-KEY\shell\open\command, with %1 replaced by the path and nothing
-// else changed, handed whole to CreateProcessW. Prints that command line.
-// The Windows check runs it on what the installer registered.
+// else changed, handed whole to CreateProcessW. Prints that command line,
+// waits for the program and ends with its exit status. The Windows check
+// runs it on what the installer registered.
 #include <windows.h>
 
 #include <cstdio>
@@ -58,6 +59,9 @@ int wmain(int argc, wchar_t** argv)
         return 1;
     }
     CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hProcess);
-    return 0;
+    return static_cast<int>(status);
 }
