@@ -36,6 +36,25 @@ std::wstring AnsiCodePageToWide(const std::string& ansi)
     return wide;
 }
 
+bool SurvivesAnsiCodePage(const std::wstring& wide) { return AnsiCodePageToWide(WideToAnsiCodePage(wide)) == wide; }
+
+// winmm's file reader narrows the name to the ANSI code page on its own in
+// some implementations (Wine's among them), so a wide name alone may still
+// name no file there. The short 8.3 name, where the volume keeps one, names
+// the same file in characters any code page holds.
+std::wstring ShortPathWhereAnsiSafe(const std::wstring& path)
+{
+    const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
+    if (size == 0)
+        return path;
+    std::wstring shortPath(size, L'\0');
+    const DWORD n = GetShortPathNameW(path.c_str(), shortPath.data(), size);
+    if (n == 0 || n >= size)
+        return path;
+    shortPath.resize(n);
+    return SurvivesAnsiCodePage(shortPath) ? shortPath : path;
+}
+
 }  // namespace
 
 std::string ToAnsiCodePage(const std::string& utf8Path)
@@ -54,7 +73,7 @@ PlaybackCall ChoosePlaybackCall(const std::string& utf8Path)
     std::string ansi = WideToAnsiCodePage(*wide);
     if (AnsiCodePageToWide(ansi) == *wide)
         return {PlaybackCall::Entry::AnsiCodePage, std::move(ansi), {}};
-    return {PlaybackCall::Entry::Wide, {}, *wide};
+    return {PlaybackCall::Entry::Wide, {}, ShortPathWhereAnsiSafe(*wide)};
 }
 
 void Win32SoundService::PlayFile(const std::string& path)

@@ -25,11 +25,12 @@ struct PlaybackCall {
     enum class Entry { AnsiCodePage, Wide };
     Entry entry = Entry::AnsiCodePage;
     std::string ansi;    // for sndPlaySoundA
-    std::wstring wide;   // for PlaySoundW
+    std::wstring wide;   // for PlaySoundW with SND_FILENAME
 };
 
 // The ANSI call when the path comes back unchanged from the ANSI code page,
-// else the wide one. Bytes that are not UTF-8 name no file either way and
+// else the wide one, with the file's short (8.3) path when it has one that
+// the code page holds. Bytes that are not UTF-8 name no file either way and
 // stay with the ANSI call, as "?".
 PlaybackCall ChoosePlaybackCall(const std::string& utf8Path);
 
