@@ -40,8 +40,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     if (argumentString == "--help") {
         PrintToCaller("usage: kelvorin PATH\n"
                       "Opens a window on the WAVE file PATH: its header report, its waveform and a Play button.\n"
-                      "The command line after the program's name, as written, quotation marks included, is the "
-                      "path.\n");
+                      "The command line after the program's name, as written, is the path. When that names "
+                      "nothing but is wrapped in one pair of double quotation marks, the path is what lies inside "
+                      "them.\n");
         return 0;
     }
     kelvorin::Win32Toolkit toolkit;
