@@ -2,6 +2,7 @@
 // for checking many files at once, and on request the waveform strip as a PNG
 // drawn exactly as the window draws it. Opens no window and needs no display.
 #include "ArgumentString.h"
+#include "ConsoleOutput.h"
 #include "Form1Layout.h"
 #include "StdoutList.h"
 #include "inspect/CheckWaveHeader.h"
@@ -61,19 +62,19 @@ PlotSize WindowStripSize()
 void PrintUsage(std::FILE* out)
 {
     const PlotSize strip = WindowStripSize();
-    std::fprintf(out,
-                 "usage: kelvorin-report [--plot OUT.png [--size WxH]] [--] PATH\n"
-                 "Prints the inspection report of the WAVE file PATH, one line per report line.\n"
-                 "Exit status: 0 when the whole file was inspected, 1 when it was rejected, 2 for a wrong call\n"
-                 "or when the picture could not be written.\n"
-                 "\n"
-                 "  --plot OUT.png  also draw the waveform strip as the window draws it and save it to\n"
-                 "                  OUT.png (a rejected file gives the window's plain black strip)\n"
-                 "  --size WxH      the picture's size in pixels, 1 to %d each\n"
-                 "                  (default %dx%d, the window's strip)\n"
-                 "  --help          show this help\n"
-                 "  --version       show the version\n",
-                 kMaxPlotSide, strip.width, strip.height);
+    kelvorin::PrintOutput(out,
+                          "usage: kelvorin-report [--plot OUT.png [--size WxH]] [--] PATH\n"
+                          "Prints the inspection report of the WAVE file PATH, one line per report line.\n"
+                          "Exit status: 0 when the whole file was inspected, 1 when it was rejected, 2 for a wrong call\n"
+                          "or when the picture could not be written.\n"
+                          "\n"
+                          "  --plot OUT.png  also draw the waveform strip as the window draws it and save it to\n"
+                          "                  OUT.png (a rejected file gives the window's plain black strip)\n"
+                          "  --size WxH      the picture's size in pixels, 1 to %d each\n"
+                          "                  (default %dx%d, the window's strip)\n"
+                          "  --help          show this help\n"
+                          "  --version       show the version\n",
+                          kMaxPlotSide, strip.width, strip.height);
 }
 
 std::optional<int> ParseSide(std::string_view text)
@@ -102,7 +103,7 @@ const std::string kSizeRule = "the size must be WxH, each side from 1 to " + std
 
 int RejectCall(const char* message, const char* arg)
 {
-    std::fprintf(stderr, "kelvorin-report: %s '%s'\n", message, arg);
+    kelvorin::PrintOutput(stderr, "kelvorin-report: %s '%s'\n", message, arg);
     PrintUsage(stderr);
     return kExitUsage;
 }
@@ -121,7 +122,7 @@ bool SavePlot(const kelvorin::WaveState& state, const PlotRequest& request)
     return kelvorin::SavePng(image, request.outPath);
 #else
     (void)state;
-    std::fprintf(stderr, "kelvorin-report: built without Qt, cannot write '%s'\n", request.outPath.c_str());
+    kelvorin::PrintOutput(stderr, "kelvorin-report: built without Qt, cannot write '%s'\n", request.outPath.c_str());
     return false;
 #endif
 }
@@ -155,7 +156,7 @@ int main(int argc, char** argv)
             PrintUsage(stdout);
             return kExitInspected;
         } else if (options && std::strcmp(arg, "--version") == 0) {
-            std::printf("kelvorin-report %s\n", KELVORIN_VERSION);
+            kelvorin::PrintOutput(stdout, "kelvorin-report %s\n", KELVORIN_VERSION);
             return kExitInspected;
         } else if (options && (std::strcmp(arg, "--plot") == 0 || std::strcmp(arg, "--size") == 0)) {
             if (i + 1 >= argc || argv[i + 1][0] == '\0')
@@ -178,7 +179,7 @@ int main(int argc, char** argv)
     if (sizeGiven && plot.outPath.empty())
         return RejectCall("--size needs", "--plot OUT.png");
     if (words.empty()) {
-        std::fputs("kelvorin-report: no path given\n", stderr);
+        kelvorin::WriteOutput(stderr, "kelvorin-report: no path given\n");
         PrintUsage(stderr);
         return kExitUsage;
     }
@@ -192,7 +193,7 @@ int main(int argc, char** argv)
     if (std::fflush(stdout) != 0)
         return kExitUsage;
     if (!plot.outPath.empty() && !SavePlot(state, plot)) {
-        std::fprintf(stderr, "kelvorin-report: could not write the picture '%s'\n", plot.outPath.c_str());
+        kelvorin::PrintOutput(stderr, "kelvorin-report: could not write the picture '%s'\n", plot.outPath.c_str());
         return kExitUsage;
     }
     return state.HeaderOK ? kExitInspected : kExitRejected;

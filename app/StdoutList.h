@@ -1,23 +1,25 @@
 #pragma once
 
+#include "ConsoleOutput.h"
 #include "toolkit/ListControl.h"
 
 #include <cstdio>
 
 namespace kelvorin {
 
-// The report as text: each line in UTF-8 followed by a newline.
+// The report as text: each line followed by a newline, in UTF-8 or, on a
+// Windows console, through the console's UTF-16 interface.
 class StdoutList final : public ListControl {
 public:
     explicit StdoutList(std::FILE* out) : out_(out) {}
     void AppendItem(std::string_view text) override
     {
-        std::fwrite(text.data(), 1, text.size(), out_);
-        std::fputc('\n', out_);
+        out_.Write(text);
+        out_.Write("\n");
     }
 
 private:
-    std::FILE* out_;
+    TextOutput out_;
 };
 
 }  // namespace kelvorin
