@@ -16,6 +16,7 @@ Form1::Form1(WindowToolkit& toolkit, FileSystem& files, SoundService& sound, std
                        [this] { Command1_Click(); });
     Picture1 = &window_->AddPicture({"Picture1", form1::kPicture1, kBlack, true});
     window_->SetLoadHandler([this] { Form_Load(); });
+    window_->SetPictureResizeHandler([this] { Picture1_Resize(); });
 }
 
 void Form1::Show() { window_->Show(); }
@@ -24,7 +25,13 @@ void Form1::Form_Load()
 {
     CheckWaveHeader(argumentString_, state_, *List1, files_);
     DrawWave(state_, *Picture1);
+    // The picture keeps what was drawn: the window need not hold the file.
+    CloseSampleFile(state_);
 }
+
+// The strip was made anew at another size: the same state, drawn again at
+// that size rather than the old picture stretched.
+void Form1::Picture1_Resize() { DrawWave(state_, *Picture1); }
 
 void Form1::Command1_Click() { sound_.PlayFile(state_.WavePath); }
 

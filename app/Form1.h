@@ -22,6 +22,7 @@ public:
 
     void Form_Load();
     void Command1_Click();
+    void Picture1_Resize();
 
 private:
     FileSystem& files_;

@@ -2,6 +2,7 @@
 // or JSON Lines on standard output, for scripts; on request the waveform strip
 // as a PNG drawn exactly as the window draws it. Opens no window and needs no
 // display. The work is done by RunReport; this file ties it to the process.
+#include "ConsoleOutput.h"
 #include "ReportCommand.h"
 
 #if KELVORIN_REPORT_PLOT
@@ -24,11 +25,37 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
+
+// A Windows console shows text through its own UTF-16 interface (see
+// ConsoleOutput.h); everywhere else, and into files and pipes, the bytes go
+// to the descriptor unchanged.
+class ConsoleSink final : public kelvorin::ByteSink {
+public:
+    explicit ConsoleSink(std::FILE* stream) : console_(stream) {}
+    bool Write(std::string_view bytes) override
+    {
+        console_.Write(bytes);
+        return true;
+    }
+    std::string Error() const override { return {}; }
+
+private:
+    kelvorin::TextOutput console_;
+};
+
+// The sink for standard output (1) or error (2).
+std::unique_ptr<kelvorin::ByteSink> SinkFor(std::FILE* stream, int fd)
+{
+    if (kelvorin::TextOutput(stream).IsConsole())
+        return std::make_unique<ConsoleSink>(stream);
+    return std::make_unique<kelvorin::DescriptorSink>(fd);
+}
 
 // Draws through the same picture backend as the window, so the PNG is the
 // window's strip pixel for pixel.
@@ -84,8 +111,9 @@ int main(int argc, char** argv)
     // Standard input is read only through std::cin, which then keeps its
     // own buffer instead of going through stdio a character at a time.
     std::ios::sync_with_stdio(false);
-    kelvorin::DescriptorSink output(1);
-    kelvorin::DescriptorSink errors(2);
-    kelvorin::ReportEnvironment environment{std::cin, output, errors, kelvorin::LocalFileSystem(), PictureEncoder()};
+    const std::unique_ptr<kelvorin::ByteSink> output = SinkFor(stdout, 1);
+    const std::unique_ptr<kelvorin::ByteSink> errors = SinkFor(stderr, 2);
+    kelvorin::ReportEnvironment environment{std::cin, *output, *errors, kelvorin::LocalFileSystem(),
+                                            PictureEncoder()};
     return kelvorin::RunReport(Arguments(argc, argv), environment);
 }

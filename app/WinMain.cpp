@@ -1,5 +1,6 @@
 // kelvorin.exe: opens the window on the WAVE file named by the command line.
 #include "ArgumentString.h"
+#include "ConsoleOutput.h"
 #include "Form1.h"
 #include "playback/Win32SoundService.h"
 #include "toolkit/win32/Win32Toolkit.h"
@@ -17,12 +18,10 @@ void PrintToCaller(std::string_view text)
 {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if ((out == nullptr || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS))
-        out = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                          nullptr);
-    if (out == nullptr || out == INVALID_HANDLE_VALUE)
-        return;
-    DWORD written = 0;
-    WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        // Read access too: the console's mode cannot be asked without it.
+        out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
+    kelvorin::WriteOutputToHandle(out, text);
 }
 
 }  // namespace
@@ -41,8 +40,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     if (argumentString == "--help") {
         PrintToCaller("usage: kelvorin PATH\n"
                       "Opens a window on the WAVE file PATH: its header report, its waveform and a Play button.\n"
-                      "The command line after the program's name, as written, quotation marks included, is the "
-                      "path.\n");
+                      "The command line after the program's name, as written, is the path. When that names "
+                      "nothing but is wrapped in one pair of double quotation marks, the path is what lies inside "
+                      "them.\n");
         return 0;
     }
     kelvorin::Win32Toolkit toolkit;

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -34,9 +35,26 @@ private:
     float sum_ = 0;
 };
 
-// 16-bit stereo, the layout with two passes. The store is as large as the
-// count says, but its pages are mapped on first touch, so only the pages of
-// the picked samples take memory. Kept across runs so the mapping is made once.
+// A file of any length whose bytes are made as they are read: a ramp, so
+// that every pick draws a different level. Takes no memory and no disk.
+class RampFile final : public InputFile {
+public:
+    explicit RampFile(std::int64_t length) : length_(length) {}
+    std::int64_t Length() const override { return length_; }
+    std::size_t ReadAt(std::int64_t offset, std::uint8_t* out, std::size_t size) override
+    {
+        const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(length_ - offset, 0, static_cast<std::int64_t>(size)));
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = static_cast<std::uint8_t>((offset + static_cast<std::int64_t>(i)) * 7);
+        return n;
+    }
+
+private:
+    std::int64_t length_;
+};
+
+// 16-bit stereo, the layout with two passes, over a file of the declared
+// length. Kept across runs.
 const WaveState& Stereo16State(std::int32_t samples)
 {
     static std::map<std::int32_t, std::unique_ptr<WaveState>> states;
@@ -47,8 +65,9 @@ const WaveState& Stereo16State(std::int32_t samples)
         state->WaveFormat.Channels = 2;
         state->WaveFormat.BitsPerSample = 16;
         state->DataLength = samples;
-        const auto bytes = static_cast<std::size_t>(samples) * 2;
-        state->Wave16 = SampleStore<std::int16_t>(samples, ByteBuffer(bytes), bytes);
+        const std::int64_t bytes = std::int64_t{samples} * 2;
+        state->Wave16 = SampleStore<std::int16_t>(
+            samples, std::make_shared<SampleFile>(std::make_shared<RampFile>(bytes), 0, bytes, nullptr, ""));
     }
     return *state;
 }
@@ -63,7 +82,7 @@ void BM_DrawWave(benchmark::State& run)
 {
     const WaveState& state = Stereo16State(static_cast<std::int32_t>(run.range(0)));
     NullPicture picture(static_cast<float>(run.range(1)));
-    DrawWave(state, picture);  // faults in the picked pages outside the timing
+    DrawWave(state, picture);
     for (auto _ : run)
         DrawWave(state, picture);
     benchmark::DoNotOptimize(picture.Sum());

@@ -1,6 +1,7 @@
-// Opening a big file: the inspection and the plot against the floor, which is
-// reading the same bytes into one fresh buffer with one read loop. Run with
-// the page cache warm (the files are made, then read once, before timing).
+// Opening a file: the inspection and the plot, from the 2 s demo's size to a
+// gigabyte. The cost should not grow with the data: the walk seeks over the
+// data chunk and the plot reads only the samples it picks. Run with the page
+// cache warm (each file is opened once before timing).
 //   KELVORIN_BENCH_DIR  where the files go (default /tmp/kelvorin-bench)
 #include "WaveBuilder.h"
 #include "inspect/CheckWaveHeader.h"
@@ -18,10 +19,7 @@
 #include <stdexcept>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 namespace kelvorin {
 namespace {
@@ -39,7 +37,7 @@ std::string MakeFile(int bits, int channels, std::int64_t dataBytes)
     const std::filesystem::path dir = dirEnv ? dirEnv : "/tmp/kelvorin-bench";
     std::filesystem::create_directories(dir);
     const auto path = (dir / ("bench-" + std::to_string(bits) + "bit-" + std::to_string(channels) + "ch-" +
-                              std::to_string(dataBytes >> 20) + "MiB.wav"))
+                              (dataBytes % (1 << 20) == 0 ? std::to_string(dataBytes >> 20) + "MiB" : std::to_string(dataBytes) + "B") + ".wav"))
                           .string();
     const auto header = WaveBuilder().Header(ConsistentFormat(channels, 44100, bits)).Build();
     const std::int64_t expected = static_cast<std::int64_t>(header.size()) + 8 + dataBytes;
@@ -70,34 +68,6 @@ double PeakResidentMiB()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
 }
 
-// The floor: one fresh buffer, allocated the fastest way there is (malloc
-// for small sizes, an anonymous mapping advised for huge pages for large
-// ones), filled by one read loop.
-std::int64_t ReadIntoFreshBuffer(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    const auto size = static_cast<std::size_t>(lseek(fd, 0, SEEK_END));
-    const bool mapped = size >= (std::size_t{2} << 20);
-    void* buffer = mapped ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                          : std::malloc(size);
-    if (mapped)
-        madvise(buffer, size, MADV_HUGEPAGE);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = pread(fd, static_cast<char*>(buffer) + done, size - done, static_cast<off_t>(done));
-        if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    benchmark::DoNotOptimize(static_cast<volatile char*>(buffer)[size / 2]);
-    if (mapped)
-        munmap(buffer, size);
-    else
-        std::free(buffer);
-    close(fd);
-    return static_cast<std::int64_t>(done);
-}
-
 void Report(benchmark::State& run, std::int64_t bytes)
 {
     run.SetBytesProcessed(run.iterations() * bytes);
@@ -111,51 +81,44 @@ std::string FileFor(const benchmark::State& run)
     return MakeFile(bits, bits == 16 ? 2 : 1, run.range(0));
 }
 
-void BM_ReadFloor(benchmark::State& run)
+void InspectAndDraw(const std::string& path, benchmark::State& run)
 {
-    const std::string path = FileFor(run);
-    ReadIntoFreshBuffer(path);  // warm the page cache
-    std::int64_t bytes = 0;
-    for (auto _ : run)
-        bytes = ReadIntoFreshBuffer(path);
-    Report(run, bytes);
+    NullList list;
+    WaveState state;
+    CheckWaveHeader(path, state, list, LocalFileSystem());
+#if KELVORIN_BENCH_QT
+    QtPlotImage picture(QSize(437, 100));
+#else
+    struct : PictureControl {
+        float PlotWidth() const override { return 437; }
+        float PlotHeight() const override { return 100; }
+        void ClearPlot() override {}
+        void DrawSegment(float, float, float, float, Colour) override {}
+        void SetPen(float, float) override {}
+        void DrawTo(float, float, Colour) override {}
+    } picture;
+#endif
+    DrawWave(state, picture);
+    if (!state.HeaderOK)
+        run.SkipWithError("inspection failed");
 }
 
 void BM_InspectAndDraw(benchmark::State& run)
 {
     const std::string path = FileFor(run);
-    ReadIntoFreshBuffer(path);
-    for (auto _ : run) {
-        NullList list;
-        WaveState state;
-        CheckWaveHeader(path, state, list, LocalFileSystem());
-#if KELVORIN_BENCH_QT
-        QtPlotImage picture(QSize(437, 100));
-#else
-        struct : PictureControl {
-            float PlotWidth() const override { return 437; }
-            float PlotHeight() const override { return 100; }
-            void ClearPlot() override {}
-            void DrawSegment(float, float, float, float, Colour) override {}
-            void SetPen(float, float) override {}
-            void DrawTo(float, float, Colour) override {}
-        } picture;
-#endif
-        DrawWave(state, picture);
-        if (!state.HeaderOK)
-            run.SkipWithError("inspection failed");
-    }
+    InspectAndDraw(path, run);  // warms the pages it reads
+    for (auto _ : run)
+        InspectAndDraw(path, run);
     Report(run, static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
 
 void Sizes(benchmark::internal::Benchmark* b)
 {
-    b->Args({1 << 20, 16})->Args({64 << 20, 16})->Args({1 << 30, 16})->Args({1 << 30, 8});
+    // 705600 bytes: the 2 s demo (16-bit stereo at 44100 Hz).
+    b->Args({705600, 16})->Args({64 << 20, 16})->Args({1 << 30, 16})->Args({1 << 30, 8});
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-// Side by side per size: floor, then ours.
-BENCHMARK(BM_ReadFloor)->Apply(Sizes);
 BENCHMARK(BM_InspectAndDraw)->Apply(Sizes);
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include "PathText.h"
 #include "ReportText.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -118,24 +120,24 @@ std::string FormatPlayingTime(std::int32_t declaredBytes, std::int32_t dataLengt
     return Join(report::kPlayingTime, report::FormatSeconds(*seconds)).append(report::kSeconds);
 }
 
-// Loads a data chunk of `size` (>= 0) declared bytes. Both stores are made
-// anew; the one the sample width does not use stays without memory.
-void LoadDataChunk(FileCursor& in, std::int32_t size, WaveState& state, ListControl& list)
+// Takes in a data chunk of `size` (>= 0) declared bytes whose body starts at
+// the cursor. Both stores are made anew over the body where it lies in the
+// file; nothing is read until the plot asks for a sample. The one the sample
+// width does not use is left with no bytes.
+void LoadDataChunk(FileCursor& in, const std::shared_ptr<InputFile>& file, std::int32_t size, FileSystem& files,
+                   WaveState& state, ListControl& list)
 {
-    state.Wave8 = {};
-    state.Wave16 = {};
     state.DataLength = size;
-    if (state.WaveFormat.BitsPerSample == 8) {
-        auto block = in.ReadBlock(size);
-        state.Wave8 = SampleStore<std::uint8_t>(size, std::move(block.bytes), block.present);
-        state.Wave16 = SampleStore<std::int16_t>(size / 2, {}, 0);
-    } else {
-        // Any other width is read as 16-bit values, half the bytes truncated.
+    const bool eightBit = state.WaveFormat.BitsPerSample == 8;
+    // Any other width is read as 16-bit values, half the bytes truncated.
+    if (!eightBit)
         state.DataLength = size / 2;
-        auto block = in.ReadBlock(std::int64_t{2} * state.DataLength);
-        state.Wave8 = SampleStore<std::uint8_t>(size, {}, 0);
-        state.Wave16 = SampleStore<std::int16_t>(state.DataLength, std::move(block.bytes), block.present);
-    }
+    const std::int64_t loaded = eightBit ? size : std::int64_t{2} * state.DataLength;
+    const std::int64_t present = std::clamp<std::int64_t>(in.Remaining(), 0, loaded);
+    auto bytes = std::make_shared<SampleFile>(present > 0 ? file : nullptr, in.Position(), present, &files,
+                                              state.WavePath);
+    state.Wave8 = SampleStore<std::uint8_t>(size, eightBit ? bytes : nullptr);
+    state.Wave16 = SampleStore<std::int16_t>(size / 2, eightBit ? nullptr : bytes);
     list.AppendItem(FormatPlayingTime(size, state.DataLength, state.WaveFormat));
 }
 
@@ -167,7 +169,8 @@ void RecordChunk(const std::uint8_t (&id)[4], std::string shownId, std::int64_t 
     chunk.size = size;
 }
 
-void WalkChunks(FileCursor& in, WaveState& state, ListControl& list, InspectionFacts& facts)
+void WalkChunks(FileCursor& in, const std::shared_ptr<InputFile>& file, FileSystem& files, WaveState& state,
+                ListControl& list, InspectionFacts& facts)
 {
     do {
         list.AppendItem("");
@@ -186,7 +189,7 @@ void WalkChunks(FileCursor& in, WaveState& state, ListControl& list, InspectionF
             return;
         const std::int64_t bodyStart = in.Position();
         if (IsDataId(id)) {
-            LoadDataChunk(in, size, state, list);
+            LoadDataChunk(in, file, size, files, state, list);
             facts.playingSeconds = PlayingSeconds(size, state.DataLength, state.WaveFormat);
         }
         // The next chunk starts after the declared body, whatever was loaded.
@@ -258,7 +261,7 @@ void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListCont
     }
     AppendFileLines(state.WavePath, *facts.file, list);
 
-    const auto file = files.OpenForReading(state.WavePath, &facts.reason);
+    const std::shared_ptr<InputFile> file = files.OpenForReading(state.WavePath, &facts.reason);
     if (!file) {
         facts.rejection = Rejection::Unreadable;
         list.AppendItem(Join(report::kCannotOpen, ShowPath(state.WavePath)));
@@ -288,7 +291,7 @@ void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListCont
     // Right after a 16-byte record the 44-byte gate leaves a header to read;
     // after a longer format chunk there may be nothing left to walk.
     if (fmtSize <= kFormatRecordBytes || in.Remaining() >= kLeastRemainderToWalk)
-        WalkChunks(in, state, list, facts);
+        WalkChunks(in, file, files, state, list, facts);
     state.HeaderOK = true;
 }
 

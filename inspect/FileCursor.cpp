@@ -51,17 +51,4 @@ std::int32_t FileCursor::ReadInt32()
     return ReadInt32LE(bytes);
 }
 
-FileCursor::Block FileCursor::ReadBlock(std::int64_t size)
-{
-    if (size <= 0)
-        return {};
-    // Sized by what the file holds, never by the declared size alone.
-    const std::int64_t available = std::clamp<std::int64_t>(length_ - position_, 0, size);
-    Block block{ByteBuffer(static_cast<std::size_t>(available)), 0};
-    if (available > 0)
-        block.present = file_.ReadAt(position_, block.bytes.data(), block.bytes.size());
-    position_ += size;
-    return block;
-}
-
 }  // namespace kelvorin

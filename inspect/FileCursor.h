@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ByteBuffer.h"
 #include "FileSystem.h"
 
 #include <cstdint>
@@ -24,14 +23,6 @@ public:
     void ReadBytes(std::uint8_t* out, std::size_t size);
     std::int16_t ReadInt16();
     std::int32_t ReadInt32();
-
-    // A block of `size` bytes: the buffer holds only the bytes the file has
-    // (its size is the count), and the position moves past all `size` bytes.
-    struct Block {
-        ByteBuffer bytes;
-        std::size_t present = 0;
-    };
-    Block ReadBlock(std::int64_t size);
 
 private:
     bool FillWindow(std::int64_t at);

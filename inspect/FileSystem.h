@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ByteBuffer.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,6 +32,9 @@ public:
     // Reads up to size bytes at offset; returns how many were read, fewer only
     // at the end of the file (or when the file cannot be read further).
     virtual std::size_t ReadAt(std::int64_t offset, std::uint8_t* out, std::size_t size) = 0;
+    // Tells the system that reads from now on jump about the file, so that
+    // it reads no more than each one asks for.
+    virtual void AdviseRandomAccess() {}
 };
 
 // The disk as the inspection sees it. Paths are UTF-8.

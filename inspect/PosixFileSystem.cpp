@@ -67,6 +67,8 @@ public:
         return done;
     }
 
+    void AdviseRandomAccess() override { posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM); }
+
 private:
     int fd_;
     std::int64_t length_;

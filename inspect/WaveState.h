@@ -30,4 +30,13 @@ struct WaveState {
     bool HeaderOK = false;  // true only when the inspection ran to its end
 };
 
+// The stores read their samples from the file; this lets go of it once the
+// plot is drawn, so that nothing holds the file while the window is open. A
+// later drawing opens it again.
+inline void CloseSampleFile(const WaveState& state)
+{
+    state.Wave8.CloseFile();
+    state.Wave16.CloseFile();
+}
+
 }  // namespace kelvorin

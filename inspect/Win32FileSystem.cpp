@@ -90,10 +90,14 @@ std::optional<std::wstring> ToWideOrTell(const std::string& path, std::string* w
 }
 
 // Others may keep writing the file, or rename it, while we read.
+// Shares read, write and delete, so that the file can be renamed, changed or
+// deleted while we hold it. Random access: the samples are read as scattered
+// picks (the chunk walk reads its own 64 KiB windows), and Windows takes the
+// hint only when the file is opened.
 HANDLE OpenRead(const std::wstring& path)
 {
     return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
 }
 
 // The handle's own facts, after the name was checked: a pipe or device that

@@ -6,9 +6,10 @@
 
 namespace kelvorin {
 
-std::string ToAnsiCodePage(const std::string& utf8Path)
+namespace {
+
+std::string WideToAnsiCodePage(const std::wstring& wide)
 {
-    const std::wstring wide = win32::ToWidePath(utf8Path).value_or(L"?");
     if (wide.empty())
         return std::string();
     // No best-fit mapping: it would turn, say, a full-width letter into its
@@ -22,10 +23,66 @@ std::string ToAnsiCodePage(const std::string& utf8Path)
     return ansi;
 }
 
+std::wstring AnsiCodePageToWide(const std::string& ansi)
+{
+    if (ansi.empty())
+        return std::wstring();
+    const int size = static_cast<int>(ansi.size());
+    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, nullptr, 0);
+    if (n <= 0)
+        return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, wide.data(), n);
+    return wide;
+}
+
+bool SurvivesAnsiCodePage(const std::wstring& wide) { return AnsiCodePageToWide(WideToAnsiCodePage(wide)) == wide; }
+
+// winmm's file reader narrows the name to the ANSI code page on its own in
+// some implementations (Wine's among them), so a wide name alone may still
+// name no file there. The short 8.3 name, where the volume keeps one, names
+// the same file in characters any code page holds.
+std::wstring ShortPathWhereAnsiSafe(const std::wstring& path)
+{
+    const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
+    if (size == 0)
+        return path;
+    std::wstring shortPath(size, L'\0');
+    const DWORD n = GetShortPathNameW(path.c_str(), shortPath.data(), size);
+    if (n == 0 || n >= size)
+        return path;
+    shortPath.resize(n);
+    return SurvivesAnsiCodePage(shortPath) ? shortPath : path;
+}
+
+}  // namespace
+
+std::string ToAnsiCodePage(const std::string& utf8Path)
+{
+    const std::optional<std::wstring> wide = win32::ToWidePath(utf8Path);
+    return wide ? WideToAnsiCodePage(*wide) : "?";
+}
+
+PlaybackCall ChoosePlaybackCall(const std::string& utf8Path)
+{
+    const std::optional<std::wstring> wide = win32::ToWidePath(utf8Path);
+    if (!wide)
+        return {PlaybackCall::Entry::AnsiCodePage, std::string(1, '?'), {}};
+    // A '?' in the ANSI bytes is either a real '?' (which no file name holds)
+    // or a lost character: only the round trip tells the path survived.
+    std::string ansi = WideToAnsiCodePage(*wide);
+    if (AnsiCodePageToWide(ansi) == *wide)
+        return {PlaybackCall::Entry::AnsiCodePage, std::move(ansi), {}};
+    return {PlaybackCall::Entry::Wide, {}, ShortPathWhereAnsiSafe(*wide)};
+}
+
 void Win32SoundService::PlayFile(const std::string& path)
 {
-    const std::string ansi = ToAnsiCodePage(path);
-    sndPlaySoundA(ansi.c_str(), SND_ASYNC | SND_NODEFAULT);
+    const PlaybackCall call = ChoosePlaybackCall(path);
+    if (call.entry == PlaybackCall::Entry::AnsiCodePage)
+        sndPlaySoundA(call.ansi.c_str(), SND_ASYNC | SND_NODEFAULT);
+    else
+        PlaySoundW(call.wide.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
 }
 
 }  // namespace kelvorin

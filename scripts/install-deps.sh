@@ -26,7 +26,10 @@ packages=(
   desktop-file-utils dpkg-dev file
 )
 if [ "${1:-}" = --windows ]; then
-  packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64 locales)
+  # the cross compiler and windres, the icon drawn from the SVG, the
+  # installer, Wine, and a terminal for Wine's console
+  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest librsvg2-bin icoutils nsis
+             wine wine64 locales tmux)
 fi
 
 missing=()

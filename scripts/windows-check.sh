@@ -9,8 +9,18 @@
 #      its --plot picture shows the centre line and the traces;
 #   3. the real window under Xvfb and openbox: caption, client size, the plot
 #      in a screenshot (kept as build-win/window-wine.png), Enter plays a
-#      440 Hz tone heard through a PulseAudio null sink, no argument plays
-#      nothing, and closing the window ends the program with status 0.
+#      440 Hz tone heard through a PulseAudio null sink (also for Korean and
+#      emoji names, and a Japanese one on a Western system), no argument plays
+#      nothing, and closing the window ends the program with status 0;
+#   4. resources: each .exe carries its icon, manifest and version
+#      information; the report on a real console (Wine's, in tmux) reads as
+#      on Linux;
+#   5. distribution: the zip holds stripped programs, the README and the
+#      licence texts; the installer, silent (/S) in a fresh Wine prefix, puts
+#      its files, shortcut and registry keys in place; the installed program
+#      opens a file, and so does the registered "Open with" command run as
+#      Explorer runs it, on a path with spaces; the silent uninstaller takes
+#      the files and keys away again.
 # Installs what is missing (Debian 12, apt-get) and builds the Linux programs
 # it compares against when they are not built yet. Ends with PASS or FAIL.
 #
@@ -41,11 +51,11 @@ case ${1:-} in
 esac
 
 # --- What the check needs, installed when missing ---------------------------
-packages=(cmake make g++-mingw-w64-x86-64-posix googletest)
+packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest librsvg2-bin icoutils nsis)
 [ $build_only = yes ] || packages+=(
   wine wine64 locales fonts-ipafont-gothic jq
   xvfb xauth openbox wmctrl xdotool imagemagick
-  pulseaudio pulseaudio-utils
+  pulseaudio pulseaudio-utils tmux
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -57,9 +67,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 # Wine takes its ANSI code page from LANG, but names files through the Linux
-# locale, which must exist for Japanese file names to reach the disk.
-if [ $build_only = no ] && ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
-  $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+# locale, which must exist for Japanese file names to reach the disk: a
+# Japanese system (932) and a Western one (1252).
+if [ $build_only = no ]; then
+  for locale_name in ja_JP en_US; do
+    locale -a 2>/dev/null | grep -qix "$locale_name.utf8" ||
+      $sudo localedef -i "$locale_name" -f UTF-8 "$locale_name.UTF-8"
+  done
 fi
 
 # --- Builds --------------------------------------------------------------------
@@ -76,6 +90,7 @@ if [ $build_only = yes ]; then
   exit 0
 fi
 
+project_version=$(sed -n 's/^project(Kelvorin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 linux_report=$linux_dir/app/kelvorin-report
 make_wave=$linux_dir/tools/make-demo-wave
 analyse=$linux_dir/tests/playback/dominant-frequency
@@ -92,6 +107,7 @@ done
 build_windows
 win_report=$win_dir/app/kelvorin-report.exe
 win_kelvorin=$win_dir/app/kelvorin.exe
+open_with=$win_dir/tests/windows/open-with.exe
 
 # --- Wine, X and sound of our own ------------------------------------------------
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvorin-windows.XXXXXX")
@@ -105,6 +121,8 @@ unset PULSE_SINK PULSE_SOURCE
 
 pids=()
 wineserver_started=no
+install_prefix=$work/install-prefix  # the installer's fresh prefix
+tmux_socket=$work/tmux
 source "$root/tests/support/services.sh"
 wineserver_cmd() {
   local server
@@ -117,6 +135,8 @@ cleanup() {
   # Ends the Windows programs of this prefix only, and its server; then the
   # display and the sound server they used.
   [ $wineserver_started = no ] || wineserver_cmd -k 2>/dev/null || true
+  [ ! -d "$install_prefix" ] || WINEPREFIX=$install_prefix wineserver_cmd -k 2>/dev/null || true
+  [ ! -S "$tmux_socket" ] || tmux -S "$tmux_socket" kill-server 2>/dev/null || true
   stop "${pids[@]}"
   rm -rf "$work"
 }
@@ -312,7 +332,9 @@ readonly button_x=396 button_y=24
 # listens. EXPECT is tone (440 Hz) or silence; PRESS is enter (anywhere: the
 # list has the focus), click (the mouse on the button) or tab-space (Tab from
 # the list reaches the button, Space presses it). With SHOT, also checks the
-# screenshot. Closes the window and wants exit status 0.
+# screenshot; KELVORIN_EXE runs another kelvorin.exe (the installed one), and
+# OPEN_WITH a registered "Open with" command. Closes the window and wants exit
+# status 0.
 window() {
   local name=$1 expect=$2 press=$3 shot=${SHOT:-}
   shift 3
@@ -320,7 +342,13 @@ window() {
   parec --latency-msec=50 -d kelvorin_check.monitor --format=s16le --channels=1 --rate=$rate --raw >"$recording" &
   local parec_pid=$!
   pids+=("$parec_pid")
-  (cd "$fixtures" && exec "$wine_run" "$win_kelvorin" "$@") >"$work/$name.log" 2>&1 &
+  # OPEN_WITH: started by open-with.exe through that registered class
+  # instead, which waits for the program and ends with its status.
+  if [ -n "${OPEN_WITH:-}" ]; then
+    (cd "$fixtures" && exec "$wine_run" "$open_with" "$OPEN_WITH" "$@") >"$work/$name.log" 2>&1 &
+  else
+    (cd "$fixtures" && exec "$wine_run" "${KELVORIN_EXE:-$win_kelvorin}" "$@") >"$work/$name.log" 2>&1 &
+  fi
   local app=$!
   pids+=("$app")
   local id
@@ -391,7 +419,158 @@ window no-argument silence enter
 mkdir -p "$fixtures/dir with space"
 cp "$fixtures/tone-16-stereo.wav" "$fixtures/dir with space/a.wav"
 window quoted-path tone enter 'dir with space\a.wav'
+# Names the ANSI code page cannot hold play through the wide-character call:
+# Korean and emoji on a Japanese system, Japanese on a Western one (1252).
+for name in 한국어 🎵 日本語; do "$make_wave" "$fixtures/$name.wav" 16 2 1 440; done
+window korean-name tone enter 한국어.wav
+window emoji-name tone enter 🎵.wav
+KELVORIN_WINE_LANG=en_US.UTF-8 window japanese-name-cp1252 tone enter 日本語.wav
 echo "ok   window checks ($((SECONDS - window_started)) s)"
+
+# --- 4. Resources and the console ---------------------------------------------------
+# resource_types EXE: the resource types at the top of its resource directory,
+# in hexadecimal (3 icon, e group icon, 10 version, 18 manifest).
+resource_types() {
+  x86_64-w64-mingw32-objdump -p "$1" | sed -n '/Resource Directory section/,$p' |
+    sed -n 's/^[0-9a-f]\{3\}   Entry: ID: 0x0*\([0-9a-f]*\),.*/\1/p' | sort | tr '\n' ' '
+}
+for exe in "$win_kelvorin" "$win_report"; do
+  program=$(basename "$exe" .exe)
+  types=$(resource_types "$exe")
+  manifest=$(strings "$exe" | sed -n '/<assembly /,/<\/assembly>/p')
+  version=$(strings -el "$exe" | tr '\n' ' ')
+  if [ "$types" != "10 18 3 e " ]; then
+    fail "$program.exe: resource types '$types', expected icon, group icon, version and manifest"
+  elif ! grep -q 'Microsoft.Windows.Common-Controls" version="6.0.0.0"' <<<"$manifest" ||
+       ! grep -q '>PerMonitorV2, PerMonitor</dpiAwareness>' <<<"$manifest" ||
+       ! grep -q '>true</longPathAware>' <<<"$manifest"; then
+    fail "$program.exe: the manifest lacks common controls 6, per-monitor DPI or long paths"
+  elif [[ $version != *"ProductName Kelvorin "* || $version != *"FileVersion $project_version "* ||
+          $version != *"OriginalFilename $program.exe "* ]]; then
+    fail "$program.exe: version information: $version"
+  else
+    echo "ok   $program.exe carries an icon, a manifest and version $project_version"
+  fi
+done
+icon_sizes=$(icotool -l "$win_dir/packaging/windows/kelvorin.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | tr '\n' ' ')
+if [ "$icon_sizes" = "16 20 24 32 40 48 64 96 128 256 " ]; then
+  echo "ok   kelvorin.ico: $icon_sizes"
+else
+  fail "kelvorin.ico holds sizes '$icon_sizes'"
+fi
+
+# The report on a console of its own: Wine's console on a terminal (tmux)
+# shows what WriteConsoleW wrote; raw UTF-8 bytes would be read in the
+# console's code page (932) and come out garbled. Standard error too: a
+# wrong call prints the Japanese argument back with the usage.
+console_started=$SECONDS
+tmux -S "$tmux_socket" -f /dev/null new-session -d -x 250 -y 60 \
+  "cd '$fixtures' && TZ=UTC '$wine_run' '$win_report' 音声ファイル.wav; echo; TZ=UTC '$wine_run' '$win_report' --size 音 x.wav; echo 'end of run'; sleep 600"
+wait_for_screen() { tmux -S "$tmux_socket" capture-pane -p -t 0 | grep -q 'end of run'; }
+for _ in 1 2 3; do wait_for wait_for_screen && break; done
+tmux -S "$tmux_socket" capture-pane -p -t 0 | sed 's/ *$//' >"$work/console.screen"
+tmux -S "$tmux_socket" kill-server 2>/dev/null || true
+(cd "$fixtures" && TZ=UTC "$linux_report" 音声ファイル.wav) >"$work/console.linux" || true
+lines=$(wc -l <"$work/console.linux")
+if ! head -n "$lines" "$work/console.screen" | cmp -s - "$work/console.linux"; then
+  fail "the report on Wine's console differs from the Linux report:"
+  diff <(head -n "$lines" "$work/console.screen") "$work/console.linux" | head -n 10 >&2 || true
+elif ! grep -qF "kelvorin-report: the size must be WxH, each side from 1 to 8192, not '音'" "$work/console.screen"; then
+  fail "the error message on Wine's console:"
+  cat "$work/console.screen" >&2
+else
+  echo "ok   report and error message on Wine's console as on Linux ($((SECONDS - console_started)) s)"
+fi
+
+# --- 5. The zip, the installer and the uninstaller ------------------------------------
+package_started=$SECONDS
+package_name=Kelvorin-$project_version-win64
+rm -f "$win_dir/$package_name".zip "$win_dir/$package_name".exe
+if ! (cd "$win_dir" && cpack -G "ZIP;NSIS") >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log" >&2
+  fail "cpack"
+fi
+# is_stripped EXE: no debug sections and no symbol table.
+is_stripped() {
+  ! x86_64-w64-mingw32-objdump -h "$1" | grep -q '\.debug_' &&
+    x86_64-w64-mingw32-objdump -t "$1" 2>&1 | grep -q 'no symbols'
+}
+mkdir "$work/zip"
+(cd "$work/zip" && cmake -E tar xf "$win_dir/$package_name.zip") || fail "the zip does not unpack"
+zip_dir=$work/zip/$package_name
+zip_ok=yes
+for f in kelvorin.exe kelvorin-report.exe README.md licences/mingw-w64-runtime.txt licences/gcc-runtime.txt; do
+  [ -s "$zip_dir/$f" ] || { fail "the zip lacks $f"; zip_ok=no; }
+done
+for exe in kelvorin.exe kelvorin-report.exe; do
+  [ ! -f "$zip_dir/$exe" ] || is_stripped "$zip_dir/$exe" || { fail "$exe in the zip is not stripped"; zip_ok=no; }
+done
+[ $zip_ok = no ] || echo "ok   $package_name.zip: stripped programs ($(($(stat -c %s "$zip_dir/kelvorin.exe") / 1024)) KiB), README, licence texts"
+
+# A fresh prefix, as on a machine that never had Kelvorin.
+installer=$win_dir/$package_name.exe
+export WINEPREFIX=$install_prefix
+"$wine_run" wineboot -u >/dev/null 2>&1 || true
+"$wine_run" wineboot </dev/null >/dev/null 2>&1 || true
+user_dir=$WINEPREFIX/drive_c/users/$(id -un)
+install_dir=$user_dir/AppData/Local/Programs/Kelvorin
+shortcut=$user_dir/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Kelvorin.lnk
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvorin'
+app_key='HKCU\Software\Classes\Applications\kelvorin.exe'
+open_with_key='HKCU\Software\Classes\.wav\OpenWithList\kelvorin.exe'
+# registry_value KEY NAME: the value's data (NAME empty: the key's default).
+registry_value() {
+  local args=(/v "$2")
+  [ -n "$2" ] || args=(/ve)
+  KELVORIN_WINE_LANG=en_US.UTF-8 "$wine_run" reg query "$1" "${args[@]}" 2>/dev/null |
+    sed -n 's/^ *[^ ].*  *REG_[A-Z_]*  *//p' | tr -d '\r'
+}
+has_key() { KELVORIN_WINE_LANG=en_US.UTF-8 "$wine_run" reg query "$1" >/dev/null 2>&1; }
+
+"$wine_run" "$installer" /S >"$work/install.log" 2>&1 || fail "the installer ended with status $?"
+installed_exe=$install_dir/kelvorin.exe
+windows_install_dir='C:\users\'"$(id -un)"'\AppData\Local\Programs\Kelvorin'
+install_ok=yes
+for f in kelvorin.exe kelvorin-report.exe README.md uninstall.exe; do
+  [ -f "$install_dir/$f" ] || { fail "install: $f is not in $install_dir"; install_ok=no; }
+done
+[ -f "$shortcut" ] || { fail "install: no Start-menu shortcut"; install_ok=no; }
+expect_value() {
+  local got
+  got=$(registry_value "$1" "$2")
+  [ "$got" = "$3" ] || { fail "install: $1 ${2:-(default)} is '$got', expected '$3'"; install_ok=no; }
+}
+expect_value "$uninstall_key" DisplayName Kelvorin
+expect_value "$uninstall_key" DisplayVersion "$project_version"
+expect_value "$uninstall_key" DisplayIcon "$windows_install_dir\kelvorin.exe,0"
+expect_value "$uninstall_key" UninstallString "\"$windows_install_dir\uninstall.exe\""
+expect_value "$app_key\shell\open\command" "" "\"$windows_install_dir\kelvorin.exe\" \"%1\""
+has_key "$open_with_key" || { fail "install: no $open_with_key"; install_ok=no; }
+[ $install_ok = no ] || echo "ok   silent install: files, shortcut, uninstall and Open-with keys ($((SECONDS - package_started)) s)"
+
+# The installed program, started directly and through "Open with" on a path
+# with spaces, given as Explorer gives it: whole, in quotation marks.
+KELVORIN_EXE=$installed_exe window installed tone enter tone-8-mono.wav
+windows_fixtures="Z:${fixtures//\//\\}"
+OPEN_WITH='Software\Classes\Applications\kelvorin.exe' window open-with tone enter "$windows_fixtures\dir with space\a.wav"
+if grep -qF "\"$windows_install_dir\kelvorin.exe\" \"$windows_fixtures\dir with space\a.wav\"" "$work/open-with.log"; then
+  echo "ok   Open with ran: $(head -n1 "$work/open-with.log")"
+else
+  fail "Open with ran: $(cat "$work/open-with.log")"
+fi
+
+# The uninstaller copies itself away and returns at once; its copy does the work.
+"$wine_run" "$install_dir/uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "the uninstaller ended with status $?"
+uninstalled() { [ ! -e "$install_dir" ] && ! has_key "$uninstall_key"; }
+for _ in 1 2 3; do wait_for uninstalled && break; done
+uninstall_ok=yes
+[ ! -e "$install_dir" ] || { fail "uninstall left $(ls -A "$install_dir" | tr '\n' ' ')"; uninstall_ok=no; }
+[ ! -e "$shortcut" ] || { fail "uninstall left the shortcut"; uninstall_ok=no; }
+for key in "$uninstall_key" "$app_key" "$open_with_key"; do
+  ! has_key "$key" || { fail "uninstall left $key"; uninstall_ok=no; }
+done
+[ $uninstall_ok = no ] || echo "ok   silent uninstall: no files, shortcut or keys left"
+echo "ok   distribution checks ($((SECONDS - package_started)) s)"
 
 echo "windows-check: $((SECONDS - started)) s, $failures failure(s)"
 if [ "$failures" -eq 0 ]; then

@@ -50,6 +50,10 @@ public:
 
     // Runs once, after the controls exist and before the window first appears.
     virtual void SetLoadHandler(std::function<void()> onLoad) = 0;
+    // Runs after the pictures were made anew at another size in pixels (the
+    // window moved to a screen of another density): what they held is gone
+    // and must be drawn again, at the new size.
+    virtual void SetPictureResizeHandler(std::function<void()> onResize) = 0;
     virtual void Show() = 0;
 };
 

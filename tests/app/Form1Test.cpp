@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ public:
             return *this;
         }
         void SetLoadHandler(std::function<void()> onLoad) override { onLoad_ = std::move(onLoad); }
+        void SetPictureResizeHandler(std::function<void()> onResize) override
+        {
+            owner_.resize = std::move(onResize);
+        }
         void Show() override
         {
             if (!loaded_ && onLoad_) {
@@ -76,6 +81,7 @@ public:
     std::vector<Control> controls;
     RecordingList list;
     std::function<void()> click;
+    std::function<void()> resize;
     std::vector<std::string> events;
 };
 
@@ -118,6 +124,28 @@ TEST(Form1Test, InspectsAndDrawsOnceBeforeTheWindowAppears)
     EXPECT_EQ(toolkit.list.lines.front(), "ファイル名－ a.wav");
     ASSERT_FALSE(toolkit.events.empty());
     EXPECT_EQ(toolkit.events.front(), "clear plot") << "the plot is drawn before the first show";
+}
+
+TEST(Form1Test, DrawsTheSameStateAgainWhenThePictureIsMadeAnew)
+{
+    RecordingToolkit toolkit;
+    MemoryFileSystem files;
+    files.AddFile("a.wav", WaveBuilder().Header(ConsistentFormat(1, 8000, 8)).Data({1, 2, 3, 4}).Build());
+    RecordingSoundService sound;
+    Form1 form(toolkit, files, sound, "a.wav");
+    form.Show();
+    const std::vector<std::string> firstDrawing = toolkit.events;
+    const auto lines = toolkit.list.lines;
+    toolkit.events.clear();
+
+    ASSERT_TRUE(toolkit.resize);
+    toolkit.resize();
+
+    EXPECT_EQ(files.opens, 1) << "the file is not read again";
+    EXPECT_EQ(toolkit.list.lines, lines);
+    std::vector<std::string> drawing = firstDrawing;
+    drawing.erase(std::remove(drawing.begin(), drawing.end(), "show"), drawing.end());
+    EXPECT_EQ(toolkit.events, drawing);
 }
 
 struct PressRow {

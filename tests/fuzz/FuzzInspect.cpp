@@ -51,12 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CountingList list;
     kelvorin::WaveState state;
     kelvorin::CheckWaveHeader("fuzz.wav", state, list, files);
-    if (files.openFiles != 0)
-        std::abort();  // the file must be closed on every path
+    if (files.openFiles > 1)
+        std::abort();  // only the stores may keep the file, for the plot
 
     for (const float width : {1.0f, 2.0f, 437.0f, 4096.0f}) {
         BoundsCheckingPicture picture(width, 100);
         kelvorin::DrawWave(state, picture);
     }
+    kelvorin::CloseSampleFile(state);
+    if (files.openFiles != 0)
+        std::abort();  // the file must be let go of on every path
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "Inspection.h"
+#include "RecordingPicture.h"
 #include "ReportLines.h"
 #include "WaveBuilder.h"
+#include "plot/DrawWave.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +86,9 @@ TEST(CheckWaveHeaderTest, CanonicalFileGivesTheFourteenLines)
     EXPECT_TRUE(run.state.HeaderOK);
     EXPECT_EQ(run.state.DataLength, 88200);
     EXPECT_EQ(run.state.Wave16.size(), 88200);
-    EXPECT_EQ(run.files.openFiles, 0) << "the file is closed on return";
+    EXPECT_EQ(run.files.openFiles, 1) << "the stores keep the file for the plot";
+    CloseSampleFile(run.state);
+    EXPECT_EQ(run.files.openFiles, 0);
 }
 
 // The chunk walk: the lines that follow the format lines (a 16-bit stereo
@@ -545,6 +549,53 @@ TEST(CheckWaveHeaderTest, SecondDataChunkReplacesTheSamplesOfTheFirst)
     ASSERT_EQ(run.state.Wave16.size(), 2);
     EXPECT_EQ(run.state.Wave16[0], 9);
     EXPECT_EQ(run.state.Wave16[1], 8);
+}
+
+// The samples stay in the file until the plot asks for them.
+TEST(SampleReadsTest, InspectionReadsNoSampleAndThePlotOnlyItsPicks)
+{
+    const Inspection run(
+        WaveBuilder().Header(kStereo16).Data(Repeat(4 << 20, 0x11)).Chunk("LIST", Repeat(4)).Build());
+    ASSERT_EQ(run.lines().back(), "データ長－ 4");
+    EXPECT_LE(run.files.bytesRead, 2 * 64 * 1024) << "a window at the start and one at the LIST chunk";
+
+    const std::int64_t walked = run.files.bytesRead;
+    RecordingPicture picture(437, 100);
+    DrawWave(run.state, picture);
+    EXPECT_LE(run.files.bytesRead - walked, 2 * 437 * 4096) << "a block at most for each pick";
+    EXPECT_GT(run.files.bytesRead, walked);
+}
+
+TEST(SampleReadsTest, FileCutShortBeforeThePlotReadsAsZeroWhereItIsGone)
+{
+    const Bytes samples = Int16Samples(std::vector<std::int16_t>(16384, 0x4005));
+    Inspection run(WaveBuilder().Header(ConsistentFormat(1, 8000, 16)).Data(samples).Build());
+    run.files.Truncate("test.wav", 44 + samples.size() / 2 + 1);  // ends inside a value
+
+    RecordingPicture picture(8, 100);
+    DrawWave(run.state, picture);
+
+    std::vector<float> levels;
+    for (const PictureCall& call : picture.calls)
+        if (call.kind == PictureCall::Kind::DrawTo)
+            levels.push_back(call.y2);
+    // Columns 1-4 pick samples before the cut (up to 8191), 5-8 after it,
+    // which lie on the centre line.
+    const auto kept = static_cast<float>(0x4005 * 100.0 / 65536 + 50);
+    EXPECT_EQ(levels, (std::vector<float>{kept, kept, kept, kept, 50, 50, 50, 50}));
+    EXPECT_EQ(run.state.Wave16[8191], 0x4005);
+    EXPECT_EQ(run.state.Wave16[8192], 5) << "a value cut by the end keeps its low byte";
+}
+
+TEST(SampleReadsTest, ClosedStoresOpenTheFileAgainWhenRead)
+{
+    const Inspection run(WaveBuilder().Header(kStereo16).Data(Int16Samples({7, -7})).Build());
+    CloseSampleFile(run.state);
+    ASSERT_EQ(run.files.openFiles, 0);
+    EXPECT_EQ(run.state.Wave16[1], -7);
+    EXPECT_EQ(run.files.openFiles, 1);
+    CloseSampleFile(run.state);
+    EXPECT_EQ(run.files.openFiles, 0);
 }
 
 TEST(CheckWaveHeaderTest, WalksAMillionEmptyChunksInOnePassOverTheFile)

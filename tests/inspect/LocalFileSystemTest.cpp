@@ -1,9 +1,11 @@
 // The file layer on the real disk: what counts as a readable file, the size
 // and the local modification time.
 #include "RecordingList.h"
+#include "RecordingPicture.h"
 #include "WaveBuilder.h"
 #include "inspect/CheckWaveHeader.h"
 #include "inspect/FileSystem.h"
+#include "plot/DrawWave.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +165,76 @@ TEST_F(LocalFileSystemTest, SizeBeyondFourGigabytesIsReportedWhole)
     EXPECT_TRUE(state.HeaderOK);
 }
 
+// Counts what is read through the real disk's files.
+class CountingFileSystem final : public FileSystem {
+public:
+    std::optional<FileFacts> QueryFile(const std::string& path, std::string* whyNot) override
+    {
+        return disk_.QueryFile(path, whyNot);
+    }
+    bool Exists(const std::string& path) override { return disk_.Exists(path); }
+    std::unique_ptr<InputFile> OpenForReading(const std::string& path, std::string* whyNot) override
+    {
+        auto file = disk_.OpenForReading(path, whyNot);
+        return file ? std::make_unique<Counted>(std::move(file), bytesRead) : nullptr;
+    }
+    std::int64_t bytesRead = 0;
+
+private:
+    class Counted final : public InputFile {
+    public:
+        Counted(std::unique_ptr<InputFile> file, std::int64_t& count) : file_(std::move(file)), count_(count) {}
+        std::int64_t Length() const override { return file_->Length(); }
+        std::size_t ReadAt(std::int64_t offset, std::uint8_t* out, std::size_t size) override
+        {
+            const std::size_t n = file_->ReadAt(offset, out, size);
+            count_ += static_cast<std::int64_t>(n);
+            return n;
+        }
+        void AdviseRandomAccess() override { file_->AdviseRandomAccess(); }
+
+    private:
+        std::unique_ptr<InputFile> file_;
+        std::int64_t& count_;
+    };
+    FileSystem& disk_ = LocalFileSystem();
+};
+
+// Opening costs the same whatever the data chunk declares or holds: a small
+// file, one that declares 2 GiB in 100 bytes, and a 4 GiB sparse file.
+TEST_F(LocalFileSystemTest, InspectionAndPlotReadAboutTheSameWhateverTheDataSize)
+{
+    const auto header = WaveBuilder().Header(ConsistentFormat(2, 44100, 16));
+    const std::string small = Write("small.wav", WaveBuilder(header).Data(ToneSamples(440, 0.1, 44100, 2, 16)).Build());
+    const std::string liar =
+        Write("liar.wav", WaveBuilder(header).Chunk("data", 0x7FFFFFF0, std::vector<std::uint8_t>(56, 1)).Build());
+    // 4 GiB, almost no disk: a data chunk of 2 GiB, then a chunk over the rest.
+    const std::string sparse = Write("sparse.wav", WaveBuilder(header).Chunk("data", 0x7FFFFFF0, {}).Build());
+    constexpr std::int64_t kSecond = std::int64_t{44} + 0x7FFFFFF0;
+    const auto second = WaveBuilder().Chunk("junk", static_cast<std::int32_t>((4LL << 30) - kSecond - 8), {}).Build();
+    {
+        std::fstream out(sparse, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(kSecond);
+        out.write(reinterpret_cast<const char*>(second.data()), static_cast<std::streamsize>(second.size()));
+    }
+    ASSERT_EQ(truncate(sparse.c_str(), 4LL << 30), 0);
+
+    for (const std::string& path : {small, liar, sparse}) {
+        SCOPED_TRACE(path);
+        CountingFileSystem files;
+        RecordingList list;
+        WaveState state;
+        CheckWaveHeader(path, state, list, files);
+        ASSERT_TRUE(state.HeaderOK);
+        // A window of the walk for each chunk header, at most two here.
+        EXPECT_LE(files.bytesRead, 2 * 64 * 1024) << "the walk reads no sample";
+        RecordingPicture picture(437, 100);
+        DrawWave(state, picture);
+        CloseSampleFile(state);
+        EXPECT_LE(files.bytesRead, 2 * 64 * 1024 + 2 * 437 * 4096) << "the plot reads a block at most for each pick";
+    }
+}
+
 TEST_F(LocalFileSystemTest, ReadsWholeFileAndStopsAtItsEnd)
 {
     std::vector<std::uint8_t> bytes(3 << 20);
@@ -172,7 +244,7 @@ TEST_F(LocalFileSystemTest, ReadsWholeFileAndStopsAtItsEnd)
     auto file = LocalFileSystem().OpenForReading(path);
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(file->Length(), static_cast<std::int64_t>(bytes.size()));
-    ByteBuffer buffer(bytes.size() + 10);
+    std::vector<std::uint8_t> buffer(bytes.size() + 10);
     EXPECT_EQ(file->ReadAt(0, buffer.data(), buffer.size()), bytes.size());
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), buffer.data()));
     EXPECT_EQ(file->ReadAt(static_cast<std::int64_t>(bytes.size()) + 5, buffer.data(), 4), 0u);

@@ -3,6 +3,7 @@
 #include "MemoryFileSystem.h"
 #include "RecordingList.h"
 #include "RecordingPicture.h"
+#include "StoreFiles.h"
 #include "WaveBuilder.h"
 #include "inspect/CheckWaveHeader.h"
 #include "plot/DrawWave.h"
@@ -137,21 +138,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PickRow>& info) { return info.param.name; });
 
 // A count near 2^31 times a column number overflows 32 bits; the picks must
-// still land at i * n / w. The store maps 2 GiB, but only the pages of the
-// marked samples are ever touched.
+// still land at i * n / w. The store lies over a 2 GiB file that takes no
+// memory.
 TEST(DrawWaveTest, CountNearInt32MaxPicksWithoutOverflow)
 {
     constexpr std::int32_t n = std::numeric_limits<std::int32_t>::max();
     const Picks picks = {536870911, 1073741822, 1610612734, 2147483646};
-    ByteBuffer bytes(static_cast<std::size_t>(n));  // fresh pages read as zero
+    auto file = std::make_shared<SparseFile>(n);
     for (std::size_t i = 0; i < picks.size(); ++i)
-        bytes.data()[picks[i]] = static_cast<std::uint8_t>(picks[i] % 200 + 1);
+        file->Set(picks[i], static_cast<std::uint8_t>(picks[i] % 200 + 1));
     WaveState state;
     state.HeaderOK = true;
     state.WaveFormat.Channels = 1;
     state.WaveFormat.BitsPerSample = 8;
     state.DataLength = n;
-    state.Wave8 = SampleStore<std::uint8_t>(n, std::move(bytes), static_cast<std::size_t>(n));
+    state.Wave8 = StoreOver<std::uint8_t>(file, n, n);
     RecordingPicture picture(4, kHeight8);
 
     DrawWave(state, picture);
@@ -284,13 +285,11 @@ WaveState MakeState(int bits, int channels, std::int32_t dataLength, int storeSi
     state.WaveFormat.BitsPerSample = static_cast<std::int16_t>(bits);
     state.DataLength = dataLength;
     const std::vector<std::uint8_t> samples = IndexedSamples(bits, storeSize);
-    ByteBuffer bytes(samples.size());
-    if (!samples.empty())
-        std::memcpy(bytes.data(), samples.data(), samples.size());
+    const auto present = static_cast<std::int64_t>(samples.size());
     if (bits == 8)
-        state.Wave8 = SampleStore<std::uint8_t>(storeSize, std::move(bytes), samples.size());
+        state.Wave8 = StoreOver<std::uint8_t>(FileOf(samples), storeSize, present);
     else
-        state.Wave16 = SampleStore<std::int16_t>(storeSize, std::move(bytes), samples.size());
+        state.Wave16 = StoreOver<std::int16_t>(FileOf(samples), storeSize, present);
     return state;
 }
 

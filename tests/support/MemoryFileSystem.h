@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@ namespace kelvorin {
 
 // A disk held in memory: files by path, each with its bytes and its
 // modification time. Counts opens and bytes read, so tests can show that a
-// file was or was not read. Once filled, many threads may read it at once.
+// file was or was not read. An open file shares its bytes and the counts, so
+// it stays valid after the disk is gone, as a real open file does. Once
+// filled, many threads may read it at once.
 class MemoryFileSystem final : public FileSystem {
 public:
     static constexpr LocalDateTime kDefaultTime = {2024, 1, 2, 3, 4, 5};
@@ -20,6 +23,8 @@ public:
     // A path that exists but names no readable regular file (a directory, a
     // device, a file we may not read); the reason is what the system would say.
     void AddUnreadable(const std::string& path, std::string reason = "Permission denied");
+    // Cuts a file short, open or not, as another program might.
+    void Truncate(const std::string& path, std::size_t length);
 
     std::optional<FileFacts> QueryFile(const std::string& path, std::string* whyNot = nullptr) override;
     bool Exists(const std::string& path) override { return files_.count(path) != 0; }
@@ -27,13 +32,23 @@ public:
 
     static constexpr const char* kMissingReason = "No such file or directory";
 
-    std::atomic<int> opens = 0;
-    std::atomic<std::int64_t> bytesRead = 0;
-    std::atomic<int> openFiles = 0;
+    struct Tally {
+        std::atomic<int> opens = 0;
+        std::atomic<std::int64_t> bytesRead = 0;
+        std::atomic<int> openFiles = 0;
+    };
+
+private:
+    std::shared_ptr<Tally> tally_ = std::make_shared<Tally>();
+
+public:
+    std::atomic<int>& opens = tally_->opens;
+    std::atomic<std::int64_t>& bytesRead = tally_->bytesRead;
+    std::atomic<int>& openFiles = tally_->openFiles;
 
 private:
     struct File {
-        std::vector<std::uint8_t> bytes;
+        std::shared_ptr<std::vector<std::uint8_t>> bytes;
         LocalDateTime modified;
         bool readable = true;
         std::string reason;

@@ -1,6 +1,8 @@
-// The path as winmm's ANSI entry point receives it. The tests run on a
-// Japanese system (code page 932), as cmake/wine-run.sh sets up.
+// The path as winmm receives it: through the ANSI entry point when the ANSI
+// code page holds it, else as UTF-16. The tests run on a Japanese system (code
+// page 932), as cmake/wine-run.sh sets up.
 #include "playback/Win32SoundService.h"
+#include "toolkit/win32/WideText.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,77 @@ INSTANTIATE_TEST_SUITE_P(
                     AnsiPathRow{"accented_letter", "caf\xC3\xA9.wav", "caf?.wav"},
                     AnsiPathRow{"hangul", "\xED\x95\x9C.wav", "?.wav"},
                     AnsiPathRow{"not_utf8", "\xFF.wav", "?"}));
+
+struct PlaybackCallRow {
+    const char* name;
+    std::string utf8;
+    PlaybackCall::Entry entry;
+    std::string ansi;
+    std::wstring wide;
+};
+
+void PrintTo(const PlaybackCallRow& row, std::ostream* os) { *os << row.name; }
+
+class PlaybackCallTest : public testing::TestWithParam<PlaybackCallRow> {};
+
+TEST_P(PlaybackCallTest, TakesTheAnsiCallOnlyWhenThePathComesBackUnchanged)
+{
+    ASSERT_EQ(GetACP(), 932u) << "run under a Japanese locale";
+    const PlaybackCall call = ChoosePlaybackCall(GetParam().utf8);
+    EXPECT_EQ(call.entry, GetParam().entry);
+    EXPECT_EQ(call.ansi, GetParam().ansi);
+    EXPECT_EQ(call.wide, GetParam().wide);
+}
+
+constexpr auto kAnsi = PlaybackCall::Entry::AnsiCodePage;
+constexpr auto kWide = PlaybackCall::Entry::Wide;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PlaybackCallTest,
+    testing::Values(PlaybackCallRow{"ascii", "C:\\wav\\a b.wav", kAnsi, "C:\\wav\\a b.wav", L""},
+                    PlaybackCallRow{"empty", "", kAnsi, "", L""},
+                    PlaybackCallRow{"kanji", "\xE9\x9F\xB3.wav", kAnsi, "\x89\xB9.wav", L""},
+                    PlaybackCallRow{"hangul", "\xED\x95\x9C.wav", kWide, "", L"\uD55C.wav"},
+                    PlaybackCallRow{"emoji", "\xF0\x9F\x8E\xB5.wav", kWide, "", L"\U0001F3B5.wav"},
+                    PlaybackCallRow{"accented_letter", "caf\xC3\xA9.wav", kWide, "", L"caf\u00E9.wav"},
+                    // A '?' of its own is no lost character.
+                    PlaybackCallRow{"question_mark", "a?.wav", kAnsi, "a?.wav", L""},
+                    PlaybackCallRow{"not_utf8", "\xFF.wav", kAnsi, "?", L""}));
+
+std::wstring LongPath(const std::wstring& path)
+{
+    wchar_t buffer[MAX_PATH * 4] = {};
+    const DWORD n = GetLongPathNameW(path.c_str(), buffer, MAX_PATH * 4);
+    return std::wstring(buffer, n);
+}
+
+// winmm may narrow a wide name to the ANSI code page itself; a file that
+// exists is named by its short path, which the code page holds.
+TEST(PlaybackCallFileTest, NamesAnExistingFileInCharactersTheCodePageHolds)
+{
+    wchar_t temp[MAX_PATH + 1];
+    ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
+    const std::wstring path =
+        std::wstring(temp) + L"\uD55C\uAD6D\uC5B4-" + std::to_wstring(GetCurrentProcessId()) + L".wav";
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    wchar_t shortPath[MAX_PATH * 4] = {};
+    const bool hasShortName =
+        GetShortPathNameW(path.c_str(), shortPath, MAX_PATH * 4) > 0 && LongPath(shortPath) != shortPath;
+
+    const PlaybackCall call = ChoosePlaybackCall(win32::ToUtf8(path));
+    const std::wstring named = LongPath(call.wide);
+    const std::wstring expected = LongPath(path);
+    DeleteFileW(path.c_str());
+
+    EXPECT_EQ(call.entry, PlaybackCall::Entry::Wide);
+    if (!hasShortName)
+        GTEST_SKIP() << "this volume keeps no short names: the long path goes as it is";
+    EXPECT_EQ(ChoosePlaybackCall(win32::ToUtf8(call.wide)).entry, PlaybackCall::Entry::AnsiCodePage)
+        << "the short path survives the ANSI code page";
+    EXPECT_EQ(named, expected);
+}
 
 }  // namespace
 }  // namespace kelvorin

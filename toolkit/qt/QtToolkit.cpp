@@ -136,6 +136,9 @@ public:
     }
 
     void SetLoadHandler(std::function<void()> onLoad) override { onLoad_ = std::move(onLoad); }
+    // Qt scales the picture's image to the screen's density itself; the
+    // image keeps its size, so there is never a reason to draw again.
+    void SetPictureResizeHandler(std::function<void()>) override {}
 
     void Show() override
     {

@@ -18,10 +18,31 @@ int ToDevice(float v)
 
 }  // namespace
 
-Win32PlotImage::Win32PlotImage(int width, int height, Colour background)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)), background_(background)
+Win32PlotImage::Win32PlotImage(int width, int height, Colour background) : background_(background)
 {
     dc_ = CreateCompatibleDC(nullptr);
+    if (dc_ != nullptr)
+        SetROP2(dc_, R2_MERGEPEN);
+    CreateBitmap(width, height);
+}
+
+Win32PlotImage::~Win32PlotImage()
+{
+    ReleaseBitmap();
+    if (dc_ != nullptr)
+        DeleteDC(dc_);
+}
+
+void Win32PlotImage::Resize(int width, int height)
+{
+    ReleaseBitmap();
+    CreateBitmap(width, height);
+}
+
+void Win32PlotImage::CreateBitmap(int width, int height)
+{
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
     // A 32-bit top-down section, so that a pixel can be read back exactly
     // whatever the screen's depth.
     BITMAPINFO info{};
@@ -36,19 +57,19 @@ Win32PlotImage::Win32PlotImage(int width, int height, Colour background)
     if (dc_ != nullptr && bitmap_ != nullptr) {
         pixels_ = static_cast<std::uint32_t*>(bits);
         previousBitmap_ = SelectObject(dc_, bitmap_);
-        SetROP2(dc_, R2_MERGEPEN);
     }
     ClearPlot();
 }
 
-Win32PlotImage::~Win32PlotImage()
+void Win32PlotImage::ReleaseBitmap()
 {
     if (previousBitmap_ != nullptr)
         SelectObject(dc_, previousBitmap_);
     if (bitmap_ != nullptr)
         DeleteObject(bitmap_);
-    if (dc_ != nullptr)
-        DeleteDC(dc_);
+    previousBitmap_ = nullptr;
+    bitmap_ = nullptr;
+    pixels_ = nullptr;
 }
 
 float Win32PlotImage::PlotWidth() const { return static_cast<float>(width_); }

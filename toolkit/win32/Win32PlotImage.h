@@ -35,15 +35,19 @@ public:
     Colour PixelAt(int x, int y) const;
     // All pixels, rows top down, each 0x00RRGGBB; nothing for an empty image.
     const std::uint32_t* Pixels() const;
+    // A new, cleared bitmap of this size: what was drawn is gone.
+    void Resize(int width, int height);
     // Called after every change, so that a window can repaint from the image.
     void SetChangedHandler(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
 
 private:
+    void CreateBitmap(int width, int height);
+    void ReleaseBitmap();
     void DrawLine(float x1, float y1, float x2, float y2, Colour colour);
     void Changed();
 
-    int width_;
-    int height_;
+    int width_ = 0;
+    int height_ = 0;
     Colour background_;
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;

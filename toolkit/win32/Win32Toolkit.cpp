@@ -3,6 +3,8 @@
 #include "Win32PlotImage.h"
 #include "WideText.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -17,6 +19,8 @@ constexpr wchar_t kFormClass[] = L"KelvorinForm";
 constexpr wchar_t kPictureClass[] = L"KelvorinPicture";
 constexpr int kFirstControlId = 100;
 constexpr int kFontPoints = 9;
+// The program's icon in its resources (packaging/windows/program.rc.in).
+constexpr int kProgramIconId = 1;
 
 // Every top-level window the toolkit made and has not yet seen destroyed; the
 // message loop offers each message to them for dialog keys.
@@ -50,6 +54,40 @@ RECT ToPixels(const TwipsRect& twips, ScreenDensity density)
     const PixelRect h = TwipsToPixels(twips, density.x);
     const PixelRect v = TwipsToPixels(twips, density.y);
     return {h.left, v.top, h.left + h.width, v.top + v.height};
+}
+
+// The per-monitor calls came with Windows 10 1607; before it, and for a
+// program that declares no per-monitor awareness, the screen's one density
+// holds for every window.
+template <typename Function>
+Function* FindUser32(const char* name)
+{
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    return user32 != nullptr ? reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(user32, name)))
+                             : nullptr;
+}
+
+ScreenDensity QueryWindowDensity(HWND hwnd)
+{
+    using GetDpiForWindowFunction = UINT WINAPI(HWND);
+    static const auto getDpiForWindow = FindUser32<GetDpiForWindowFunction>("GetDpiForWindow");
+    if (getDpiForWindow != nullptr && hwnd != nullptr) {
+        const int dpi = static_cast<int>(getDpiForWindow(hwnd));
+        if (dpi > 0)
+            return {dpi, dpi};
+    }
+    return QueryScreenDensity();
+}
+
+// The frame around a client rectangle, its borders and caption as wide as
+// they are drawn at that density.
+RECT FrameAround(RECT client, DWORD style, DWORD exStyle, ScreenDensity density)
+{
+    using AdjustForDpiFunction = BOOL WINAPI(LPRECT, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = FindUser32<AdjustForDpiFunction>("AdjustWindowRectExForDpi");
+    if (adjustForDpi == nullptr || !adjustForDpi(&client, style, FALSE, exStyle, static_cast<UINT>(density.y)))
+        AdjustWindowRectEx(&client, style, FALSE, exStyle);
+    return client;
 }
 
 int CALLBACK NoteFontFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
@@ -117,6 +155,19 @@ public:
     }
 
     Win32PlotImage& Image() { return *image_; }
+    HWND Handle() const { return hwnd_; }
+
+    // A new place and size; the image is made anew at the new client size,
+    // empty, for its owner to draw again.
+    void Move(const RECT& rect)
+    {
+        if (hwnd_ == nullptr)
+            return;
+        MoveWindow(hwnd_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+        RECT client{};
+        GetClientRect(hwnd_, &client);
+        image_->Resize(client.right - client.left, client.bottom - client.top);
+    }
 
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
@@ -131,14 +182,15 @@ public:
         case WM_PAINT: {
             PAINTSTRUCT paint;
             const HDC dc = BeginPaint(hwnd, &paint);
-            if (self != nullptr && self->image_ != nullptr) {
-                const int w = static_cast<int>(self->image_->PlotWidth());
-                const int h = static_cast<int>(self->image_->PlotHeight());
-                BitBlt(dc, 0, 0, w, h, self->image_->Dc(), 0, 0, SRCCOPY);
-            }
+            if (self != nullptr)
+                self->CopyImageTo(dc);
             EndPaint(hwnd, &paint);
             return 0;
         }
+        case WM_PRINTCLIENT:  // PrintWindow, and whoever wants the picture in a DC of its own
+            if (self != nullptr)
+                self->CopyImageTo(reinterpret_cast<HDC>(wParam));
+            return 0;
         case WM_LBUTTONDOWN:
             SetFocus(hwnd);  // a click takes the focus, as a tab stop should
             return 0;
@@ -153,6 +205,15 @@ public:
     }
 
 private:
+    void CopyImageTo(HDC dc) const
+    {
+        if (image_ == nullptr)
+            return;
+        const int w = static_cast<int>(image_->PlotWidth());
+        const int h = static_cast<int>(image_->PlotHeight());
+        BitBlt(dc, 0, 0, w, h, image_->Dc(), 0, 0, SRCCOPY);
+    }
+
     HWND hwnd_ = nullptr;
     std::unique_ptr<Win32PlotImage> image_;
 };
@@ -234,16 +295,18 @@ private:
 
 class Win32Window final : public Window {
 public:
-    explicit Win32Window(const WindowSettings& settings) : density_(QueryScreenDensity())
+    explicit Win32Window(const WindowSettings& settings)
+        : clientArea_(settings.clientArea), density_(QueryScreenDensity())
     {
         // Client area at its place on the screen; the frame goes around it.
-        RECT frame = ToPixels(settings.clientArea, density_);
-        AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+        const RECT frame = FrameAround(ToPixels(clientArea_, density_), kStyle, kExStyle, density_);
         hwnd_ = CreateWindowExW(kExStyle, kFormClass, Wide(settings.caption).c_str(), kStyle, frame.left, frame.top,
                                 frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), this);
-        if (hwnd_ != nullptr)
+        if (hwnd_ != nullptr) {
             OpenWindows().push_back(hwnd_);
+            FitToOwnDensity();
+        }
         font_ = CreateReportFont(density_.y);
     }
 
@@ -282,10 +345,12 @@ public:
         pictures_.push_back(std::make_unique<PictureWindow>(hwnd_, ToPixels(settings.rect, density_), NextId(),
                                                             settings.background, settings.sunkenBorder,
                                                             settings.name));
+        pictureRects_.push_back(settings.rect);
         return pictures_.back()->Image();
     }
 
     void SetLoadHandler(std::function<void()> onLoad) override { onLoad_ = std::move(onLoad); }
+    void SetPictureResizeHandler(std::function<void()> onResize) override { onPictureResize_ = std::move(onResize); }
 
     void Show() override
     {
@@ -338,9 +403,51 @@ private:
                                              r.right - r.left, r.bottom - r.top, hwnd_,
                                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                              GetModuleHandleW(nullptr), nullptr);
-        if (control != nullptr)
+        if (control != nullptr) {
             SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
+            controls_.push_back({control, twips});
+        }
         return control;
+    }
+
+    // The window was made at the screen's density, but its monitor may have
+    // another; nothing is inside it yet, so only the frame changes.
+    void FitToOwnDensity()
+    {
+        const ScreenDensity own = QueryWindowDensity(hwnd_);
+        if (own.x == density_.x && own.y == density_.y)
+            return;
+        density_ = own;
+        const RECT frame = FrameAround(ToPixels(clientArea_, density_), kStyle, kExStyle, density_);
+        SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    // The window moved to a screen of another density: the system's
+    // rectangle for it, every control placed again from its twips, a font
+    // of the same size in points, and the pictures made anew at their new
+    // size for their owner to draw again, never stretched.
+    void ChangeDensity(ScreenDensity density, const RECT& suggested)
+    {
+        density_ = density;
+        SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        const HFONT previousFont = font_;
+        font_ = CreateReportFont(density_.y);
+        for (const auto& [control, twips] : controls_) {
+            const RECT r = ToPixels(twips, density_);
+            MoveWindow(control, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
+        }
+        for (const auto& list : lists_)
+            list->SetFont(Font());
+        for (std::size_t i = 0; i < pictures_.size(); ++i)
+            pictures_[i]->Move(ToPixels(pictureRects_[i], density_));
+        if (previousFont != nullptr)
+            DeleteObject(previousFont);
+        if (!pictures_.empty() && onPictureResize_)
+            onPictureResize_();
+        RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     }
 
     HFONT Font() const { return font_ != nullptr ? font_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
@@ -375,6 +482,10 @@ private:
             }
             return false;
         }
+        case WM_DPICHANGED:
+            ChangeDensity({LOWORD(wParam), HIWORD(wParam)}, *reinterpret_cast<const RECT*>(lParam));
+            result = 0;
+            return true;
         case DM_GETDEFID:
             result = defaultId_ != 0 ? MAKELRESULT(defaultId_, DC_HASDEFID) : 0;
             return true;
@@ -413,6 +524,12 @@ private:
         }
     }
 
+    struct PlacedControl {
+        HWND hwnd;
+        TwipsRect twips;
+    };
+
+    TwipsRect clientArea_;
     ScreenDensity density_;
     HWND hwnd_ = nullptr;
     HFONT font_ = nullptr;
@@ -420,11 +537,24 @@ private:
     int defaultId_ = 0;
     HWND lastFocus_ = nullptr;
     std::vector<std::unique_ptr<ListBox>> lists_;
+    std::vector<PlacedControl> controls_;  // made by AddControl, in their order
     std::vector<std::unique_ptr<PictureWindow>> pictures_;
+    std::vector<TwipsRect> pictureRects_;  // beside pictures_
     std::vector<std::pair<int, std::function<void()>>> clicks_;
     std::function<void()> onLoad_;
+    std::function<void()> onPictureResize_;
     bool loaded_ = false;
 };
+
+// The program's own icon, at the size asked for, from the sizes it carries;
+// the system's generic one for a program without (a test).
+HICON LoadProgramIcon(int widthMetric, int heightMetric)
+{
+    const auto icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIconId),
+                                                    IMAGE_ICON, GetSystemMetrics(widthMetric),
+                                                    GetSystemMetrics(heightMetric), LR_SHARED));
+    return icon != nullptr ? icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+}
 
 void RegisterClasses()
 {
@@ -434,7 +564,8 @@ void RegisterClasses()
     form.lpfnWndProc = Win32Window::Procedure;
     form.hInstance = instance;
     form.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    form.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    form.hIcon = LoadProgramIcon(SM_CXICON, SM_CYICON);
+    form.hIconSm = LoadProgramIcon(SM_CXSMICON, SM_CYSMICON);
     form.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     form.lpszClassName = kFormClass;
     RegisterClassExW(&form);
@@ -452,9 +583,12 @@ void RegisterClasses()
 
 Win32Toolkit::Win32Toolkit()
 {
-    // Our own pixels for the screen's real density, not a 96 dpi bitmap
-    // stretched by the system.
-    SetProcessDPIAware();
+    // The programs' manifests ask for common controls 6 (visual styles) and
+    // per-monitor DPI awareness: our own pixels for each screen's density,
+    // not a bitmap stretched by the system. The classes of common controls 6
+    // are there once its DLL is loaded.
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
     static const bool registered = (RegisterClasses(), true);
     (void)registered;
 }
