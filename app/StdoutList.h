@@ -15,6 +15,9 @@ public:
         std::fwrite(text.data(), 1, text.size(), out_);
         std::fputc('\n', out_);
     }
+    // Printed lines cannot be taken back; the report program inspects one
+    // file and never clears.
+    void Clear() override {}
 
 private:
     std::FILE* out_;

@@ -28,4 +28,6 @@ void Win32SoundService::PlayFile(const std::string& path)
     sndPlaySoundA(ansi.c_str(), SND_ASYNC | SND_NODEFAULT);
 }
 
+void Win32SoundService::Stop() { sndPlaySoundA(nullptr, 0); }
+
 }  // namespace kelvorin
