@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStyleOptionFocusRect>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -77,17 +76,13 @@ protected:
     }
 
 private:
-    // Over the image's edge, in the style's own focus look. Styles draw the
-    // frame only after keyboard navigation; a strip that shows nothing else
-    // when focused draws it however the focus came.
+    // The sunken border turns the highlight colour, so that every pixel of
+    // the picture stays as drawn. Drawn however the focus came: the strip
+    // shows nothing else when focused.
     void DrawFocusFrame(QPainter& painter)
     {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
-        option.rect = contentsRect();
-        option.backgroundColor = palette().color(QPalette::Window);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+        painter.setClipRegion(QRegion(rect()).subtracted(QRegion(contentsRect())));
+        painter.fillRect(rect(), palette().color(QPalette::Highlight));
     }
 
     std::unique_ptr<QtPlotImage> image_;
