@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -86,6 +87,33 @@ private:
     }
 
     std::unique_ptr<QtPlotImage> image_;
+};
+
+// A push button that shows the focus with a dotted rectangle inside its
+// face. The style's own focus look is the outline it gives the default
+// button anyway, so on the default button the focus would not show.
+class FocusButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        if (hasFocus())
+            DrawFocusRectangle();
+    }
+
+private:
+    void DrawFocusRectangle()
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QRect face = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
+        painter.drawRect(face.adjusted(0, 0, -1, -1));
+    }
 };
 
 // The report list: extended selection, and copying as text through Ctrl+C
@@ -243,7 +271,7 @@ public:
 
     void AddButton(const ButtonSettings& settings, std::function<void()> onClick) override
     {
-        auto* button = new QPushButton(ToQString(settings.caption), &widget_);
+        auto* button = new FocusButton(ToQString(settings.caption), &widget_);
         button->setObjectName(ToQString(settings.name));
         button->setGeometry(ToQRect(settings.rect));
         if (settings.isDefault) {
