@@ -8,7 +8,9 @@
 #   3. the real window under Xvfb and openbox: caption, client size, the plot
 #      in a screenshot (kept as build-win/window-wine.png), Enter plays a
 #      440 Hz tone heard through a PulseAudio null sink, no argument plays
-#      nothing, and closing the window ends the program with status 0.
+#      nothing, Ctrl+A and Ctrl+C put the report on the clipboard, and
+#      closing the window (by the window manager, Escape or Ctrl+W) ends the
+#      program with status 0.
 # Installs what is missing (Debian 12, apt-get) and builds the Linux programs
 # it compares against when they are not built yet. Ends with PASS or FAIL.
 #
@@ -42,7 +44,7 @@ esac
 packages=(cmake make g++-mingw-w64-x86-64-posix googletest)
 [ $build_only = yes ] || packages+=(
   wine wine64 locales fonts-ipafont-gothic
-  xvfb xauth openbox wmctrl xdotool imagemagick
+  xvfb xauth openbox wmctrl xdotool imagemagick xclip
   pulseaudio pulseaudio-utils
 )
 missing=()
@@ -278,9 +280,12 @@ readonly button_x=396 button_y=24
 # listens. EXPECT is tone (440 Hz) or silence; PRESS is enter (anywhere: the
 # list has the focus), click (the mouse on the button) or tab-space (Tab from
 # the list reaches the button, Space presses it). With SHOT, also checks the
-# screenshot. Closes the window and wants exit status 0.
+# screenshot; with COPY=yes, also that Ctrl+A and Ctrl+C copy the report as
+# the Linux kelvorin-report prints it. Closes the window as CLOSE says (wm,
+# the default: the window manager's close; escape; ctrl+w) and wants exit
+# status 0.
 window() {
-  local name=$1 expect=$2 press=$3 shot=${SHOT:-}
+  local name=$1 expect=$2 press=$3 shot=${SHOT:-} copy=${COPY:-no} close=${CLOSE:-wm}
   shift 3
   local recording=$work/$name.raw
   parec --latency-msec=50 -d kelvorin_check.monitor --format=s16le --channels=1 --rate=$rate --raw >"$recording" &
@@ -334,11 +339,30 @@ window() {
   fi
   if [ $ok = yes ]; then echo "ok   window $name, $press: $expect ($result)"; else fail "window $name, $press: expected $expect, heard $result"; fi
 
-  wmctrl -i -c "$id"
+  if [ "$copy" = yes ]; then
+    xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+    xdotool key ctrl+a && sleep 0.2 && xdotool key ctrl+c && sleep 0.5
+    local copied report
+    copied=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r') || true
+    report=$(cd "$fixtures" && "$linux_report" "$@")
+    if [ -n "$copied" ] && [ "$copied" = "$report" ]; then
+      echo "ok   window $name: Ctrl+A, Ctrl+C copied the report ($(wc -l <<<"$copied") lines)"
+    else
+      fail "window $name: the clipboard after Ctrl+A, Ctrl+C does not hold the report"
+      diff <(echo "$report") <(echo "$copied") | head -n 5 >&2 || true
+    fi
+  fi
+
+  case $close in
+    wm) wmctrl -i -c "$id" ;;
+    escape | ctrl+w)
+      xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+      xdotool key "$close" ;;
+  esac
   local tries=100
   while kill -0 "$app" 2>/dev/null && [ $tries -gt 0 ]; do sleep 0.1; tries=$((tries - 1)); done
   if kill -0 "$app" 2>/dev/null; then
-    fail "window $name: the program did not end when its window was closed"
+    fail "window $name: the program did not end when its window was closed ($close)"
     stop "$app"
     return
   fi
@@ -348,9 +372,9 @@ window() {
   [ "$status" -eq 0 ] || fail "window $name: the program ended with status $status"
 }
 
-SHOT=$screenshot TZ=UTC window tone-16-stereo tone enter tone-16-stereo.wav
-window tone-8-mono tone click tone-8-mono.wav
-window tone-24-stereo tone tab-space tone-24-stereo.wav
+SHOT=$screenshot COPY=yes TZ=UTC window tone-16-stereo tone enter tone-16-stereo.wav
+CLOSE=escape window tone-8-mono tone click tone-8-mono.wav
+CLOSE=ctrl+w window tone-24-stereo tone tab-space tone-24-stereo.wav
 window no-argument silence enter
 window quoted-path silence enter '"tone-16-stereo.wav"'
 echo "ok   window checks ($((SECONDS - window_started)) s)"
