@@ -282,7 +282,7 @@ readonly button_x=396 button_y=24
 # the list reaches the button, Space presses it). With SHOT, also checks the
 # screenshot; with COPY=yes, also that Ctrl+A and Ctrl+C copy the report as
 # the Linux kelvorin-report prints it. Closes the window as CLOSE says (wm,
-# the default: the window manager's close; escape; ctrl+w) and wants exit
+# the default: the window manager's close; Escape; ctrl+w) and wants exit
 # status 0.
 window() {
   local name=$1 expect=$2 press=$3 shot=${SHOT:-} copy=${COPY:-no} close=${CLOSE:-wm}
@@ -355,7 +355,7 @@ window() {
 
   case $close in
     wm) wmctrl -i -c "$id" ;;
-    escape | ctrl+w)
+    Escape | ctrl+w)
       xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
       xdotool key "$close" ;;
   esac
@@ -373,7 +373,7 @@ window() {
 }
 
 SHOT=$screenshot COPY=yes TZ=UTC window tone-16-stereo tone enter tone-16-stereo.wav
-CLOSE=escape window tone-8-mono tone click tone-8-mono.wav
+CLOSE=Escape window tone-8-mono tone click tone-8-mono.wav
 CLOSE=ctrl+w window tone-24-stereo tone tab-space tone-24-stereo.wav
 window no-argument silence enter
 window quoted-path silence enter '"tone-16-stereo.wav"'
