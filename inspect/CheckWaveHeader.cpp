@@ -2,6 +2,7 @@
 
 #include "ChunkIdText.h"
 #include "FileCursor.h"
+#include "PathText.h"
 #include "ReportText.h"
 
 #include <cstring>
@@ -15,6 +16,9 @@ constexpr std::int32_t kRiffTag = 0x46464952;  // "RIFF"
 constexpr std::int32_t kWaveTag = 0x45564157;  // "WAVE"
 constexpr std::int32_t kFmtTag = 0x20746D66;   // "fmt "
 constexpr std::int64_t kLargestRejectedSize = 44;
+// Where the format record starts, and its size.
+constexpr std::int64_t kFormatRecordOffset = 20;
+constexpr std::int32_t kFormatRecordBytes = 16;
 // A chunk header is read only while at least this many bytes remain.
 constexpr std::int64_t kLeastRemainderToWalk = 10;
 
@@ -33,7 +37,7 @@ std::string Join(std::string_view label, std::int64_t number, std::string_view u
 
 void AppendFileLines(const std::string& path, const FileFacts& facts, ListControl& list)
 {
-    list.AppendItem(Join(report::kName, path));
+    list.AppendItem(Join(report::kName, ShowPath(path)));
     list.AppendItem(Join(report::kSize, facts.size));
     list.AppendItem(Join(report::kDate, report::FormatDateTime(facts.modified)));
     list.AppendItem("");
@@ -84,17 +88,28 @@ void AppendWarnings(const WaveFormatRecord& f, ListControl& list)
         list.AppendItem(report::kWarningBlock);
 }
 
-std::string FormatPlayingTime(std::int32_t dataLength, const WaveFormatRecord& f)
+// Bits a sample takes in the data: widths above 8 bits sit in whole bytes
+// (12-bit samples in 2 bytes, 20-bit in 3), while compressed widths below 8
+// bits (4-bit ADPCM) are packed.
+double StoredBitsPerSample(std::int16_t bits) { return bits > 8 ? (bits + 7) / 8 * 8.0 : bits; }
+
+// 8-bit and 16-bit data count their samples in the store; any other width
+// is timed from the declared bytes and the sample width, since its store
+// holds 16-bit values that are not its samples.
+std::string FormatPlayingTime(std::int32_t declaredBytes, std::int32_t dataLength, const WaveFormatRecord& f)
 {
-    if (f.Channels == 0 || f.SamplesPerSec == 0)
+    const bool countedInStore = f.BitsPerSample == 8 || f.BitsPerSample == 16;
+    // A width of 0 or below gives no time at all, not a time of 0 or below.
+    if (f.Channels == 0 || f.SamplesPerSec == 0 || (!countedInStore && f.BitsPerSample <= 0))
         return Join(report::kPlayingTime, report::kUnknown);
-    const double seconds = static_cast<double>(dataLength) / f.Channels / f.SamplesPerSec;
+    const double seconds = countedInStore ? static_cast<double>(dataLength) / f.Channels / f.SamplesPerSec
+                                          : static_cast<double>(declaredBytes) * 8 / f.Channels /
+                                                StoredBitsPerSample(f.BitsPerSample) / f.SamplesPerSec;
     return Join(report::kPlayingTime, report::FormatSeconds(seconds)).append(report::kSeconds);
 }
 
 // Loads a data chunk of `size` (>= 0) declared bytes. Both stores are made
-// anew; the one the sample width does not use stays without memory. The
-// position ends right after the bytes asked for, with no pad byte skipped.
+// anew; the one the sample width does not use stays without memory.
 void LoadDataChunk(FileCursor& in, std::int32_t size, WaveState& state, ListControl& list)
 {
     state.Wave8 = {};
@@ -111,7 +126,21 @@ void LoadDataChunk(FileCursor& in, std::int32_t size, WaveState& state, ListCont
         state.Wave8 = SampleStore<std::uint8_t>(size, {}, 0);
         state.Wave16 = SampleStore<std::int16_t>(state.DataLength, std::move(block.bytes), block.present);
     }
-    list.AppendItem(FormatPlayingTime(state.DataLength, state.WaveFormat));
+    list.AppendItem(FormatPlayingTime(size, state.DataLength, state.WaveFormat));
+}
+
+// RIFF pads a body of odd size to an even length with one zero byte. A writer
+// that did not pad leaves the next id's first byte there, never a zero, so
+// only a zero inside the file is taken as padding.
+void SkipPadByte(FileCursor& in, std::int32_t bodySize)
+{
+    if (bodySize < 0 || bodySize % 2 == 0 || in.Remaining() <= 0)
+        return;
+    std::uint8_t pad = 0xFF;
+    const std::int64_t at = in.Position();
+    in.ReadBytes(&pad, 1);
+    if (pad != 0)
+        in.Seek(at);
 }
 
 bool IsDataId(const std::uint8_t (&id)[4]) { return std::memcmp(id, "data", 4) == 0; }
@@ -130,18 +159,51 @@ void WalkChunks(FileCursor& in, WaveState& state, ListControl& list)
         // walk ends here, with the chunk listed and nothing loaded.
         if (size < 0)
             return;
+        const std::int64_t bodyStart = in.Position();
         if (IsDataId(id))
             LoadDataChunk(in, size, state, list);
-        else
-            in.Seek(in.Position() + size);
+        // The next chunk starts after the declared body, whatever was loaded.
+        in.Seek(bodyStart + size);
+        SkipPadByte(in, size);
     } while (in.Remaining() >= kLeastRemainderToWalk);
+}
+
+// The first chunk after the format chunk. A format chunk longer than the
+// 16-byte record (18 bytes for a cbSize field, 40 for the extensible format)
+// is skipped whole, with its pad byte; a shorter or negative declared size
+// keeps the walk right after the record.
+void SeekPastFormatChunk(FileCursor& in, std::int32_t fmtSize)
+{
+    if (fmtSize <= kFormatRecordBytes)
+        return;
+    in.Seek(kFormatRecordOffset + fmtSize);
+    SkipPadByte(in, fmtSize);
+}
+
+// A path that names nothing as given, but is wrapped in one pair of double
+// quotation marks (blanks around them allowed), names what lies inside: that
+// is how Windows hands over a path with spaces ("Open with", a file dropped
+// on the program). A Windows path cannot hold a quotation mark, and a file
+// whose name really has them still opens by that name.
+std::string TakeWavePath(std::string_view argumentString, FileSystem& files)
+{
+    const std::size_t first = argumentString.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return std::string(argumentString);
+    const std::size_t last = argumentString.find_last_not_of(" \t");
+    const std::string_view trimmed = argumentString.substr(first, last - first + 1);
+    const bool quoted = trimmed.size() >= 2 && trimmed.front() == '"' && trimmed.back() == '"' &&
+                        trimmed.find('"', 1) == trimmed.size() - 1;
+    if (!quoted || files.Exists(std::string(argumentString)))
+        return std::string(argumentString);
+    return std::string(trimmed.substr(1, trimmed.size() - 2));
 }
 
 }  // namespace
 
 void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListControl& list, FileSystem& files)
 {
-    state.WavePath = std::string(argumentString);
+    state.WavePath = TakeWavePath(argumentString, files);
     if (state.WavePath.empty()) {
         list.AppendItem(report::kRejection);
         return;
@@ -149,7 +211,7 @@ void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListCont
     const auto facts = files.QueryFile(state.WavePath);
     if (!facts) {
         list.AppendItem(report::kRejection);
-        list.AppendItem(Join(report::kCannotOpen, state.WavePath));
+        list.AppendItem(Join(report::kCannotOpen, ShowPath(state.WavePath)));
         return;
     }
     if (facts->size <= kLargestRejectedSize) {
@@ -160,7 +222,7 @@ void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListCont
 
     const auto file = files.OpenForReading(state.WavePath);
     if (!file) {
-        list.AppendItem(Join(report::kCannotOpen, state.WavePath));
+        list.AppendItem(Join(report::kCannotOpen, ShowPath(state.WavePath)));
         return;
     }
     FileCursor in(*file);
@@ -175,12 +237,16 @@ void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListCont
         list.AppendItem(report::kNoWaveFmtTag);
         return;
     }
-    in.ReadInt32();  // fmt size: not used; the walk starts right after the 16-byte record
+    const std::int32_t fmtSize = in.ReadInt32();
     state.WaveFormat = ReadFormatRecord(in);
     AppendFormatLines(state.WaveFormat, list);
     AppendWarnings(state.WaveFormat, list);
 
-    WalkChunks(in, state, list);
+    SeekPastFormatChunk(in, fmtSize);
+    // Right after a 16-byte record the 44-byte gate leaves a header to read;
+    // after a longer format chunk there may be nothing left to walk.
+    if (fmtSize <= kFormatRecordBytes || in.Remaining() >= kLeastRemainderToWalk)
+        WalkChunks(in, state, list);
     state.HeaderOK = true;
 }
 

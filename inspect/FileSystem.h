@@ -42,6 +42,8 @@ public:
     // Facts about a readable regular file; nothing for a missing file, a
     // directory, a device, a pipe or a file we may not read.
     virtual std::optional<FileFacts> QueryFile(const std::string& path) = 0;
+    // Whether anything at all (file, folder, link, device) goes by this name.
+    virtual bool Exists(const std::string& path) = 0;
     // Opens a regular file for reading; nothing when that fails.
     virtual std::unique_ptr<InputFile> OpenForReading(const std::string& path) = 0;
 };

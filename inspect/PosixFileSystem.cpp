@@ -63,6 +63,12 @@ public:
         return FileFacts{static_cast<std::int64_t>(st.st_size), ToLocalDateTime(st.st_mtime)};
     }
 
+    bool Exists(const std::string& path) override
+    {
+        struct stat st {};
+        return !path.empty() && lstat(path.c_str(), &st) == 0;
+    }
+
     std::unique_ptr<InputFile> OpenForReading(const std::string& path) override
     {
         // Non-blocking so that a pipe swapped in after the query cannot hang the

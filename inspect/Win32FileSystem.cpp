@@ -103,6 +103,12 @@ public:
         return facts;
     }
 
+    bool Exists(const std::string& path) override
+    {
+        const std::optional<std::wstring> wide = ToWidePath(path);
+        return wide && !wide->empty() && GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
     std::unique_ptr<InputFile> OpenForReading(const std::string& path) override
     {
         const std::optional<std::wstring> wide = ToWidePath(path);

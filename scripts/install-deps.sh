@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   # build
   cmake g++ make
-  qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the report's Japanese text
   fonts-ipafont-gothic
@@ -16,6 +16,8 @@ packages=(
   # checks of the real window and of real sound
   xvfb xauth xdotool x11-utils imagemagick openbox wmctrl xclip
   pulseaudio pulseaudio-utils sox
+  # files written by other tools, for the tests
+  ffmpeg sndfile-programs
   # the fuzzer and the sanitizer build
   clang libclang-rt-14-dev
   # installing and packaging; the window's icon; the desktop's view of the entry

@@ -376,7 +376,11 @@ SHOT=$screenshot COPY=yes TZ=UTC window tone-16-stereo tone enter tone-16-stereo
 CLOSE=Escape window tone-8-mono tone click tone-8-mono.wav
 CLOSE=ctrl+w window tone-24-stereo tone tab-space tone-24-stereo.wav
 window no-argument silence enter
-window quoted-path silence enter '"tone-16-stereo.wav"'
+# Wine hands an argument with blanks over in quotation marks, as Explorer
+# does: the window opens and plays the file inside them.
+mkdir -p "$fixtures/dir with space"
+cp "$fixtures/tone-16-stereo.wav" "$fixtures/dir with space/a.wav"
+window quoted-path tone enter 'dir with space\a.wav'
 echo "ok   window checks ($((SECONDS - window_started)) s)"
 
 echo "windows-check: $((SECONDS - started)) s, $failures failure(s)"

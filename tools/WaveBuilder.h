@@ -33,6 +33,8 @@ public:
     WaveBuilder& Chunk(std::string_view id, const Bytes& body);
     WaveBuilder& Chunk(std::string_view id, std::int32_t declaredSize, const Bytes& body);
     WaveBuilder& Data(const Bytes& body) { return Chunk("data", body); }
+    // The zero byte that pads a body of odd size to an even length.
+    WaveBuilder& Pad() { return Raw({0}); }
 
     WaveBuilder& Tag(std::string_view fourBytes);
     WaveBuilder& Int16(std::int16_t value);

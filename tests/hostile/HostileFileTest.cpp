@@ -130,10 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
         HostileRow{"no_rate", WithFormat({1, 2, 0, 176400, 4, 16}),
                    Concat(Concat(FormatLines("2(ステレオ)", "16", "4", "0"), {kBothWarnings[0]}), DataReport("不明")),
                    8, 2 * 437},
+        // A width that is no width gives no playing time.
         HostileRow{"no_bits", WithFormat({1, 2, 44100, 176400, 4, 0}),
-                   Concat(Concat(FormatLines("2(ステレオ)", "0", "4"), kBothWarnings), DataReport("0.00秒")), 8, 0},
+                   Concat(Concat(FormatLines("2(ステレオ)", "0", "4"), kBothWarnings), DataReport("不明")), 8, 0},
         HostileRow{"bits_ffff", WithFormat({1, 2, 44100, 176400, 4, -1}),
-                   Concat(Concat(FormatLines("2(ステレオ)", "-1", "4"), kBothWarnings), DataReport("0.00秒")), 8, 0}),
+                   Concat(Concat(FormatLines("2(ステレオ)", "-1", "4"), kBothWarnings), DataReport("不明")), 8, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every prefix of a valid file: the gate, then a walk that stops where the

@@ -23,6 +23,44 @@ const PcmFormat kStereo16 = ConsistentFormat(2, 44100, 16);
 
 Bytes Repeat(std::size_t count, std::uint8_t value = 0) { return Bytes(count, value); }
 
+// WAVE_FORMAT_EXTENSIBLE: tag 0xFFFE, and after the record cbSize 22, the
+// valid bits, the channel mask and the PCM sub-format GUID.
+PcmFormat Extensible24Stereo()
+{
+    PcmFormat f = ConsistentFormat(2, 44100, 24);
+    f.formatTag = -2;
+    return f;
+}
+
+Bytes ExtensibleTail(std::int16_t validBits)
+{
+    return WaveBuilder()
+        .Int16(22)
+        .Int16(validBits)
+        .Int32(3)
+        .Raw({0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+        .Build();
+}
+
+Lines Extensible24StereoLines()
+{
+    return {"ファイル形式－ -2(PCMでない)", "チャンネル数－ 2(ステレオ)", "サンプリングレート－ 44100Hz",
+            "１秒あたりのバイト数－ 264600バイト", "最小データ長－ 6バイト", "サンプリングビット数－ 24ビット"};
+}
+
+PcmFormat Float32Mono()
+{
+    PcmFormat f = ConsistentFormat(1, 16000, 32);
+    f.formatTag = 3;
+    return f;
+}
+
+Lines Float32MonoLines()
+{
+    return {"ファイル形式－ 3(PCMでない)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 16000Hz",
+            "１秒あたりのバイト数－ 64000バイト", "最小データ長－ 4バイト", "サンプリングビット数－ 32ビット"};
+}
+
 TEST(CheckWaveHeaderTest, CanonicalFileGivesTheFourteenLines)
 {
     const Inspection run(WaveBuilder().Header(kStereo16).Data(Repeat(176400)).Build());
@@ -49,12 +87,14 @@ TEST(CheckWaveHeaderTest, CanonicalFileGivesTheFourteenLines)
     EXPECT_EQ(run.files.openFiles, 0) << "the file is closed on return";
 }
 
-// The chunk walk of a 16-bit stereo file: the lines that follow the format lines.
+// The chunk walk: the lines that follow the format lines (a 16-bit stereo
+// file's unless a row says otherwise).
 struct WalkRow {
     const char* name;
     Bytes file;
     Lines walk;
     std::int32_t dataLength;
+    Lines formatLines = kStereo16FormatLines;
 };
 
 void PrintTo(const WalkRow& row, std::ostream* os) { *os << row.name; }
@@ -65,7 +105,7 @@ TEST_P(ChunkWalkTest, ListsEveryChunkWalked)
 {
     const WalkRow& row = GetParam();
     const Inspection run(row.file);
-    EXPECT_EQ(run.lines(), Concat(Concat(FileLines(row.file.size()), kStereo16FormatLines), row.walk));
+    EXPECT_EQ(run.lines(), Concat(Concat(FileLines(row.file.size()), row.formatLines), row.walk));
     EXPECT_TRUE(run.state.HeaderOK);
     EXPECT_EQ(run.state.DataLength, row.dataLength);
 }
@@ -87,25 +127,79 @@ INSTANTIATE_TEST_SUITE_P(
                 WaveBuilder().Header(kStereo16).Data(Repeat(8)).Chunk("LIST", {'a'}).Build(),
                 {"", "データテキスト－ data", "データ長－ 8", "再生時間 － 0.00秒"},
                 4},
-        // The walk starts at offset 36 whatever the fmt size says: the two
-        // extra fmt bytes and the next six are read as a chunk header.
+        // A format chunk longer than its 16-byte record is skipped whole.
         WalkRow{"fmt_of_18_bytes",
                 WaveBuilder().Header(kStereo16, 18).Int16(0).Data(Repeat(8)).Build(),
-                {"", "データテキスト－ \uFFFD\uFFFDda", "データ長－ " + std::to_string(0x00086174)},
+                {"", "データテキスト－ data", "データ長－ 8", "再生時間 － 0.00秒"},
+                4},
+        WalkRow{"fmt_of_17_bytes_and_its_pad",
+                WaveBuilder().Header(kStereo16, 17).Raw({9}).Pad().Data(Repeat(8)).Build(),
+                {"", "データテキスト－ data", "データ長－ 8", "再生時間 － 0.00秒"},
+                4},
+        WalkRow{"fmt_larger_than_the_file_walks_nothing",
+                WaveBuilder().Header(kStereo16, 0x7FFFFFF0).Data(Repeat(8)).Build(),
+                {},
                 0},
-        // Two 16-bit values are read from the 5-byte body; no pad byte is
-        // skipped, so the next id begins with the body's fifth byte.
-        WalkRow{"odd_16_bit_data_chunk",
+        WalkRow{"fmt_of_18_bytes_with_no_room_after_it",
+                WaveBuilder().Header(kStereo16, 18).Int16(0).Raw(Repeat(9)).Build(),
+                {},
+                0},
+        WalkRow{"extensible_24_bit_with_fact",
                 WaveBuilder()
-                    .Header(kStereo16)
-                    .Chunk("data", 5, {1, 0, 2, 0, 'L'})
-                    .Raw({'I', 'S', 'T'})
-                    .Int32(4)
-                    .Raw(Repeat(4))
+                    .Header(Extensible24Stereo(), 40)
+                    .Raw(ExtensibleTail(24))
+                    .Chunk("fact", {0x44, 0xAC, 0, 0})
+                    .Data(Repeat(264600))
                     .Build(),
+                {"", "データテキスト－ fact", "データ長－ 4", "", "データテキスト－ data", "データ長－ 264600",
+                 "再生時間 － 1.00秒"},
+                132300,
+                Extensible24StereoLines()},
+        WalkRow{"float_with_fmt_of_18_bytes_and_fact",
+                WaveBuilder()
+                    .Header(Float32Mono(), 18)
+                    .Int16(0)
+                    .Chunk("fact", {0x40, 0x1F, 0, 0})
+                    .Data(Repeat(32000))
+                    .Build(),
+                {"", "データテキスト－ fact", "データ長－ 4", "", "データテキスト－ data", "データ長－ 32000",
+                 "再生時間 － 0.50秒"},
+                16000,
+                Float32MonoLines()},
+        // Two 16-bit values are loaded from the 5-byte body; the next chunk
+        // starts after the body and its pad byte.
+        WalkRow{"odd_16_bit_data_chunk_then_pad",
+                WaveBuilder().Header(kStereo16).Chunk("data", {1, 0, 2, 0, 9}).Pad().Chunk("LIST", Repeat(4)).Build(),
                 {"", "データテキスト－ data", "データ長－ 5", "再生時間 － 0.00秒", "", "データテキスト－ LIST",
                  "データ長－ 4"},
                 2},
+        WalkRow{"odd_16_bit_data_chunk_without_pad",
+                WaveBuilder().Header(kStereo16).Chunk("data", {1, 0, 2, 0, 9}).Chunk("LIST", Repeat(4)).Build(),
+                {"", "データテキスト－ data", "データ長－ 5", "再生時間 － 0.00秒", "", "データテキスト－ LIST",
+                 "データ長－ 4"},
+                2},
+        WalkRow{"odd_list_then_pad_then_data",
+                WaveBuilder().Header(kStereo16).Chunk("LIST", Repeat(3, 'x')).Pad().Data(Repeat(8)).Build(),
+                {"", "データテキスト－ LIST", "データ長－ 3", "", "データテキスト－ data", "データ長－ 8",
+                 "再生時間 － 0.00秒"},
+                4},
+        WalkRow{"odd_list_without_pad_then_data",
+                WaveBuilder().Header(kStereo16).Chunk("LIST", Repeat(3, 'x')).Data(Repeat(8)).Build(),
+                {"", "データテキスト－ LIST", "データ長－ 3", "", "データテキスト－ data", "データ長－ 8",
+                 "再生時間 － 0.00秒"},
+                4},
+        WalkRow{"odd_8_bit_data_then_pad_then_list",
+                WaveBuilder()
+                    .Header(ConsistentFormat(1, 8000, 8))
+                    .Data(Repeat(4001, 128))
+                    .Pad()
+                    .Chunk("LIST", Repeat(4))
+                    .Build(),
+                {"", "データテキスト－ data", "データ長－ 4001", "再生時間 － 0.50秒", "", "データテキスト－ LIST",
+                 "データ長－ 4"},
+                4001,
+                {"ファイル形式－ 1(PCM)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 8000Hz",
+                 "１秒あたりのバイト数－ 8000バイト", "最小データ長－ 1バイト", "サンプリングビット数－ 8ビット"}},
         WalkRow{"second_data_chunk_replaces_the_first",
                 WaveBuilder().Header(kStereo16).Data(Repeat(16)).Chunk("data", Repeat(4)).Build(),
                 {"", "データテキスト－ data", "データ長－ 16", "再生時間 － 0.00秒", "", "データテキスト－ data",
@@ -198,14 +292,34 @@ INSTANTIATE_TEST_SUITE_P(
                   176400,
                   Concat({"ファイル形式－ -2(PCMでない)"}, Lines(kStereo16FormatLines.begin() + 1, kStereo16FormatLines.end())),
                   "再生時間 － 1.00秒"},
-        // 24-bit data are read as 16-bit values: the count is half the bytes.
+        // 24-bit data are timed from their bytes and width, not from the
+        // 16-bit values the store holds.
         FormatRow{"twenty_four_bit",
                   ConsistentFormat(1, 44100, 24),
                   132300,
                   {"ファイル形式－ 1(PCM)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 44100Hz",
                    "１秒あたりのバイト数－ 132300バイト", "最小データ長－ 3バイト",
                    "サンプリングビット数－ 24ビット"},
-                  "再生時間 － 1.50秒"},
+                  "再生時間 － 1.00秒"},
+        FormatRow{"twenty_four_bit_stereo",
+                  ConsistentFormat(2, 48000, 24),
+                  288000,
+                  {"ファイル形式－ 1(PCM)", "チャンネル数－ 2(ステレオ)", "サンプリングレート－ 48000Hz",
+                   "１秒あたりのバイト数－ 288000バイト", "最小データ長－ 6バイト",
+                   "サンプリングビット数－ 24ビット"},
+                  "再生時間 － 1.00秒"},
+        FormatRow{"no_bits_has_no_playing_time",
+                  PcmFormat{1, 2, 44100, 0, 0, 0},
+                  8,
+                  {"ファイル形式－ 1(PCM)", "チャンネル数－ 2(ステレオ)", "サンプリングレート－ 44100Hz",
+                   "１秒あたりのバイト数－ 0バイト", "最小データ長－ 0バイト", "サンプリングビット数－ 0ビット"},
+                  "再生時間 － 不明"},
+        FormatRow{"twenty_four_bit_without_channels_has_no_playing_time",
+                  PcmFormat{1, 0, 44100, 0, 0, 24},
+                  8,
+                  {"ファイル形式－ 1(PCM)", "チャンネル数－ 0", "サンプリングレート－ 44100Hz",
+                   "１秒あたりのバイト数－ 0バイト", "最小データ長－ 0バイト", "サンプリングビット数－ 24ビット"},
+                  "再生時間 － 不明"},
         FormatRow{"bytes_per_second_contradicts",
                   PcmFormat{1, 2, 44100, 176401, 4, 16},
                   176400,
@@ -305,8 +419,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RejectionRow{"no_argument", "", {}, {"WAVEファイルが異常です"}, 0},
         RejectionRow{"missing_file", "nothing.wav", {}, {"WAVEファイルが異常です", "ファイルを開けません－ nothing.wav"}, 0},
-        RejectionRow{"quoted_path_stays_quoted", "\"test.wav\"", Canonical(),
-                     {"WAVEファイルが異常です", "ファイルを開けません－ \"test.wav\""}, 0},
+        RejectionRow{"a_quote_inside_is_not_unquoted", "\"te\"st.wav\"", Canonical(),
+                     {"WAVEファイルが異常です", "ファイルを開けません－ \"te\"st.wav\""}, 0},
+        RejectionRow{"controls_in_a_missing_path_are_not_shown", "a\x1b[2J\nb\xff\xfe\xc2\x85.wav", {},
+                     {"WAVEファイルが異常です", "ファイルを開けません－ a\uFFFD[2J\uFFFDb\uFFFD\uFFFD.wav"}, 0},
         RejectionRow{"unreadable_file", "locked.wav", {}, {"WAVEファイルが異常です", "ファイルを開けません－ locked.wav"}, 0},
         RejectionRow{"forty_four_bytes", "test.wav", Repeat(44, 'R'), {"WAVEファイルが異常です"}, 0},
         RejectionRow{"no_riff_tag", "test.wav", WithByte(Canonical(), 0, 'r'),
@@ -315,6 +431,48 @@ INSTANTIATE_TEST_SUITE_P(
                      Concat(FileLines(52), {"データヘッダーが \"WAVEfmt \" になっていません。"}), 1},
         RejectionRow{"no_fmt_tag", "test.wav", WithByte(Canonical(), 15, 0),
                      Concat(FileLines(52), {"データヘッダーが \"WAVEfmt \" になっていません。"}), 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// How the argument string becomes the path, and how the path is shown.
+struct PathRow {
+    const char* name;
+    std::string argument;
+    std::string storedAs;  // where the canonical file lies; empty for nowhere
+    std::string wavePath;
+    std::string firstLine;
+};
+
+void PrintTo(const PathRow& row, std::ostream* os) { *os << row.name; }
+
+class WavePathTest : public testing::TestWithParam<PathRow> {};
+
+TEST_P(WavePathTest, TakesAndShowsThePath)
+{
+    const PathRow& row = GetParam();
+    MemoryFileSystem files;
+    if (!row.storedAs.empty())
+        files.AddFile(row.storedAs, Canonical());
+    RecordingList list;
+    WaveState state;
+    CheckWaveHeader(row.argument, state, list, files);
+    EXPECT_EQ(state.WavePath, row.wavePath);
+    ASSERT_FALSE(list.lines.empty());
+    EXPECT_EQ(list.lines[0], row.firstLine);
+    EXPECT_EQ(state.HeaderOK, !row.storedAs.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WavePathTest,
+    testing::Values(
+        // Windows wraps a path with spaces in quotation marks.
+        PathRow{"quoted_path_names_what_lies_inside", "\"C:\\dir with space\\a.wav\"", "C:\\dir with space\\a.wav",
+                "C:\\dir with space\\a.wav", "ファイル名－ C:\\dir with space\\a.wav"},
+        PathRow{"blanks_around_the_quotes", " \t\"test.wav\"  ", "test.wav", "test.wav", "ファイル名－ test.wav"},
+        PathRow{"a_name_with_quotes_opens_as_given", "\"q.wav\"", "\"q.wav\"", "\"q.wav\"",
+                "ファイル名－ \"q.wav\""},
+        PathRow{"empty_quotes_are_the_empty_path", "\"\"", "", "", "WAVEファイルが異常です"},
+        PathRow{"escape_and_newline_are_not_shown", "a\x1b[31m\nb.wav", "a\x1b[31m\nb.wav", "a\x1b[31m\nb.wav",
+                "ファイル名－ a\uFFFD[31m\uFFFDb.wav"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckWaveHeaderTest, OpenFailingAfterTheQueryIsReportedAfterTheFileLines)
@@ -326,6 +484,7 @@ TEST(CheckWaveHeaderTest, OpenFailingAfterTheQueryIsReportedAfterTheFileLines)
         {
             return FileFacts{100, MemoryFileSystem::kDefaultTime};
         }
+        bool Exists(const std::string&) override { return true; }
         std::unique_ptr<InputFile> OpenForReading(const std::string&) override { return nullptr; }
     } files;
     RecordingList list;

@@ -21,6 +21,7 @@ public:
     void AddUnreadable(const std::string& path);
 
     std::optional<FileFacts> QueryFile(const std::string& path) override;
+    bool Exists(const std::string& path) override { return files_.count(path) != 0; }
     std::unique_ptr<InputFile> OpenForReading(const std::string& path) override;
 
     int opens = 0;

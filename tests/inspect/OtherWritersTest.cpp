@@ -1,0 +1,134 @@
+// Files that other tools write (sox, ffmpeg, libsndfile's sndfile-convert),
+// made at test time: every chunk is listed by its real id, the data chunk is
+// found, and the playing time agrees with what soxi reads from the file.
+#include "RecordingList.h"
+#include "inspect/CheckWaveHeader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+namespace kelvorin {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct WriterRow {
+    const char* name;
+    // A shell command that writes $OUT; 1.3 s of a 440 Hz tone unless it says otherwise.
+    const char* command;
+    // How far the playing time may stray from soxi's: ADPCM sizes include
+    // block headers (sox's 256-byte IMA blocks carry 4 of them, 1.6%).
+    double tolerance;
+    bool relative = false;
+};
+
+void PrintTo(const WriterRow& row, std::ostream* os) { *os << row.name; }
+
+constexpr double kSeconds = 0.01;
+constexpr double kAdpcm = 0.016;
+
+std::string RunForOutput(const std::string& command)
+{
+    std::string out;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+// "再生時間 － 1.30秒" -> 1.30
+double SecondsIn(const std::string& line)
+{
+    const std::size_t space = line.rfind(' ');
+    return std::strtod(line.c_str() + space + 1, nullptr);
+}
+
+class OtherWritersTest : public testing::TestWithParam<WriterRow> {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kelvorin-writers-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_P(OtherWritersTest, ListsTheRealChunksAndTheirPlayingTime)
+{
+    const WriterRow& row = GetParam();
+    const std::string path = (dir_ / "out.wav").string();
+    const std::string make = "OUT='" + path + "'; " + row.command + " 2>&1";
+    const std::string makeLog = RunForOutput(make);
+    ASSERT_TRUE(fs::exists(path)) << row.command << "\n" << makeLog;
+
+    RecordingList list;
+    WaveState state;
+    CheckWaveHeader(path, state, list, LocalFileSystem());
+    ASSERT_TRUE(state.HeaderOK);
+
+    std::string ids;
+    for (const std::string& line : list.lines) {
+        EXPECT_EQ(line.find("\uFFFD"), std::string::npos) << line;
+        if (line.rfind("データテキスト－ ", 0) == 0)
+            ids += line.substr(line.find(' ') + 1) + " ";
+    }
+    EXPECT_NE(ids.find("data"), std::string::npos) << ids;
+    const std::string& last = list.lines.back();
+    ASSERT_EQ(last.rfind("再生時間 － ", 0), 0u) << "the data chunk comes last in these files: " << ids;
+
+    const double soxi = std::strtod(RunForOutput("soxi -D '" + path + "' 2>/dev/null").c_str(), nullptr);
+    ASSERT_GT(soxi, 0.0);
+    const double allowed = row.relative ? soxi * row.tolerance : row.tolerance;
+    EXPECT_NEAR(SecondsIn(last), soxi, allowed + 0.005) << last << ", chunks " << ids;
+}
+
+#define SOX "sox -n -r 44100 "
+#define TONE " \"$OUT\" synth 1.3 sine 440"
+#define FFMPEG "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=f=440:d=1.3 "
+#define SNDFILE(option) SOX "-c 1 -b 16 \"$OUT.s16.wav\" synth 1.3 sine 440 && sndfile-convert " option " \"$OUT.s16.wav\" \"$OUT\""
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OtherWritersTest,
+    testing::Values(
+        WriterRow{"sox_16_bit_mono", SOX "-c 1 -b 16" TONE, kSeconds},
+        WriterRow{"sox_24_bit_stereo", SOX "-c 2 -b 24" TONE, kSeconds},
+        WriterRow{"sox_32_bit", SOX "-c 1 -b 32" TONE, kSeconds},
+        WriterRow{"sox_float", SOX "-c 2 -e floating-point -b 32" TONE, kSeconds},
+        WriterRow{"sox_double", SOX "-c 1 -e floating-point -b 64" TONE, kSeconds},
+        WriterRow{"sox_mu_law", "sox -n -r 8000 -c 1 -e u-law" TONE, kSeconds},
+        WriterRow{"sox_a_law", "sox -n -r 8000 -c 1 -e a-law" TONE, kSeconds},
+        WriterRow{"sox_ima_adpcm", SOX "-c 1 -e ima-adpcm" TONE, kAdpcm, true},
+        WriterRow{"sox_ms_adpcm", SOX "-c 2 -e ms-adpcm" TONE, kAdpcm, true},
+        WriterRow{"sox_4_channels", "sox -n -r 22050 -c 4 -b 16" TONE, kSeconds},
+        WriterRow{"sox_odd_8_bit_mono", "sox -n -r 8000 -c 1 -b 8 \"$OUT\" synth 0.012625 sine 440", kSeconds},
+        WriterRow{"ffmpeg_24_bit_stereo", FFMPEG "-ac 2 -c:a pcm_s24le \"$OUT\"", kSeconds},
+        WriterRow{"ffmpeg_float", FFMPEG "-c:a pcm_f32le \"$OUT\"", kSeconds},
+        WriterRow{"ffmpeg_mu_law", FFMPEG "-ar 8000 -c:a pcm_mulaw \"$OUT\"", kSeconds},
+        WriterRow{"ffmpeg_ima_adpcm", FFMPEG "-c:a adpcm_ima_wav \"$OUT\"", kAdpcm, true},
+        WriterRow{"ffmpeg_ms_adpcm", FFMPEG "-c:a adpcm_ms \"$OUT\"", kAdpcm, true},
+        WriterRow{"ffmpeg_4_channels", FFMPEG "-ac 4 -c:a pcm_s16le \"$OUT\"", kSeconds},
+        WriterRow{"ffmpeg_broadcast", FFMPEG "-write_bext 1 -metadata description=take -c:a pcm_s16le \"$OUT\"",
+                  kSeconds},
+        WriterRow{"sndfile_24_bit", SNDFILE("-pcm24"), kSeconds},
+        WriterRow{"sndfile_float", SNDFILE("-float32"), kSeconds},
+        WriterRow{"sndfile_mu_law", SNDFILE("-ulaw"), kSeconds},
+        WriterRow{"sndfile_a_law", SNDFILE("-alaw"), kSeconds},
+        WriterRow{"sndfile_ima_adpcm", SNDFILE("-ima-adpcm"), kAdpcm, true},
+        WriterRow{"sndfile_ms_adpcm", SNDFILE("-ms-adpcm"), kAdpcm, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelvorin
