@@ -17,6 +17,9 @@ public:
         out_.Write(text);
         out_.Write("\n");
     }
+    // Printed lines cannot be taken back; the report program inspects one
+    // file and never clears.
+    void Clear() override {}
 
 private:
     TextOutput out_;
