@@ -139,6 +139,7 @@ TEST(Form1Test, DrawsTheSameStateAgainWhenThePictureIsMadeAnew)
     RecordingSoundService sound;
     Form1 form(toolkit, files, sound, "a.wav");
     form.Show();
+    EXPECT_EQ(files.openFiles, 0) << "the window does not hold the file once it is drawn";
     const std::vector<std::string> firstDrawing = toolkit.events;
     const auto lines = toolkit.list.lines;
     toolkit.events.clear();
@@ -146,7 +147,10 @@ TEST(Form1Test, DrawsTheSameStateAgainWhenThePictureIsMadeAnew)
     ASSERT_TRUE(toolkit.resize);
     toolkit.resize();
 
-    EXPECT_EQ(files.opens, 1) << "the file is not read again";
+    // The report stays; the picks are read from the file again, which is let
+    // go of once they are drawn.
+    EXPECT_EQ(files.opens, 2);
+    EXPECT_EQ(files.openFiles, 0);
     EXPECT_EQ(toolkit.list.lines, lines);
     std::vector<std::string> drawing = firstDrawing;
     drawing.erase(std::remove(drawing.begin(), drawing.end(), "show"), drawing.end());
