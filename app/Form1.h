@@ -23,8 +23,13 @@ public:
     void Form_Load();
     void Command1_Click();
     void Picture1_Resize();
+    // A file dropped on the window is inspected as if the program had been
+    // started with it: a new report, a new state and a new plot.
+    void Form_DragDrop(const std::string& path);
 
 private:
+    void InspectFile(const std::string& path);
+
     FileSystem& files_;
     SoundService& sound_;
     std::string argumentString_;

@@ -2,9 +2,11 @@
 #include "ArgumentString.h"
 #include "Form1.h"
 #include "playback/QtSoundService.h"
+#include "toolkit/qt/QtDisplay.h"
 #include "toolkit/qt/QtToolkit.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 #include <cstring>
@@ -26,10 +28,19 @@ int main(int argc, char** argv)
     // The path is taken before Qt sees any argument, and Qt is given none, so
     // a file named like a Qt option ("-style", "-platform") is still a path.
     const std::string argumentString = kelvorin::JoinArguments(argc, argv);
+    if (!kelvorin::CanOpenDisplay()) {
+        std::fputs("kelvorin: no display to open a window on; kelvorin-report PATH prints the report\n", stderr);
+        return 1;
+    }
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     kelvorin::KeepQtSoundQuiet();
     QApplication application(qtArgc, qtArgv);
+    // The desktop entry's name lets a Wayland compositor find the entry and
+    // its icon; the icon is the installed one, or else the copy built in.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kelvorin"));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("kelvorin"), QIcon(QStringLiteral(":/kelvorin/kelvorin.svg"))));
 
     kelvorin::QtToolkit toolkit;
     kelvorin::QtSoundService sound;

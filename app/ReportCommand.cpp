@@ -269,6 +269,7 @@ class TextList final : public ListControl {
 public:
     explicit TextList(std::string& text) : text_(text) {}
     void AppendItem(std::string_view line) override { text_.append(line).push_back('\n'); }
+    void Clear() override { text_.clear(); }
 
 private:
     std::string& text_;
@@ -284,6 +285,8 @@ public:
         out_.Append(line);
         out_.Append("\n");
     }
+    // Printed lines cannot be taken back; the report program never clears.
+    void Clear() override {}
 
 private:
     OutputBuffer& out_;
@@ -292,12 +295,14 @@ private:
 class LineList final : public ListControl {
 public:
     void AppendItem(std::string_view line) override { lines.emplace_back(line); }
+    void Clear() override { lines.clear(); }
     std::vector<std::string> lines;
 };
 
 class NoList final : public ListControl {
 public:
     void AppendItem(std::string_view) override {}
+    void Clear() override {}
 };
 
 // One file's part of the output, made on a worker thread.

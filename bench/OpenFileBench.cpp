@@ -27,6 +27,7 @@ namespace {
 class NullList final : public ListControl {
 public:
     void AppendItem(std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
+    void Clear() override {}
 };
 
 // A data chunk of `dataBytes` after a consistent header, written in pieces so

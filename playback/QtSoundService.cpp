@@ -117,9 +117,11 @@ private:
 QtSoundService::QtSoundService() = default;
 QtSoundService::~QtSoundService() = default;
 
+void QtSoundService::Stop() { playback_.reset(); }
+
 void QtSoundService::PlayFile(const std::string& path)
 {
-    playback_.reset();
+    Stop();
     auto file = OpenSoundFile(path);
     if (file == nullptr)
         return;

@@ -19,6 +19,7 @@ public:
     ~QtSoundService() override;
 
     void PlayFile(const std::string& path) override;
+    void Stop() override;
 
 private:
     class Playback;

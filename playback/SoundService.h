@@ -11,6 +11,8 @@ class SoundService {
 public:
     virtual ~SoundService() = default;
     virtual void PlayFile(const std::string& path) = 0;
+    // Ends the sound now playing, if any.
+    virtual void Stop() = 0;
 };
 
 }  // namespace kelvorin

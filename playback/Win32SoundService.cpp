@@ -85,4 +85,6 @@ void Win32SoundService::PlayFile(const std::string& path)
         PlaySoundW(call.wide.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
 }
 
+void Win32SoundService::Stop() { sndPlaySoundA(nullptr, 0); }
+
 }  // namespace kelvorin

@@ -13,6 +13,7 @@ namespace kelvorin {
 class Win32SoundService final : public SoundService {
 public:
     void PlayFile(const std::string& path) override;
+    void Stop() override;
 };
 
 // The path as sndPlaySoundA takes it. A character the ANSI code page cannot

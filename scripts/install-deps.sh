@@ -7,14 +7,14 @@ set -euo pipefail
 packages=(
   # build
   cmake g++ make
-  qt6-base-dev qt6-qpa-plugins libgl-dev nlohmann-json3-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the report's Japanese text
   fonts-ipafont-gothic
   # playback
   qt6-multimedia-dev libqt6multimedia6 libsndfile1-dev
   # checks of the real window and of real sound
-  xvfb xauth xdotool x11-utils imagemagick openbox wmctrl
+  xvfb xauth xdotool x11-utils imagemagick openbox wmctrl xclip
   pulseaudio pulseaudio-utils sox
   # files written by other tools, for the tests
   ffmpeg sndfile-programs
@@ -22,8 +22,8 @@ packages=(
   jq time
   # the fuzzer and the sanitizer build
   clang libclang-rt-14-dev
-  # installing and packaging
-  desktop-file-utils dpkg-dev file
+  # installing and packaging; the window's icon; the desktop's view of the entry
+  desktop-file-utils dpkg-dev file libqt6svg6 xdg-utils libglib2.0-bin
 )
 if [ "${1:-}" = --windows ]; then
   # the cross compiler and windres, the icon drawn from the SVG, the

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks installing: the file list of `cmake --install`, the desktop entry,
-# the window opened the way a file manager opens it, and the Debian package
-# (its dependencies, installing it with apt, running it, removing it).
+# Checks installing: the file list of `cmake --install`, the desktop entry
+# (found and run from a fresh per-user prefix whose bin folder is not on
+# PATH), the window opened the way a file manager opens it, and the Debian
+# package (its dependencies, installing it with apt, running it, removing it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -25,14 +26,29 @@ diff -u "$work/expected" "$work/files"
 desktop-file-validate "$work/prefix/share/applications/kelvorin.desktop"
 [ "$("$work/prefix/bin/kelvorin" --version)" = "$("$work/prefix/bin/kelvorin-report" --version | sed 's/kelvorin-report/kelvorin/')" ]
 
-echo "== the window on a path with spaces and Japanese characters, as one argument"
 mkdir -p "$work/音声 ファイル"
 wave="$work/音声 ファイル/録音 テスト.wav"
 cp "$build/demo.wav" "$wave"
-exec_line=$(sed -n 's/^Exec=//p' packaging/kelvorin.desktop)
-[ "$exec_line" = "kelvorin %f" ]
-# The strip shows the trace only when the file was found and read.
-bash tests/window/window-check.sh "$work/prefix/bin/kelvorin" "$wave" "$work/shot.png" \
+
+echo "== the desktop entry of a per-user install, its bin folder not on PATH"
+home=$work/home
+cmake --install "$build" --prefix "$home/.local" >/dev/null
+entry=$home/.local/share/applications/kelvorin.desktop
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+[ "$exec_line" = "$home/.local/bin/kelvorin %f" ] || { echo "FAIL: Exec=$exec_line is not the installed path"; exit 1; }
+as_user() { env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 "$@"; }
+default=$(as_user xdg-mime query default audio/x-wav)
+[ "$default" = kelvorin.desktop ] || { echo "FAIL: xdg-mime names '$default' for audio/x-wav"; exit 1; }
+# gio loads an entry only when its TryExec is found, and then runs Exec with
+# the file; with no display here the program answers with its one line.
+as_user gio launch "$entry" "$wave" 2>"$work/launch.err" || { cat "$work/launch.err"; echo "FAIL: gio launch"; exit 1; }
+for _ in $(seq 100); do grep -q '^kelvorin: no display' "$work/launch.err" && break; sleep 0.1; done
+grep -q '^kelvorin: no display' "$work/launch.err" || { cat "$work/launch.err"; echo "FAIL: the entry did not run kelvorin"; exit 1; }
+
+echo "== the window on a path with spaces and Japanese characters, as one argument"
+# Through the program the entry names; the strip shows the trace only when
+# the file was found and read.
+bash tests/window/window-check.sh "${exec_line% %f}" "$wave" "$work/shot.png" \
   "$build/tests/plot/check-plot-screenshot" --blue --size 437x100
 
 echo "== the Debian package"

@@ -11,7 +11,9 @@
 #      in a screenshot (kept as build-win/window-wine.png), Enter plays a
 #      440 Hz tone heard through a PulseAudio null sink (also for Korean and
 #      emoji names, and a Japanese one on a Western system), no argument plays
-#      nothing, and closing the window ends the program with status 0;
+#      nothing, Ctrl+A and Ctrl+C put the report on the clipboard, and
+#      closing the window (by the window manager, Escape or Ctrl+W) ends the
+#      program with status 0;
 #   4. resources: each .exe carries its icon, manifest and version
 #      information; the report on a real console (Wine's, in tmux) reads as
 #      on Linux;
@@ -54,7 +56,7 @@ esac
 packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest librsvg2-bin icoutils nsis)
 [ $build_only = yes ] || packages+=(
   wine wine64 locales fonts-ipafont-gothic jq
-  xvfb xauth openbox wmctrl xdotool imagemagick
+  xvfb xauth openbox wmctrl xdotool imagemagick xclip
   pulseaudio pulseaudio-utils tmux
 )
 missing=()
@@ -332,11 +334,14 @@ readonly button_x=396 button_y=24
 # listens. EXPECT is tone (440 Hz) or silence; PRESS is enter (anywhere: the
 # list has the focus), click (the mouse on the button) or tab-space (Tab from
 # the list reaches the button, Space presses it). With SHOT, also checks the
-# screenshot; KELVORIN_EXE runs another kelvorin.exe (the installed one), and
-# OPEN_WITH a registered "Open with" command. Closes the window and wants exit
+# screenshot; with COPY=yes, also that Ctrl+A and Ctrl+C copy the report as
+# the Linux kelvorin-report prints it; KELVORIN_EXE runs another kelvorin.exe
+# (the installed one), and OPEN_WITH a registered "Open with" command. Closes
+# the window as CLOSE says (wm, the default: the window manager's close;
+# Escape; ctrl+w) and wants exit
 # status 0.
 window() {
-  local name=$1 expect=$2 press=$3 shot=${SHOT:-}
+  local name=$1 expect=$2 press=$3 shot=${SHOT:-} copy=${COPY:-no} close=${CLOSE:-wm}
   shift 3
   local recording=$work/$name.raw
   parec --latency-msec=50 -d kelvorin_check.monitor --format=s16le --channels=1 --rate=$rate --raw >"$recording" &
@@ -396,11 +401,30 @@ window() {
   fi
   if [ $ok = yes ]; then echo "ok   window $name, $press: $expect ($result)"; else fail "window $name, $press: expected $expect, heard $result"; fi
 
-  wmctrl -i -c "$id"
+  if [ "$copy" = yes ]; then
+    xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+    xdotool key ctrl+a && sleep 0.2 && xdotool key ctrl+c && sleep 0.5
+    local copied report
+    copied=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r') || true
+    report=$(cd "$fixtures" && "$linux_report" "$@")
+    if [ -n "$copied" ] && [ "$copied" = "$report" ]; then
+      echo "ok   window $name: Ctrl+A, Ctrl+C copied the report ($(wc -l <<<"$copied") lines)"
+    else
+      fail "window $name: the clipboard after Ctrl+A, Ctrl+C does not hold the report"
+      diff <(echo "$report") <(echo "$copied") | head -n 5 >&2 || true
+    fi
+  fi
+
+  case $close in
+    wm) wmctrl -i -c "$id" ;;
+    Escape | ctrl+w)
+      xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+      xdotool key "$close" ;;
+  esac
   local tries=100
   while kill -0 "$app" 2>/dev/null && [ $tries -gt 0 ]; do sleep 0.1; tries=$((tries - 1)); done
   if kill -0 "$app" 2>/dev/null; then
-    fail "window $name: the program did not end when its window was closed"
+    fail "window $name: the program did not end when its window was closed ($close)"
     stop "$app"
     return
   fi
@@ -410,9 +434,9 @@ window() {
   [ "$status" -eq 0 ] || fail "window $name: the program ended with status $status"
 }
 
-SHOT=$screenshot TZ=UTC window tone-16-stereo tone enter tone-16-stereo.wav
-window tone-8-mono tone click tone-8-mono.wav
-window tone-24-stereo tone tab-space tone-24-stereo.wav
+SHOT=$screenshot COPY=yes TZ=UTC window tone-16-stereo tone enter tone-16-stereo.wav
+CLOSE=Escape window tone-8-mono tone click tone-8-mono.wav
+CLOSE=ctrl+w window tone-24-stereo tone tab-space tone-24-stereo.wav
 window no-argument silence enter
 # Wine hands an argument with blanks over in quotation marks, as Explorer
 # does: the window opens and plays the file inside them.

@@ -4,12 +4,14 @@
 
 namespace kelvorin {
 
-// A list of text lines that only grows: lines keep the order they were
-// appended in and are never removed. Text is UTF-8.
+// A list of text lines in the order they were appended. Text is UTF-8.
+// Lines are never removed one by one; Clear empties the list when a new
+// file replaces the report.
 class ListControl {
 public:
     virtual ~ListControl() = default;
     virtual void AppendItem(std::string_view text) = 0;
+    virtual void Clear() = 0;
 };
 
 }  // namespace kelvorin

@@ -18,9 +18,14 @@ struct WindowSettings {
     TwipsRect clientArea;  // placed on the screen where the window manager allows
 };
 
+// The list takes extended selection (Shift and Ctrl with clicks and arrows,
+// Ctrl+A). Ctrl+C and its context menu copy the selected lines joined with
+// line breaks, or every line when none is selected.
 struct ListSettings {
     std::string name;
     TwipsRect rect;
+    std::string copyCaption;       // the context menu's two commands
+    std::string selectAllCaption;
 };
 
 struct ButtonSettings {
@@ -39,7 +44,9 @@ struct PictureSettings {
 
 // One top-level window of fixed size with minimize and close but no maximize.
 // Control rectangles are relative to the client area. Controls take the
-// keyboard focus in the order they are added; the first has it on showing.
+// keyboard focus in the order they are added; the first has it on showing,
+// and every control shows when it has the focus. Escape and Ctrl+W close
+// the window, as Escape closes a dialog.
 class Window {
 public:
     virtual ~Window() = default;
@@ -54,6 +61,10 @@ public:
     // window moved to a screen of another density): what they held is gone
     // and must be drawn again, at the new size.
     virtual void SetPictureResizeHandler(std::function<void()> onResize) = 0;
+    // Once set, the window takes a local file dropped on it and hands over
+    // its path (UTF-8, as the file system names it). Of several files the
+    // first is taken; anything else is refused and shows no drop cursor.
+    virtual void SetDropHandler(std::function<void(const std::string& path)> onDrop) = 0;
     virtual void Show() = 0;
 };
 

@@ -1,15 +1,26 @@
 // Form1 on the real Qt backend, under the offscreen platform: geometry,
-// captions, focus order and the keyboard.
-#include "RecordingSoundService.h"
+// captions, focus order, the keyboard, drops and copying.
 #include "MemoryFileSystem.h"
+#include "PlotRows.h"
+#include "RecordingList.h"
+#include "RecordingSoundService.h"
 #include "app/Form1.h"
+#include "inspect/CheckWaveHeader.h"
 #include "toolkit/qt/QtToolkit.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QListView>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +119,238 @@ TEST_F(Form1QtTest, ClickPressesPlay)
     QTest::mouseClick(Control<QPushButton>("Command1"), Qt::LeftButton);
     EXPECT_EQ(sound_.played, std::vector<std::string>{"demo file.wav"});
 }
+
+// The widget as the screen shows it, painted afresh from its state.
+QImage Shot(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+TEST_F(Form1QtTest, FocusShowsOnTheButtonAndOnTheStrip)
+{
+    auto* button = Control<QPushButton>("Command1");
+    auto* picture = Control<QFrame>("Picture1");
+    const QImage buttonIdle = Shot(button);
+    const QImage pictureIdle = Shot(picture);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_NE(Shot(button), buttonIdle);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(picture->hasFocus());
+    EXPECT_EQ(Shot(button), buttonIdle);
+    const QImage focused = Shot(picture);
+    const QRgb highlight = picture->palette().color(QPalette::Highlight).rgb();
+    EXPECT_NE(focused, pictureIdle);
+    EXPECT_EQ(focused.pixel(0, 0), highlight) << "the border shows the focus";
+    EXPECT_EQ(focused.pixel(picture->width() - 1, picture->height() - 1), highlight);
+    EXPECT_EQ(focused.copy(picture->contentsRect()), pictureIdle.copy(picture->contentsRect()))
+        << "the picture itself is untouched";
+}
+
+struct CloseRow {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+void PrintTo(const CloseRow& row, std::ostream* os) { *os << row.name; }
+
+class Form1QtCloseTest : public Form1QtTest, public testing::WithParamInterface<CloseRow> {};
+
+TEST_P(Form1QtCloseTest, KeyClosesTheWindow)
+{
+    QTest::keyClick(QApplication::focusWidget(), GetParam().key, GetParam().modifiers);
+    EXPECT_FALSE(window_->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Form1QtCloseTest,
+                         testing::Values(CloseRow{"escape", Qt::Key_Escape, Qt::NoModifier},
+                                         CloseRow{"ctrl_w", Qt::Key_W, Qt::ControlModifier}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Drops and copies work on a real report: a 16-bit stereo file whose
+// channels hold -16384 and 16384 throughout, so its traces lie on rows 25
+// and 75 of the strip.
+constexpr char kDroppedPath[] = "/home/user/録音 テスト.wav";
+
+class Form1QtDropTest : public Form1QtTest {
+protected:
+    void SetUp() override
+    {
+        files_.AddFile(kDroppedPath, ConstantWave(16, 2, -16384, 16384));
+        Form1QtTest::SetUp();
+    }
+
+    static std::unique_ptr<QMimeData> Urls(const QList<QUrl>& urls)
+    {
+        auto data = std::make_unique<QMimeData>();
+        data->setUrls(urls);
+        return data;
+    }
+    bool DragEnters(const QMimeData& data)
+    {
+        QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
+                              Qt::LeftButton, Qt::NoModifier);
+        event.ignore();
+        QApplication::sendEvent(window_, &event);
+        return event.isAccepted();
+    }
+    // As a drag ends: entering first, then the drop itself.
+    void Drop(const QMimeData& data)
+    {
+        DragEnters(data);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_, &event);
+        QApplication::processEvents();
+    }
+    std::vector<std::string> ExpectedReport(const std::string& path)
+    {
+        RecordingList list;
+        WaveState state;
+        CheckWaveHeader(path, state, list, files_);
+        return list.lines;
+    }
+    std::vector<std::string> ShownReport()
+    {
+        const QAbstractItemModel* model = Control<QListView>("List1")->model();
+        std::vector<std::string> lines;
+        for (int row = 0; row < model->rowCount(); ++row)
+            lines.push_back(model->index(row, 0).data().toString().toStdString());
+        return lines;
+    }
+    QImage Strip()
+    {
+        auto* picture = Control<QFrame>("Picture1");
+        return Shot(picture).copy(picture->contentsRect());
+    }
+};
+
+TEST_F(Form1QtDropTest, DroppedFileReplacesTheReportAndThePlot)
+{
+    ASSERT_EQ(CompareRows(Strip(), {}), "") << "black before: the first file was rejected";
+    const auto data = Urls({QUrl::fromLocalFile(QString::fromUtf8(kDroppedPath)),
+                            QUrl::fromLocalFile(QStringLiteral("/home/user/second.wav"))});
+    ASSERT_TRUE(DragEnters(*data));
+
+    Drop(*data);
+
+    EXPECT_EQ(ShownReport(), ExpectedReport(kDroppedPath)) << "the first of the files, and nothing else";
+    EXPECT_EQ(CompareRows(Strip(), {{25, kRed}, {50, kWhite}, {75, kBlue}}), "");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(sound_.played, std::vector<std::string>{kDroppedPath});
+    EXPECT_EQ(sound_.stops, 1);
+}
+
+struct RefusedRow {
+    const char* name;
+    std::function<std::unique_ptr<QMimeData>()> make;
+};
+
+void PrintTo(const RefusedRow& row, std::ostream* os) { *os << row.name; }
+
+class Form1QtRefusedDragTest : public Form1QtDropTest, public testing::WithParamInterface<RefusedRow> {};
+
+TEST_P(Form1QtRefusedDragTest, ShowsNoDropAndChangesNothing)
+{
+    const auto data = GetParam().make();
+    const auto before = ShownReport();
+    EXPECT_FALSE(DragEnters(*data));
+    Drop(*data);
+    EXPECT_EQ(ShownReport(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drags, Form1QtRefusedDragTest,
+    testing::Values(RefusedRow{"web_address",
+                               [] {
+                                   auto data = std::make_unique<QMimeData>();
+                                   data->setUrls({QUrl(QStringLiteral("https://example.org/a.wav"))});
+                                   return data;
+                               }},
+                    RefusedRow{"web_address_before_a_file",
+                               [] {
+                                   auto data = std::make_unique<QMimeData>();
+                                   data->setUrls({QUrl(QStringLiteral("https://example.org/a.wav")),
+                                                  QUrl::fromLocalFile(QString::fromUtf8(kDroppedPath))});
+                                   return data;
+                               }},
+                    RefusedRow{"plain_text",
+                               [] {
+                                   auto data = std::make_unique<QMimeData>();
+                                   data->setText(QString::fromUtf8(kDroppedPath));
+                                   return data;
+                               }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CopyRow {
+    const char* name;
+    std::function<void(QListView&)> select;  // then copies
+    std::vector<int> rows;                   // of the report; none for all of it
+};
+
+void PrintTo(const CopyRow& row, std::ostream* os) { *os << row.name; }
+
+class Form1QtCopyTest : public Form1QtDropTest, public testing::WithParamInterface<CopyRow> {};
+
+void ClickRow(QListView& view, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers,
+                      view.visualRect(view.model()->index(row, 0)).center());
+}
+
+void PressCopy(QListView& view) { QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier); }
+
+TEST_P(Form1QtCopyTest, CopiesTheLinesJoinedWithNewlines)
+{
+    Drop(*Urls({QUrl::fromLocalFile(QString::fromUtf8(kDroppedPath))}));
+    const std::vector<std::string> report = ShownReport();
+    ASSERT_GT(report.size(), 8u);
+    QGuiApplication::clipboard()->clear();
+
+    GetParam().select(*Control<QListView>("List1"));
+
+    std::string expected;
+    const std::vector<int>& rows = GetParam().rows;
+    for (std::size_t i = 0; i < (rows.empty() ? report.size() : rows.size()); ++i)
+        expected += (i > 0 ? "\n" : "") + report[rows.empty() ? i : static_cast<std::size_t>(rows[i])];
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, Form1QtCopyTest,
+    testing::Values(CopyRow{"nothing_selected_copies_everything", [](QListView& v) { PressCopy(v); }, {}},
+                    CopyRow{"shift_and_ctrl_clicks_in_row_order",
+                            [](QListView& v) {
+                                ClickRow(v, 6);
+                                ClickRow(v, 2, Qt::ControlModifier);
+                                ClickRow(v, 4, Qt::ShiftModifier);
+                                PressCopy(v);
+                            },
+                            {2, 3, 4, 6}},
+                    CopyRow{"shift_arrows",
+                            [](QListView& v) {
+                                ClickRow(v, 1);
+                                QTest::keyClick(&v, Qt::Key_Down, Qt::ShiftModifier);
+                                PressCopy(v);
+                            },
+                            {1, 2}},
+                    CopyRow{"ctrl_a", [](QListView& v) {
+                                ClickRow(v, 3);
+                                QTest::keyClick(&v, Qt::Key_A, Qt::ControlModifier);
+                                PressCopy(v);
+                            },
+                            {}},
+                    CopyRow{"context_menu_commands",
+                            [](QListView& v) {
+                                ClickRow(v, 5);
+                                const QList<QAction*> commands = v.actions();
+                                ASSERT_EQ(commands.size(), 2);
+                                EXPECT_EQ(commands[0]->text(), QString::fromUtf8("コピー"));
+                                EXPECT_EQ(commands[1]->text(), QString::fromUtf8("すべて選択"));
+                                EXPECT_EQ(v.contextMenuPolicy(), Qt::ActionsContextMenu);
+                                commands[0]->trigger();
+                            },
+                            {5}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelvorin

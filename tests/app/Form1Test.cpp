@@ -30,7 +30,7 @@ public:
 
         ListControl& AddList(const ListSettings& s) override
         {
-            owner_.controls.push_back({"list", s.name, "", s.rect});
+            owner_.controls.push_back({"list", s.name, s.copyCaption + "/" + s.selectAllCaption, s.rect});
             return owner_.list;
         }
         void AddButton(const ButtonSettings& s, std::function<void()> onClick) override
@@ -47,6 +47,10 @@ public:
         void SetPictureResizeHandler(std::function<void()> onResize) override
         {
             owner_.resize = std::move(onResize);
+        }
+        void SetDropHandler(std::function<void(const std::string&)> onDrop) override
+        {
+            owner_.drop = std::move(onDrop);
         }
         void Show() override
         {
@@ -82,6 +86,7 @@ public:
     RecordingList list;
     std::function<void()> click;
     std::function<void()> resize;
+    std::function<void(const std::string&)> drop;
     std::vector<std::string> events;
 };
 
@@ -102,7 +107,7 @@ TEST(Form1Test, AsksForTheLayoutInFocusOrder)
                std::to_string(c.rect.width) + "x" + std::to_string(c.rect.height) + " " + c.caption +
                (c.isDefault ? " default" : "");
     };
-    EXPECT_EQ(describe(toolkit.controls[0]), "list List1 0,0 5295x3480 ");
+    EXPECT_EQ(describe(toolkit.controls[0]), "list List1 0,0 5295x3480 コピー/すべて選択");
     EXPECT_EQ(describe(toolkit.controls[1]), "button Command1 5400,120 1095x495 再生！ default");
     EXPECT_EQ(describe(toolkit.controls[2]), "picture Picture1 0,3480 6615x1560 ");
 }
@@ -134,6 +139,7 @@ TEST(Form1Test, DrawsTheSameStateAgainWhenThePictureIsMadeAnew)
     RecordingSoundService sound;
     Form1 form(toolkit, files, sound, "a.wav");
     form.Show();
+    EXPECT_EQ(files.openFiles, 0) << "the window does not hold the file once it is drawn";
     const std::vector<std::string> firstDrawing = toolkit.events;
     const auto lines = toolkit.list.lines;
     toolkit.events.clear();
@@ -141,7 +147,10 @@ TEST(Form1Test, DrawsTheSameStateAgainWhenThePictureIsMadeAnew)
     ASSERT_TRUE(toolkit.resize);
     toolkit.resize();
 
-    EXPECT_EQ(files.opens, 1) << "the file is not read again";
+    // The report stays; the picks are read from the file again, which is let
+    // go of once they are drawn.
+    EXPECT_EQ(files.opens, 2);
+    EXPECT_EQ(files.openFiles, 0);
     EXPECT_EQ(toolkit.list.lines, lines);
     std::vector<std::string> drawing = firstDrawing;
     drawing.erase(std::remove(drawing.begin(), drawing.end(), "show"), drawing.end());
@@ -181,6 +190,57 @@ INSTANTIATE_TEST_SUITE_P(Rows, Command1ClickTest,
                                          PressRow{"pressed_again_while_playing", "ok.wav", 3},
                                          PressRow{"rejected_file_is_still_handed_over", "missing file.wav", 2},
                                          PressRow{"no_argument", "", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct DropRow {
+    const char* name;
+    std::string dropped;
+    bool drawn;  // a centre line and traces after the black
+};
+
+void PrintTo(const DropRow& row, std::ostream* os) { *os << row.name; }
+
+class FormDragDropTest : public testing::TestWithParam<DropRow> {};
+
+TEST_P(FormDragDropTest, InspectsTheDroppedFileAsAtStart)
+{
+    const DropRow& row = GetParam();
+    RecordingToolkit toolkit;
+    MemoryFileSystem files;
+    files.AddFile("first.wav", WaveBuilder().Header(ConsistentFormat(2, 44100, 16)).Data({1, 2, 3, 4}).Build());
+    files.AddFile("dropped.wav", WaveBuilder().Header(ConsistentFormat(1, 8000, 8)).Data({9, 8, 7}).Build());
+    RecordingSoundService sound;
+    Form1 form(toolkit, files, sound, "first.wav");
+    form.Show();
+    toolkit.click();
+    toolkit.events.clear();
+    ASSERT_TRUE(toolkit.drop);
+
+    toolkit.drop(row.dropped);
+
+    // What a start with the dropped path would have given.
+    RecordingList expected;
+    WaveState fresh;
+    CheckWaveHeader(row.dropped, fresh, expected, files);
+    EXPECT_EQ(sound.stops, 1) << "the first file's sound ends";
+    EXPECT_EQ(toolkit.list.clears, 1);
+    EXPECT_EQ(toolkit.list.lines, expected.lines);
+    EXPECT_EQ(form.State().HeaderOK, fresh.HeaderOK);
+    EXPECT_EQ(form.State().DataLength, fresh.DataLength);
+    EXPECT_EQ(form.State().WaveFormat.Channels, fresh.WaveFormat.Channels);
+    EXPECT_EQ(form.State().Wave8.size(), fresh.Wave8.size());
+    EXPECT_EQ(form.State().Wave16.size(), fresh.Wave16.size()) << "nothing of the first file's samples is left";
+    ASSERT_FALSE(toolkit.events.empty());
+    EXPECT_EQ(toolkit.events.front(), "clear plot");
+    EXPECT_EQ(std::count(toolkit.events.begin(), toolkit.events.end(), "draw") > 0, row.drawn);
+
+    toolkit.click();
+    EXPECT_EQ(sound.played, (std::vector<std::string>{"first.wav", row.dropped}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FormDragDropTest,
+                         testing::Values(DropRow{"good_file_after_good_file", "dropped.wav", true},
+                                         DropRow{"missing_file_leaves_the_strip_black", "missing.wav", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

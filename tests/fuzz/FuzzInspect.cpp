@@ -14,6 +14,7 @@ namespace {
 class CountingList final : public kelvorin::ListControl {
 public:
     void AppendItem(std::string_view text) override { bytes += text.size() + 1; }
+    void Clear() override { bytes = 0; }
     std::size_t bytes = 0;
 };
 

@@ -1,8 +1,8 @@
 // The plot on the real Qt image and the real picture widget: OR combination,
 // the traces' pixels, and a drawing that outlives hiding and showing.
 #include "MemoryFileSystem.h"
+#include "PlotRows.h"
 #include "RecordingList.h"
-#include "WaveBuilder.h"
 #include "app/Form1Layout.h"
 #include "inspect/CheckWaveHeader.h"
 #include "plot/DrawWave.h"
@@ -45,7 +45,6 @@ private:
 [[maybe_unused]] testing::Environment* const kQtEnvironment =
     testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
-QRgb Rgb(Colour colour) { return qRgb(RedOf(colour), GreenOf(colour), BlueOf(colour)); }
 constexpr Colour kMagenta = 0xFF00FF;
 
 struct CrossingRow {
@@ -81,24 +80,11 @@ INSTANTIATE_TEST_SUITE_P(Colours, CrossingTest,
                                          CrossingRow{"BlueAndRedGiveMagenta", kBlue, kRed, kMagenta}),
                          [](const testing::TestParamInfo<CrossingRow>& info) { return info.param.name; });
 
-// A file whose channels each hold one value throughout, so that each trace is
-// a flat line at a known row.
+// A file whose channels each hold one value throughout, inspected.
 WaveState InspectConstantFile(int bits, int channels, int first, int second)
 {
-    WaveBuilder::Bytes data;
-    for (int frame = 0; frame < 1000; ++frame) {
-        for (int c = 0; c < channels; ++c) {
-            const int value = c == 0 ? first : second;
-            if (bits == 8) {
-                data.push_back(static_cast<std::uint8_t>(value));
-            } else {
-                const WaveBuilder::Bytes sample = Int16Samples({static_cast<std::int16_t>(value)});
-                data.insert(data.end(), sample.begin(), sample.end());
-            }
-        }
-    }
     MemoryFileSystem files;
-    files.AddFile("/w.wav", WaveBuilder().Header(ConsistentFormat(channels, 8000, bits)).Data(data).Build());
+    files.AddFile("/w.wav", ConstantWave(bits, channels, first, second));
     RecordingList list;
     WaveState state;
     CheckWaveHeader("/w.wav", state, list, files);
@@ -106,22 +92,6 @@ WaveState InspectConstantFile(int bits, int channels, int first, int second)
 }
 
 constexpr QSize kStrip(437, 100);
-
-// Every pixel of the columns clear of the traces' first and last segments:
-// the listed rows in their colours, black elsewhere.
-std::string CompareRows(const QImage& image, const std::map<int, Colour>& rows)
-{
-    std::string mismatches;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto it = rows.find(y);
-        const QRgb expected = Rgb(it == rows.end() ? kBlack : it->second);
-        for (int x = 2; x < image.width() - 2; ++x) {
-            if (image.pixel(x, y) != expected && mismatches.size() < 400)
-                mismatches += "(" + std::to_string(x) + "," + std::to_string(y) + ") ";
-        }
-    }
-    return mismatches;
-}
 
 struct TraceRow {
     std::string name;
@@ -158,6 +128,21 @@ INSTANTIATE_TEST_SUITE_P(
                     TraceRow{"Stereo16RedAndBlue", 16, 2, -16384, 16384, {{25, kRed}, {50, kWhite}, {75, kBlue}}},
                     TraceRow{"Stereo16OverlapIsMagenta", 16, 2, 16384, 16384, {{50, kWhite}, {75, kMagenta}}}),
     [](const testing::TestParamInfo<TraceRow>& info) { return info.param.name; });
+
+// On a screen scaled by 2 the image has twice the pixels each way, the picks
+// stay one per logical column, and each line is one device pixel thin.
+TEST(QtPlotImageTest, ScaledScreenDrawsTheSameGeometryAtDeviceResolution)
+{
+    const WaveState state = InspectConstantFile(16, 2, -16384, 16384);
+    QtPlotImage image(kStrip, kBlack, 2.0);
+
+    DrawWave(state, image);
+
+    EXPECT_EQ(image.PlotWidth(), 437.0f);
+    EXPECT_EQ(image.PlotHeight(), 100.0f);
+    EXPECT_EQ(image.Image().size(), kStrip * 2);
+    EXPECT_EQ(CompareRows(image.Image(), {{50, kRed}, {100, kWhite}, {150, kBlue}}), "");
+}
 
 QWidget* FindTopLevel(const char* name)
 {

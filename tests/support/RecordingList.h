@@ -11,7 +11,13 @@ namespace kelvorin {
 class RecordingList final : public ListControl {
 public:
     void AppendItem(std::string_view text) override { lines.emplace_back(text); }
+    void Clear() override
+    {
+        lines.clear();
+        ++clears;
+    }
     std::vector<std::string> lines;
+    int clears = 0;
 };
 
 }  // namespace kelvorin

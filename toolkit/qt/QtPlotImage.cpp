@@ -7,14 +7,16 @@ namespace kelvorin {
 
 QColor ToQColor(Colour colour) { return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour)); }
 
-QtPlotImage::QtPlotImage(QSize size, Colour background)
-    : image_(size, QImage::Format_RGB32), background_(ToQColor(background))
+QtPlotImage::QtPlotImage(QSize size, Colour background, qreal devicePixelRatio)
+    : size_(size), image_(size * devicePixelRatio, QImage::Format_RGB32), background_(ToQColor(background))
 {
+    // The painter scales logical coordinates by the image's ratio.
+    image_.setDevicePixelRatio(devicePixelRatio);
     image_.fill(background_);
 }
 
-float QtPlotImage::PlotWidth() const { return static_cast<float>(image_.width()); }
-float QtPlotImage::PlotHeight() const { return static_cast<float>(image_.height()); }
+float QtPlotImage::PlotWidth() const { return static_cast<float>(size_.width()); }
+float QtPlotImage::PlotHeight() const { return static_cast<float>(size_.height()); }
 
 void QtPlotImage::ClearPlot()
 {

@@ -12,9 +12,14 @@ namespace kelvorin {
 // The picture operations over a persistent image. Lines are aliased and every
 // pixel is ORed into the one below it, so red over white stays white and red
 // over blue gives magenta. Used by the window and by offscreen rendering.
+//
+// The size and every coordinate are logical pixels. On a scaled screen the
+// image holds devicePixelRatio device pixels to each logical one, so the
+// lines are as thin and as sharp as the screen allows while the drawing
+// keeps its logical geometry.
 class QtPlotImage final : public PictureControl {
 public:
-    explicit QtPlotImage(QSize size, Colour background = kBlack);
+    explicit QtPlotImage(QSize size, Colour background = kBlack, qreal devicePixelRatio = 1);
 
     float PlotWidth() const override;
     float PlotHeight() const override;
@@ -30,6 +35,7 @@ public:
 private:
     void DrawLine(QPointF from, QPointF to, Colour colour);
 
+    QSize size_;
     QImage image_;
     QColor background_;
     QPointF pen_;

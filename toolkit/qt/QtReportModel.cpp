@@ -1,6 +1,14 @@
 #include "QtReportModel.h"
 
+#include <algorithm>
+
 namespace kelvorin {
+
+namespace {
+
+QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
 
 void QtReportModel::AppendItem(std::string_view text)
 {
@@ -9,6 +17,49 @@ void QtReportModel::AppendItem(std::string_view text)
     text_.append(text);
     ends_.push_back(text_.size());
     endInsertRows();
+}
+
+void QtReportModel::Clear()
+{
+    beginResetModel();
+    text_.clear();
+    ends_.clear();
+    endResetModel();
+}
+
+std::string_view QtReportModel::Line(std::size_t row) const
+{
+    const std::size_t begin = row == 0 ? 0 : ends_[row - 1];
+    return std::string_view(text_).substr(begin, ends_[row] - begin);
+}
+
+QString QtReportModel::JoinRows(std::vector<int> rows) const
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::string joined;
+    bool first = true;
+    for (const int row : rows) {
+        if (row < 0 || row >= static_cast<int>(ends_.size()))
+            continue;
+        if (!first)
+            joined += '\n';
+        first = false;
+        joined += Line(static_cast<std::size_t>(row));
+    }
+    return FromUtf8(joined);
+}
+
+QString QtReportModel::JoinAll() const
+{
+    std::string joined;
+    joined.reserve(text_.size() + ends_.size());
+    for (std::size_t row = 0; row < ends_.size(); ++row) {
+        if (row > 0)
+            joined += '\n';
+        joined += Line(row);
+    }
+    return FromUtf8(joined);
 }
 
 int QtReportModel::rowCount(const QModelIndex& parent) const
@@ -20,9 +71,8 @@ QVariant QtReportModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(ends_.size()))
         return {};
-    const auto row = static_cast<std::size_t>(index.row());
-    const std::size_t begin = row == 0 ? 0 : ends_[row - 1];
-    return QString::fromUtf8(text_.data() + begin, static_cast<qsizetype>(ends_[row] - begin));
+    const std::string_view line = Line(static_cast<std::size_t>(index.row()));
+    return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
 }
 
 }  // namespace kelvorin

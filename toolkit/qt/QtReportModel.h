@@ -17,11 +17,19 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void AppendItem(std::string_view text) override;
+    void Clear() override;
+
+    // The lines of the given rows, in row order, joined with '\n'.
+    QString JoinRows(std::vector<int> rows) const;
+    // Every line, joined with '\n'.
+    QString JoinAll() const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
+    std::string_view Line(std::size_t row) const;
+
     // All lines back to back in one block, with where each one ends: a few
     // bytes a line beyond its text, and no allocation per line.
     std::string text_;

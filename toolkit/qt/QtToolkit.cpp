@@ -3,13 +3,25 @@
 #include "QtPlotImage.h"
 #include "QtReportModel.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QListView>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStyleOptionButton>
+#include <QTimer>
+#include <QUrl>
 #include <QWidget>
+
+#include <optional>
 
 #include <vector>
 
@@ -35,7 +47,9 @@ public:
         setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
         setGeometry(geometry);
         setFocusPolicy(Qt::StrongFocus);
-        image_ = std::make_unique<QtPlotImage>(contentsRect().size(), background);
+        // Made at the screen's ratio: the picture is drawn once, before the
+        // window appears, and a 1x image would be stretched in blocks.
+        image_ = std::make_unique<QtPlotImage>(contentsRect().size(), background, devicePixelRatioF());
         image_->SetChangedHandler([this] { update(contentsRect()); });
     }
 
@@ -47,11 +61,129 @@ protected:
         QFrame::paintEvent(event);
         QPainter painter(this);
         painter.drawImage(contentsRect().topLeft(), image_->Image());
+        if (hasFocus())
+            DrawFocusFrame(painter);
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QFrame::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QFrame::focusOutEvent(event);
+        update();
     }
 
 private:
+    // The sunken border turns the highlight colour, so that every pixel of
+    // the picture stays as drawn. Drawn however the focus came: the strip
+    // shows nothing else when focused.
+    void DrawFocusFrame(QPainter& painter)
+    {
+        painter.setClipRegion(QRegion(rect()).subtracted(QRegion(contentsRect())));
+        painter.fillRect(rect(), palette().color(QPalette::Highlight));
+    }
+
     std::unique_ptr<QtPlotImage> image_;
 };
+
+// A push button that shows the focus with a dotted rectangle inside its
+// face. The style's own focus look is the outline it gives the default
+// button anyway, so on the default button the focus would not show.
+class FocusButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        if (hasFocus())
+            DrawFocusRectangle();
+    }
+
+private:
+    void DrawFocusRectangle()
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QRect face = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
+        painter.drawRect(face.adjusted(0, 0, -1, -1));
+    }
+};
+
+// The report list: extended selection, and copying as text through Ctrl+C
+// and a context menu with the same two commands.
+class ReportView final : public QListView {
+public:
+    ReportView(QWidget* parent, QtReportModel* model, const ListSettings& settings)
+        : QListView(parent), model_(model)
+    {
+        setUniformItemSizes(true);  // constant-time layout for long reports
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setSelectionMode(QAbstractItemView::ExtendedSelection);
+        setModel(model);
+        setContextMenuPolicy(Qt::ActionsContextMenu);
+        AddCommand(settings.copyCaption, QKeySequence::Copy, [this] { CopyLines(); });
+        AddCommand(settings.selectAllCaption, QKeySequence::SelectAll, [this] { selectAll(); });
+    }
+
+    // The selected lines, or the whole report when none is selected.
+    void CopyLines()
+    {
+        const QItemSelection selection = selectionModel()->selection();
+        if (selection.isEmpty()) {
+            QGuiApplication::clipboard()->setText(model_->JoinAll());
+            return;
+        }
+        std::vector<int> rows;
+        for (const QItemSelectionRange& range : selection) {
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                rows.push_back(row);
+        }
+        QGuiApplication::clipboard()->setText(model_->JoinRows(std::move(rows)));
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // The view's own Ctrl+C copies only the current line.
+        if (event->matches(QKeySequence::Copy)) {
+            CopyLines();
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
+
+private:
+    void AddCommand(const std::string& caption, QKeySequence::StandardKey key, std::function<void()> run)
+    {
+        auto* action = new QAction(ToQString(caption), this);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        QObject::connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+        addAction(action);
+    }
+
+    QtReportModel* model_;
+};
+
+// The path of the first of the dragged items, when it is a local file.
+std::optional<std::string> LocalFileOf(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasUrls() || data->urls().isEmpty())
+        return std::nullopt;
+    const QUrl first = data->urls().constFirst();
+    if (!first.isLocalFile() || first.toLocalFile().isEmpty())
+        return std::nullopt;
+    // The bytes the file system knows the file by, as a path from the
+    // command line would be.
+    return QFile::encodeName(first.toLocalFile()).toStdString();
+}
 
 // The top-level widget: Enter anywhere presses the default button, as in a
 // dialog, even while the list has the focus.
@@ -70,8 +202,28 @@ public:
     }
 
     QPushButton* defaultButton = nullptr;
+    std::function<void(const std::string&)> onDrop;
 
 protected:
+    void dragEnterEvent(QDragEnterEvent* event) override { AcceptLocalFile(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { AcceptLocalFile(event); }
+
+    void dropEvent(QDropEvent* event) override
+    {
+        const std::optional<std::string> path = onDrop ? LocalFileOf(event->mimeData()) : std::nullopt;
+        if (!path) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        // Inspected once the drop has ended, so that the program the file
+        // came from is not kept waiting while a long file is read.
+        QTimer::singleShot(0, this, [this, dropped = *path] {
+            if (onDrop)
+                onDrop(dropped);
+        });
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
         const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -80,6 +232,15 @@ protected:
             return;
         }
         QWidget::keyPressEvent(event);
+    }
+
+private:
+    void AcceptLocalFile(QDropEvent* event)
+    {
+        if (onDrop && LocalFileOf(event->mimeData()))
+            event->acceptProposedAction();
+        else
+            event->ignore();
     }
 };
 
@@ -94,24 +255,23 @@ public:
         widget_.setFixedSize(client.size());
         widget_.move(client.topLeft());  // corrected to the client area on showing
         clientTopLeft_ = client.topLeft();
+        for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+            QObject::connect(new QShortcut(key, &widget_), &QShortcut::activated, &widget_, &QWidget::close);
     }
 
     ListControl& AddList(const ListSettings& settings) override
     {
         auto* model = new QtReportModel(&widget_);
-        auto* view = new QListView(&widget_);
+        auto* view = new ReportView(&widget_, model, settings);
         view->setObjectName(ToQString(settings.name));
         view->setGeometry(ToQRect(settings.rect));
-        view->setUniformItemSizes(true);  // constant-time layout for long reports
-        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view->setModel(model);
         AddToFocusChain(view);
         return *model;
     }
 
     void AddButton(const ButtonSettings& settings, std::function<void()> onClick) override
     {
-        auto* button = new QPushButton(ToQString(settings.caption), &widget_);
+        auto* button = new FocusButton(ToQString(settings.caption), &widget_);
         button->setObjectName(ToQString(settings.name));
         button->setGeometry(ToQRect(settings.rect));
         if (settings.isDefault) {
@@ -140,6 +300,12 @@ public:
     // image keeps its size, so there is never a reason to draw again.
     void SetPictureResizeHandler(std::function<void()>) override {}
 
+    void SetDropHandler(std::function<void(const std::string& path)> onDrop) override
+    {
+        widget_.onDrop = std::move(onDrop);
+        widget_.setAcceptDrops(static_cast<bool>(widget_.onDrop));
+    }
+
     void Show() override
     {
         if (!loaded_) {
@@ -149,6 +315,9 @@ public:
         }
         if (!focusChain_.empty())
             focusChain_.front()->setFocus();
+        // The focus is shown from the start, not only after the first Tab:
+        // the window opens for the keyboard as much as for the mouse.
+        widget_.setAttribute(Qt::WA_KeyboardFocusChange);
         widget_.setGeometry(QRect(clientTopLeft_, widget_.size()));
         widget_.show();
     }

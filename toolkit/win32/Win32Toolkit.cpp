@@ -4,8 +4,12 @@
 #include "WideText.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
+#include <windowsx.h>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 // windows.h names CreateWindow as a macro; the toolkit's method has that name.
@@ -194,6 +198,15 @@ public:
         case WM_LBUTTONDOWN:
             SetFocus(hwnd);  // a click takes the focus, as a tab stop should
             return 0;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+            return 0;
+        case WM_NCPAINT:
+            DefWindowProcW(hwnd, message, wParam, lParam);
+            if (GetFocus() == hwnd)
+                DrawFocusFrame(hwnd);
+            return 0;
         case WM_NCDESTROY:
             if (self != nullptr)
                 self->hwnd_ = nullptr;
@@ -214,6 +227,30 @@ private:
         BitBlt(dc, 0, 0, w, h, image_->Dc(), 0, 0, SRCCOPY);
     }
 
+    // The sunken edge turns the highlight colour, so that every pixel of the
+    // picture stays as drawn. The strip shows nothing else when focused.
+    static void DrawFocusFrame(HWND hwnd)
+    {
+        RECT window{};
+        RECT client{};
+        GetWindowRect(hwnd, &window);
+        GetClientRect(hwnd, &client);
+        MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        const int edge = client.left - window.left;  // the border's width
+        if (edge <= 0)
+            return;
+        const HDC dc = GetWindowDC(hwnd);
+        if (dc == nullptr)
+            return;
+        RECT frame = {0, 0, window.right - window.left, window.bottom - window.top};
+        const HBRUSH highlight = GetSysColorBrush(COLOR_HIGHLIGHT);
+        for (int i = 0; i < edge; ++i) {
+            FrameRect(dc, &frame, highlight);
+            InflateRect(&frame, -1, -1);
+        }
+        ReleaseDC(hwnd, dc);
+    }
+
     HWND hwnd_ = nullptr;
     std::unique_ptr<Win32PlotImage> image_;
 };
@@ -223,12 +260,24 @@ private:
 // into view, so a report of millions of lines costs one count, not millions
 // of insertions. No sorting, a vertical scroll bar, and the exact height
 // asked for rather than whole lines.
+//
+// The control is subclassed so that it still gives out its text: LB_GETTEXT
+// and LB_GETTEXTLEN for screen readers and other programs, and Ctrl+C, Ctrl+A,
+// WM_COPY and a context menu for the user.
 class ListBox final : public ListControl {
 public:
     static constexpr DWORD kStyle =
-        WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NODATA;
+        WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_EXTENDEDSEL;
 
-    explicit ListBox(HWND hwnd) : hwnd_(hwnd) {}
+    ListBox(HWND hwnd, const ListSettings& settings)
+        : hwnd_(hwnd), copyCaption_(Wide(settings.copyCaption)), selectAllCaption_(Wide(settings.selectAllCaption))
+    {
+        if (hwnd_ == nullptr)
+            return;
+        SetPropW(hwnd_, kListProperty, this);
+        listProcedure_ =
+            reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Procedure)));
+    }
 
     void AppendItem(std::string_view text) override
     {
@@ -236,6 +285,14 @@ public:
         ends_.push_back(text_.size());
         if (hwnd_ != nullptr && IsWindowVisible(hwnd_))
             Sync();
+    }
+
+    void Clear() override
+    {
+        text_.clear();
+        ends_.clear();
+        if (hwnd_ != nullptr)
+            SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
     }
 
     // Tells the control how many lines there are; the rest it asks for.
@@ -287,11 +344,175 @@ public:
     HWND Handle() const { return hwnd_; }
 
 private:
+    static constexpr wchar_t kListProperty[] = L"KelvorinList";
+    enum Command : UINT_PTR { kCopy = 1, kSelectAll = 2 };
+
+    std::string_view Line(std::size_t row) const
+    {
+        const std::size_t begin = row == 0 ? 0 : ends_[row - 1];
+        return std::string_view(text_).substr(begin, ends_[row] - begin);
+    }
+
+    std::wstring WideLine(WPARAM row) const
+    {
+        return win32::ToWide(Line(static_cast<std::size_t>(row))).value_or(L"\uFFFD");
+    }
+
+    // The selected rows in order, or every row when none is selected.
+    std::vector<int> RowsToCopy() const
+    {
+        const LRESULT count = SendMessageW(hwnd_, LB_GETSELCOUNT, 0, 0);
+        std::vector<int> rows(count > 0 ? static_cast<std::size_t>(count) : 0);
+        if (!rows.empty())
+            SendMessageW(hwnd_, LB_GETSELITEMS, rows.size(), reinterpret_cast<LPARAM>(rows.data()));
+        std::sort(rows.begin(), rows.end());
+        if (rows.empty()) {
+            rows.resize(ends_.size());
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                rows[i] = static_cast<int>(i);
+        }
+        return rows;
+    }
+
+    // Lines joined with CR LF, as Windows programs paste them.
+    void CopyLines() const
+    {
+        std::string joined;
+        bool first = true;
+        for (const int row : RowsToCopy()) {
+            if (row < 0 || static_cast<std::size_t>(row) >= ends_.size())
+                continue;
+            if (!first)
+                joined += "\r\n";
+            first = false;
+            joined += Line(static_cast<std::size_t>(row));
+        }
+        const std::wstring text = win32::ToWide(joined).value_or(L"");
+        PutOnClipboard(text);
+    }
+
+    void PutOnClipboard(const std::wstring& text) const
+    {
+        const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+        if (memory == nullptr)
+            return;
+        if (void* bytes = GlobalLock(memory)) {
+            std::memcpy(bytes, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+            GlobalUnlock(memory);
+        }
+        if (!OpenClipboard(hwnd_)) {
+            GlobalFree(memory);
+            return;
+        }
+        EmptyClipboard();
+        if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr)
+            GlobalFree(memory);  // the clipboard owns it only once it took it
+        CloseClipboard();
+    }
+
+    void SelectAll() const { SendMessageW(hwnd_, LB_SETSEL, TRUE, -1); }
+
+    // At the mouse, or for the menu key and Shift+F10 below the focused line.
+    void ShowContextMenu(LPARAM at) const
+    {
+        POINT point = {GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+        if (point.x == -1 && point.y == -1) {
+            RECT line{};
+            const LRESULT caret = SendMessageW(hwnd_, LB_GETCARETINDEX, 0, 0);
+            if (caret == LB_ERR || SendMessageW(hwnd_, LB_GETITEMRECT, caret, reinterpret_cast<LPARAM>(&line)) == LB_ERR)
+                GetClientRect(hwnd_, &line);
+            point = {line.left, line.bottom};
+            ClientToScreen(hwnd_, &point);
+        }
+        const HMENU menu = CreatePopupMenu();
+        if (menu == nullptr)
+            return;
+        AppendMenuW(menu, MF_STRING, kCopy, copyCaption_.c_str());
+        AppendMenuW(menu, MF_STRING, kSelectAll, selectAllCaption_.c_str());
+        const UINT chosen = static_cast<UINT>(
+            TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, point.x, point.y, 0, hwnd_, nullptr));
+        DestroyMenu(menu);
+        if (chosen == kCopy)
+            CopyLines();
+        else if (chosen == kSelectAll)
+            SelectAll();
+    }
+
+    // Answers what the control cannot, having no strings; passes on the rest.
+    bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) const
+    {
+        switch (message) {
+        case LB_GETTEXTLEN:
+            result = wParam < ends_.size() ? static_cast<LRESULT>(WideLine(wParam).size()) : LB_ERR;
+            return true;
+        case LB_GETTEXT: {
+            if (wParam >= ends_.size() || lParam == 0) {
+                result = LB_ERR;
+                return true;
+            }
+            const std::wstring line = WideLine(wParam);
+            std::memcpy(reinterpret_cast<wchar_t*>(lParam), line.c_str(), (line.size() + 1) * sizeof(wchar_t));
+            result = static_cast<LRESULT>(line.size());
+            return true;
+        }
+        case WM_COPY:
+            CopyLines();
+            return true;
+        case WM_KEYDOWN: {
+            const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+            if (ctrl && (wParam == 'C' || wParam == VK_INSERT)) {
+                CopyLines();
+                return true;
+            }
+            if (ctrl && wParam == 'A') {
+                SelectAll();
+                return true;
+            }
+            return false;
+        }
+        case WM_CONTEXTMENU:
+            ShowContextMenu(lParam);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* self = static_cast<const ListBox*>(GetPropW(hwnd, kListProperty));
+        if (self == nullptr)
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+        const WNDPROC next = self->listProcedure_;
+        LRESULT result = 0;
+        if (self->Handle(message, wParam, lParam, result))
+            return result;
+        if (message == WM_NCDESTROY)
+            RemovePropW(hwnd, kListProperty);
+        return CallWindowProcW(next, hwnd, message, wParam, lParam);
+    }
+
     HWND hwnd_;
+    WNDPROC listProcedure_ = nullptr;
+    std::wstring copyCaption_;
+    std::wstring selectAllCaption_;
     HFONT font_ = nullptr;
     std::string text_;
     std::vector<std::size_t> ends_;  // where each line ends in text_
 };
+
+// The first of the dropped files, as UTF-8.
+std::optional<std::string> FirstDroppedFile(HDROP drop)
+{
+    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    if (length == 0)
+        return std::nullopt;
+    std::wstring path(length + 1, L'\0');
+    if (DragQueryFileW(drop, 0, path.data(), length + 1) == 0)
+        return std::nullopt;
+    path.resize(length);
+    return win32::ToUtf8(path);
+}
 
 class Win32Window final : public Window {
 public:
@@ -325,7 +546,7 @@ public:
     ListControl& AddList(const ListSettings& settings) override
     {
         const HWND list = AddControl(WS_EX_CLIENTEDGE, L"LISTBOX", settings.name, ListBox::kStyle, settings.rect);
-        lists_.push_back(std::make_unique<ListBox>(list));
+        lists_.push_back(std::make_unique<ListBox>(list, settings));
         lists_.back()->SetFont(Font());
         return *lists_.back();
     }
@@ -352,6 +573,13 @@ public:
     void SetLoadHandler(std::function<void()> onLoad) override { onLoad_ = std::move(onLoad); }
     void SetPictureResizeHandler(std::function<void()> onResize) override { onPictureResize_ = std::move(onResize); }
 
+    void SetDropHandler(std::function<void(const std::string& path)> onDrop) override
+    {
+        onDrop_ = std::move(onDrop);
+        if (hwnd_ != nullptr)
+            DragAcceptFiles(hwnd_, onDrop_ ? TRUE : FALSE);
+    }
+
     void Show() override
     {
         if (!loaded_) {
@@ -363,6 +591,9 @@ public:
             return;
         for (const auto& list : lists_)
             list->Sync();
+        // Focus rectangles show from the start, not only once a key is
+        // pressed: the window opens for the keyboard as much as the mouse.
+        SendMessageW(hwnd_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
         ShowWindow(hwnd_, SW_SHOWDEFAULT);
         UpdateWindow(hwnd_);
         if (const HWND first = GetNextDlgTabItem(hwnd_, nullptr, FALSE))
@@ -464,6 +695,11 @@ private:
     {
         switch (message) {
         case WM_COMMAND:
+            // Escape through the dialog keys, Ctrl+W through the accelerator.
+            if (LOWORD(wParam) == IDCANCEL) {
+                PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+                return true;
+            }
             if (HIWORD(wParam) == BN_CLICKED) {
                 // IsDialogMessage turns Enter into the default button's click,
                 // or into IDOK when no default button is known.
@@ -486,6 +722,14 @@ private:
             ChangeDensity({LOWORD(wParam), HIWORD(wParam)}, *reinterpret_cast<const RECT*>(lParam));
             result = 0;
             return true;
+        case WM_DROPFILES: {
+            const auto drop = reinterpret_cast<HDROP>(wParam);
+            const std::optional<std::string> path = FirstDroppedFile(drop);
+            DragFinish(drop);
+            if (path && onDrop_)
+                onDrop_(*path);
+            return true;
+        }
         case DM_GETDEFID:
             result = defaultId_ != 0 ? MAKELRESULT(defaultId_, DC_HASDEFID) : 0;
             return true;
@@ -543,6 +787,7 @@ private:
     std::vector<std::pair<int, std::function<void()>>> clicks_;
     std::function<void()> onLoad_;
     std::function<void()> onPictureResize_;
+    std::function<void(const std::string&)> onDrop_;
     bool loaded_ = false;
 };
 
@@ -554,6 +799,16 @@ HICON LoadProgramIcon(int widthMetric, int heightMetric)
                                                     IMAGE_ICON, GetSystemMetrics(widthMetric),
                                                     GetSystemMetrics(heightMetric), LR_SHARED));
     return icon != nullptr ? icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+}
+
+// Ctrl+W closes a window as Escape does.
+HACCEL CloseKeys()
+{
+    static const HACCEL table = [] {
+        ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'W', IDCANCEL}};
+        return CreateAcceleratorTableW(keys, 1);
+    }();
+    return table;
 }
 
 void RegisterClasses()
@@ -609,6 +864,11 @@ int Win32Toolkit::RunEventLoop()
     while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
         if (got == -1)
             return 1;
+        const HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+        const auto& open = OpenWindows();
+        if (root != nullptr && std::find(open.begin(), open.end(), root) != open.end() &&
+            TranslateAcceleratorW(root, CloseKeys(), &message))
+            continue;
         bool dialogKey = false;
         for (const HWND window : OpenWindows()) {
             if (IsDialogMessageW(window, &message)) {
