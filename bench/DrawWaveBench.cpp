@@ -1,6 +1,7 @@
 // DrawWave's cost against the length of the file and the width of the plot.
-// The cost should follow the width alone: a billion samples draw as fast as a
-// thousand at the same width.
+// The cost should follow the width alone. A thousand samples lie in one block
+// of the file, read once; a billion take one block read per pick, so that
+// row shows the cost of the reads (here of making the bytes) at that width.
 #include "inspect/WaveState.h"
 #include "plot/DrawWave.h"
 

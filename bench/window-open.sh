@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# How long the window takes to appear, from exec to mapped, on the 2 s demo
+# and on the 1 GiB file of bench/compare.sh: medians of 5 under Xvfb with a
+# window manager, page cache warm.
+#   bench/window-open.sh [BUILD_DIR]   (needs xvfb, openbox, xdotool)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+dir=${KELVORIN_BENCH_DIR:-/tmp/kelvorin-bench}
+big="$dir/bench-16bit-2ch-1024MiB.wav"
+[ -s "$big" ] || "$build/bench/openfile_bench" --benchmark_filter='BM_InspectAndDraw/1073741824/16' >/dev/null 2>&1
+
+work=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR="$work"
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 0.5
+
+open_once() {  # prints milliseconds from exec to the window being mapped
+  local start end app
+  start=$(date +%s%N)
+  "$build/app/kelvorin" "$1" >/dev/null 2>&1 &
+  app=$!
+  xdotool search --sync --onlyvisible --name '^Kelvorin$' >/dev/null
+  end=$(date +%s%N)
+  kill "$app" 2>/dev/null; wait "$app" 2>/dev/null || true
+  echo $(((end - start) / 1000000))
+}
+
+median() { sort -n | sed -n 3p; }
+
+cat "$big" >/dev/null
+for file in "$build/demo.wav" "$big"; do
+  open_once "$file" >/dev/null  # warm
+  times=$(for _ in 1 2 3 4 5; do open_once "$file"; done)
+  echo "$(basename "$file"): median $(median <<<"$times") ms of $(tr '\n' ' ' <<<"$times")"
+done
