@@ -58,32 +58,50 @@ std::string HexOf(const std::array<std::uint8_t, 4>& id)
     return text;
 }
 
-Json ChunkList(const InspectionFacts& facts)
+Json ChunkObject(const ChunkFacts& chunk)
 {
-    Json chunks = Json::array();
-    Json::array_t& list = chunks.get_ref<Json::array_t&>();
-    list.reserve(facts.chunks.size());
-    for (const ChunkFacts& chunk : facts.chunks) {
-        Json& entry = list.emplace_back(Json::object());
-        Json::object_t& fields = entry.get_ref<Json::object_t&>();
-        fields.reserve(4);
-        fields.emplace("id", chunk.shownId);
-        fields.emplace("id_hex", HexOf(chunk.id));
-        fields.emplace("offset", chunk.offset);
-        fields.emplace("size", chunk.size);
-    }
-    return chunks;
+    Json entry = Json::object();
+    Json::object_t& fields = entry.get_ref<Json::object_t&>();
+    fields.reserve(4);
+    fields.emplace("id", chunk.shownId);
+    fields.emplace("id_hex", HexOf(chunk.id));
+    fields.emplace("offset", chunk.offset);
+    fields.emplace("size", chunk.size);
+    return entry;
 }
 
-// The lines move into the array rather than being copied: a report can run
-// to millions of lines.
-Json ReportArray(std::vector<std::string>&& lines)
+// Every text here is UTF-8 already; a stray byte would become U+FFFD rather
+// than end the program.
+void AppendDump(std::string& text, const Json& value)
 {
-    Json array = Json::array();
-    array.get_ref<Json::array_t&>().reserve(lines.size());
-    for (std::string& line : lines)
-        array.push_back(std::move(line));
-    return array;
+    text += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void AppendField(std::string& text, const char* key, const Json& value)
+{
+    if (text.size() > 1)
+        text += ',';
+    AppendDump(text, key);
+    text += ':';
+    AppendDump(text, value);
+}
+
+// A list that can run to millions of entries (the chunks and report lines of
+// a file of empty chunks) is written entry by entry, each through the
+// library, so that no document of millions of nodes is ever built.
+template <typename Items, typename ToJson>
+void AppendListField(std::string& text, const char* key, const Items& items, ToJson toJson)
+{
+    AppendField(text, key, Json::array());
+    text.pop_back();  // the "]" of the empty array
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first)
+            text += ',';
+        first = false;
+        AppendDump(text, toJson(item));
+    }
+    text += ']';
 }
 
 template <typename T>
@@ -107,25 +125,21 @@ std::string FormatJsonLine(const std::string& shownPath, const WaveState& state,
                            std::vector<std::string>&& reportLines)
 {
     const bool unreadable = facts.rejection == Rejection::Unreadable;
-    Json line = Json::object();
-    Json::object_t& fields = line.get_ref<Json::object_t&>();
-    fields.reserve(12);
-    fields.emplace("path", shownPath);
-    fields.emplace("ok", state.HeaderOK);
-    fields.emplace("rejected", RejectionName(facts.rejection));
-    fields.emplace("reason", unreadable ? Json(facts.reason) : Json(nullptr));
-    fields.emplace("size", facts.file ? Json(facts.file->size) : Json(nullptr));
-    fields.emplace("modified", facts.file ? Json(FormatIsoDateTime(facts.file->modified)) : Json(nullptr));
-    fields.emplace("format", facts.formatRead ? FormatObject(state.WaveFormat) : Json(nullptr));
-    fields.emplace("warnings", WarningList(facts));
-    fields.emplace("chunks", ChunkList(facts));
-    fields.emplace("data_length", state.DataLength);
-    fields.emplace("playing_time", OrNull(facts.playingSeconds));
-    fields.emplace("report", ReportArray(std::move(reportLines)));
-    // Every text here is UTF-8 already; a stray byte would become U+FFFD
-    // rather than end the program.
-    std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
-    text.push_back('\n');
+    std::string text = "{";
+    AppendField(text, "path", shownPath);
+    AppendField(text, "ok", state.HeaderOK);
+    AppendField(text, "rejected", RejectionName(facts.rejection));
+    AppendField(text, "reason", unreadable ? Json(facts.reason) : Json(nullptr));
+    AppendField(text, "size", facts.file ? Json(facts.file->size) : Json(nullptr));
+    AppendField(text, "modified", facts.file ? Json(FormatIsoDateTime(facts.file->modified)) : Json(nullptr));
+    AppendField(text, "format", facts.formatRead ? FormatObject(state.WaveFormat) : Json(nullptr));
+    AppendField(text, "warnings", WarningList(facts));
+    AppendListField(text, "chunks", facts.chunks, ChunkObject);
+    AppendField(text, "data_length", state.DataLength);
+    AppendField(text, "playing_time", OrNull(facts.playingSeconds));
+    AppendListField(text, "report", reportLines, [](const std::string& line) { return Json(line); });
+    reportLines.clear();
+    text += "}\n";
     return text;
 }
 
