@@ -15,9 +15,9 @@ namespace kelvorin {
 
 // Runs `work` over the paths that `next` yields on `jobs` threads (the
 // calling thread among them) and hands each result to `deliver` on the
-// calling thread, in the order the paths came, whichever finishes first. At most `window` paths are taken ahead of
-// the oldest undelivered one, so a list of any length costs memory for
-// `window` results only. `deliver` returning false stops everything early.
+// calling thread, in the order the paths came, whichever finishes first. At
+// most `window` paths are taken ahead of the oldest undelivered one, so a
+// list of any length costs memory for `window` results only. `deliver` returning false stops everything early.
 // Returns false when it was stopped.
 //   next:    () -> std::optional<std::string>, on the calling thread
 //   work:    (const std::string&) -> Result, on any of the threads

@@ -320,6 +320,15 @@ std::string ProblemLine(const std::string& shownPath, const InspectionFacts& fac
     return std::string(kProgram) + ": " + shownPath + ": " + facts.reason + "\n";
 }
 
+// Inspects one file into its JSON line.
+std::string InspectIntoJson(const std::string& path, FileSystem& files, WaveState& state, InspectionFacts& facts)
+{
+    LineList lines;
+    facts.listChunks = true;
+    CheckWaveHeader(path, state, lines, files, facts);
+    return FormatJsonLine(ShowPath(state.WavePath), state, facts, std::move(lines.lines));
+}
+
 // Inspects one file into a FileReport. Touches nothing shared but the file
 // system, so many run at once.
 FileReport InspectIntoReport(const std::string& path, bool json, FileSystem& files)
@@ -329,10 +338,8 @@ FileReport InspectIntoReport(const std::string& path, bool json, FileSystem& fil
     InspectionFacts facts;
     facts.listChunks = json;
     if (json) {
-        LineList lines;
-        CheckWaveHeader(path, state, lines, files, facts);
+        report.body = InspectIntoJson(path, files, state, facts);
         report.shownPath = ShowPath(state.WavePath);
-        report.body = FormatJsonLine(report.shownPath, state, facts, std::move(lines.lines));
     } else {
         TextList text(report.body);
         CheckWaveHeader(path, state, text, files, facts);
@@ -440,10 +447,9 @@ private:
         // The picture alone goes to standard output when it is asked for there.
         const bool reportWanted = call_.plotPath != "-";
         if (call_.json) {
-            LineList lines;
-            CheckWaveHeader(path, state, lines, environment_.files, facts);
+            const std::string line = InspectIntoJson(path, environment_.files, state, facts);
             if (reportWanted)
-                out_.Append(FormatJsonLine(ShowPath(state.WavePath), state, facts, std::move(lines.lines)));
+                out_.Append(line);
         } else if (reportWanted) {
             OutputList lines(out_);
             CheckWaveHeader(path, state, lines, environment_.files, facts);

@@ -112,9 +112,8 @@ std::optional<double> PlayingSeconds(std::int32_t declaredBytes, std::int32_t da
                                 StoredBitsPerSample(f.BitsPerSample) / f.SamplesPerSec;
 }
 
-std::string FormatPlayingTime(std::int32_t declaredBytes, std::int32_t dataLength, const WaveFormatRecord& f)
+std::string FormatPlayingTime(const std::optional<double>& seconds)
 {
-    const std::optional<double> seconds = PlayingSeconds(declaredBytes, dataLength, f);
     if (!seconds)
         return Join(report::kPlayingTime, report::kUnknown);
     return Join(report::kPlayingTime, report::FormatSeconds(*seconds)).append(report::kSeconds);
@@ -123,9 +122,9 @@ std::string FormatPlayingTime(std::int32_t declaredBytes, std::int32_t dataLengt
 // Takes in a data chunk of `size` (>= 0) declared bytes whose body starts at
 // the cursor. Both stores are made anew over the body where it lies in the
 // file; nothing is read until the plot asks for a sample. The one the sample
-// width does not use is left with no bytes.
-void LoadDataChunk(FileCursor& in, const std::shared_ptr<InputFile>& file, std::int32_t size, FileSystem& files,
-                   WaveState& state, ListControl& list)
+// width does not use is left with no bytes. Returns the playing time.
+std::optional<double> LoadDataChunk(FileCursor& in, const std::shared_ptr<InputFile>& file, std::int32_t size,
+                                    FileSystem& files, WaveState& state, ListControl& list)
 {
     state.DataLength = size;
     const bool eightBit = state.WaveFormat.BitsPerSample == 8;
@@ -138,7 +137,9 @@ void LoadDataChunk(FileCursor& in, const std::shared_ptr<InputFile>& file, std::
                                               state.WavePath);
     state.Wave8 = SampleStore<std::uint8_t>(size, eightBit ? bytes : nullptr);
     state.Wave16 = SampleStore<std::int16_t>(size / 2, eightBit ? nullptr : bytes);
-    list.AppendItem(FormatPlayingTime(size, state.DataLength, state.WaveFormat));
+    const std::optional<double> seconds = PlayingSeconds(size, state.DataLength, state.WaveFormat);
+    list.AppendItem(FormatPlayingTime(seconds));
+    return seconds;
 }
 
 // RIFF pads a body of odd size to an even length with one zero byte. A writer
@@ -188,10 +189,8 @@ void WalkChunks(FileCursor& in, const std::shared_ptr<InputFile>& file, FileSyst
         if (size < 0)
             return;
         const std::int64_t bodyStart = in.Position();
-        if (IsDataId(id)) {
-            LoadDataChunk(in, file, size, files, state, list);
-            facts.playingSeconds = PlayingSeconds(size, state.DataLength, state.WaveFormat);
-        }
+        if (IsDataId(id))
+            facts.playingSeconds = LoadDataChunk(in, file, size, files, state, list);
         // The next chunk starts after the declared body, whatever was loaded.
         in.Seek(bodyStart + size);
         SkipPadByte(in, size);

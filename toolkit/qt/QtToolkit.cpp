@@ -22,7 +22,6 @@
 #include <QWidget>
 
 #include <optional>
-
 #include <vector>
 
 namespace kelvorin {
