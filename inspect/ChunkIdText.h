@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -9,6 +10,6 @@ namespace kelvorin {
 // code page (CP932, where 0x5C is a backslash and 0x7E a tilde). Printable
 // ASCII shows unchanged; control characters and bytes that do not decode show
 // as U+FFFD, so no id can break a report line.
-std::string DecodeChunkId(const std::uint8_t (&id)[4]);
+std::string DecodeChunkId(const std::array<std::uint8_t, 4>& id);
 
 }  // namespace kelvorin

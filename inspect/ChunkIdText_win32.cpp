@@ -50,7 +50,7 @@ char32_t Decode(UINT codePage, const std::uint8_t* bytes, int count)
 
 }  // namespace
 
-std::string DecodeChunkId(const std::uint8_t (&id)[4])
+std::string DecodeChunkId(const std::array<std::uint8_t, 4>& id)
 {
     const UINT codePage = GetACP();
     std::string out;
@@ -60,13 +60,13 @@ std::string DecodeChunkId(const std::uint8_t (&id)[4])
             out += static_cast<char>(b);
         } else if (IsDBCSLeadByteEx(codePage, b)) {
             if (i + 1 < 4 && IsTrailByte(codePage, id[i + 1])) {
-                AppendUtf8(out, Decode(codePage, id + i, 2));
+                AppendUtf8(out, Decode(codePage, id.data() + i, 2));
                 ++i;
             } else {
                 AppendUtf8(out, kReplacement);
             }
         } else {
-            AppendUtf8(out, Decode(codePage, id + i, 1));
+            AppendUtf8(out, Decode(codePage, id.data() + i, 1));
         }
     }
     return out;

@@ -17,11 +17,15 @@ struct LocalDateTime {
     int minute = 0;
     int second = 0;
     int utcOffsetMinutes = 0;  // local time less UTC at that moment (540 in Japan)
+
+    bool operator==(const LocalDateTime&) const = default;
 };
 
 struct FileFacts {
     std::int64_t size = 0;
     LocalDateTime modified;
+
+    bool operator==(const FileFacts&) const = default;
 };
 
 // A file opened read-only.

@@ -84,4 +84,16 @@ std::string ShowPath(std::string_view path)
     return shown;
 }
 
+bool IsUtf8(std::string_view text)
+{
+    while (!text.empty()) {
+        char32_t c = 0;
+        const std::size_t length = DecodeSequence(text, c);
+        if (length == 0)
+            return false;
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
 }  // namespace kelvorin

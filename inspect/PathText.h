@@ -11,4 +11,8 @@ namespace kelvorin {
 // The file itself is still opened by its real name.
 std::string ShowPath(std::string_view path);
 
+// Whether the text is well-formed UTF-8: no overlong forms, no surrogates,
+// nothing past U+10FFFF, no cut sequence.
+bool IsUtf8(std::string_view text);
+
 }  // namespace kelvorin

@@ -2,7 +2,7 @@
 // Japanese path opens whatever the ANSI code page.
 #include "FileSystem.h"
 
-#include "toolkit/win32/WideText.h"
+#include "platform/WideText.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "Win32SoundService.h"
 
-#include "toolkit/win32/WideText.h"
+#include "platform/WideText.h"
 
 #include <mmsystem.h>
 

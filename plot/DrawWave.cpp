@@ -122,37 +122,26 @@ double ScaleSample(std::uint8_t sample, double height) { return sample * height 
 // -32768 at the top edge, 0 on the centre line.
 double ScaleSample(std::int16_t sample, double height) { return sample * height / 65536.0 + height / 2; }
 
+// The level of sample `index` of the chunk, read as the layout's width.
+double ReadLevel(SampleReader& samples, bool eightBit, std::int64_t index, double height)
+{
+    return eightBit ? ScaleSample(samples.ReadUnsigned8(index), height)
+                    : ScaleSample(samples.ReadInt16(index), height);
+}
+
 using PickIndex = std::int64_t (*)(double position, std::int64_t storeSize);
 
 // One polyline from the pen, one segment per column, so the cost follows the
 // plot's width and never the length of the file.
-template <typename Sample>
-void DrawPass(PictureControl& picture, const Geometry& g, const SampleStore<Sample>& store, PickIndex pick,
+void DrawPass(PictureControl& picture, const Geometry& g, SampleReader& samples, bool eightBit, PickIndex pick,
               Colour colour)
 {
-    const std::int64_t size = store.size();
+    const auto count = static_cast<std::int64_t>(g.samples);
     for (std::int64_t column = 1; column <= g.columns; ++column) {
-        const std::int64_t index = ClampToStore(pick(LocateColumn(column, g), size), size);
-        picture.DrawTo(static_cast<float>(column), static_cast<float>(ScaleSample(store[index], g.height)), colour);
+        const std::int64_t index = ClampToStore(pick(LocateColumn(column, g), count), count);
+        picture.DrawTo(static_cast<float>(column), static_cast<float>(ReadLevel(samples, eightBit, index, g.height)),
+                       colour);
     }
-}
-
-template <typename Sample>
-void DrawMono(PictureControl& picture, const Geometry& g, const SampleStore<Sample>& store)
-{
-    if (store.size() <= 0)
-        return;
-    DrawPass(picture, g, store, PickMonoIndex, kRed);
-}
-
-template <typename Sample>
-void DrawStereo(PictureControl& picture, const Geometry& g, const SampleStore<Sample>& store, Colour second)
-{
-    if (store.size() <= 0)
-        return;
-    DrawPass(picture, g, store, PickFirstChannelIndex, kRed);
-    picture.SetPen(0, static_cast<float>(g.centre));
-    DrawPass(picture, g, store, PickSecondChannelIndex, second);
 }
 
 void DrawCentreLine(PictureControl& picture, const Geometry& g)
@@ -161,29 +150,27 @@ void DrawCentreLine(PictureControl& picture, const Geometry& g)
     picture.DrawSegment(0, centre, static_cast<float>(g.width), centre, kCentreLineColour);
 }
 
-void DrawTraces(const WaveState& state, PictureControl& picture, const Geometry& g)
+// The samples the file declares, counted as the layout reads them; none, and
+// so no trace, when the chunk holds not even one.
+void DrawTraces(const WaveState& state, SampleReader& samples, PictureControl& picture, const Geometry& g)
 {
-    switch (ChooseLayout(state.WaveFormat)) {
-    case Layout::Mono8:
-        DrawMono(picture, g, state.Wave8);
-        break;
-    case Layout::Mono16:
-        DrawMono(picture, g, state.Wave16);
-        break;
-    case Layout::Stereo8:
-        DrawStereo(picture, g, state.Wave8, kRed);
-        break;
-    case Layout::Stereo16:
-        DrawStereo(picture, g, state.Wave16, kBlue);
-        break;
-    case Layout::CentreLineOnly:
-        break;
+    const Layout layout = ChooseLayout(state.WaveFormat);
+    if (layout == Layout::CentreLineOnly || state.DataLength <= 0)
+        return;
+    const bool eightBit = layout == Layout::Mono8 || layout == Layout::Stereo8;
+    if (layout == Layout::Mono8 || layout == Layout::Mono16) {
+        DrawPass(picture, g, samples, eightBit, PickMonoIndex, kRed);
+        return;
     }
+    DrawPass(picture, g, samples, eightBit, PickFirstChannelIndex, kRed);
+    picture.SetPen(0, static_cast<float>(g.centre));
+    // Only 16-bit stereo draws its second channel in blue.
+    DrawPass(picture, g, samples, eightBit, PickSecondChannelIndex, eightBit ? kRed : kBlue);
 }
 
 }  // namespace
 
-void DrawWave(const WaveState& state, PictureControl& picture)
+void DrawWave(const WaveState& state, SampleReader* samples, PictureControl& picture)
 {
     // A rejected file leaves the strip as it was: black, without even the
     // centre line, which tells the user at a glance that nothing was loaded.
@@ -193,7 +180,8 @@ void DrawWave(const WaveState& state, PictureControl& picture)
     picture.ClearPlot();
     DrawCentreLine(picture, g);
     picture.SetPen(0, static_cast<float>(g.centre));
-    DrawTraces(state, picture, g);
+    if (samples != nullptr)
+        DrawTraces(state, *samples, picture, g);
 }
 
 }  // namespace kelvorin

@@ -1,12 +1,21 @@
 #pragma once
 
+#include "inspect/SampleReader.h"
 #include "inspect/WaveState.h"
 #include "toolkit/PictureControl.h"
 
 namespace kelvorin {
 
-// Draws the overview of the loaded samples into the picture: a white centre
-// line and one trace per channel, one picked sample per pixel column.
-void DrawWave(const WaveState& state, PictureControl& picture);
+// The strip's drawable size in pixels at the standard density (96 pixels per
+// inch): what the window shows and what a picture of it is drawn at unless
+// asked otherwise.
+inline constexpr int kStripWidth = 437;
+inline constexpr int kStripHeight = 100;
+
+// Draws the overview of the inspected samples into the picture: a white
+// centre line and one trace per channel, one picked sample per pixel column.
+// Without a reader (the file is no longer the one inspected) it draws the
+// centre line only; a rejected file leaves the picture untouched.
+void DrawWave(const WaveState& state, SampleReader* samples, PictureControl& picture);
 
 }  // namespace kelvorin

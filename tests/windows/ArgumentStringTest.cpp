@@ -1,6 +1,6 @@
 // Where the program's name ends on a Windows command line, and that nothing
 // after it is unquoted.
-#include "app/ArgumentString.h"
+#include "platform/ArgumentString.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "app/Form1.h"
 #include "inspect/CheckWaveHeader.h"
 #include "toolkit/win32/Win32Toolkit.h"
-#include "toolkit/win32/WideText.h"
+#include "platform/WideText.h"
 
 #include <shellapi.h>
 #include <shlobj.h>

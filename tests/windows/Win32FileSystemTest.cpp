@@ -5,7 +5,7 @@
 #include "WaveBuilder.h"
 #include "inspect/CheckWaveHeader.h"
 #include "inspect/FileSystem.h"
-#include "toolkit/win32/WideText.h"
+#include "platform/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // code page holds it, else as UTF-16. The tests run on a Japanese system (code
 // page 932), as cmake/wine-run.sh sets up.
 #include "playback/Win32SoundService.h"
-#include "toolkit/win32/WideText.h"
+#include "platform/WideText.h"
 
 #include <gtest/gtest.h>
 

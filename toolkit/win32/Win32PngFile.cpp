@@ -1,6 +1,6 @@
 #include "Win32PngFile.h"
 
-#include "WideText.h"
+#include "platform/WideText.h"
 
 #include <objbase.h>
 #include <wincodec.h>

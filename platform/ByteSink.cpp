@@ -1,4 +1,4 @@
-#include "ReportOutput.h"
+#include "ByteSink.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <system_error>
 
 #ifdef _WIN32
-#include "toolkit/win32/WideText.h"
+#include "WideText.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -87,21 +87,11 @@ std::unique_ptr<ByteSink> CreateFileSink(const std::string& path, std::string& w
     return std::make_unique<DescriptorSink>(fd, true);
 }
 
-void OutputBuffer::Append(std::string_view bytes)
+#ifndef _WIN32
+std::unique_ptr<ByteSink> StandardSink(StandardStream stream)
 {
-    if (failed_)
-        return;
-    pending_.append(bytes);
-    if (pending_.size() >= kBlockBytes)
-        Flush();
+    return std::make_unique<DescriptorSink>(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO);
 }
-
-bool OutputBuffer::Flush()
-{
-    if (!failed_ && !pending_.empty() && !sink_.Write(pending_))
-        failed_ = true;
-    pending_.clear();
-    return !failed_;
-}
+#endif
 
 }  // namespace kelvorin

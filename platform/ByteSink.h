@@ -6,9 +6,9 @@
 
 namespace kelvorin {
 
-// Where kelvorin-report's bytes leave the program. Every byte of the report,
-// the JSON and the picture passes through Write, so a console, a file, a pipe
-// or a test can stand behind it.
+// Where a program's bytes leave it: a file, a pipe, a terminal or a Windows
+// console. Every byte the programs print passes through one of these, so a
+// failed write is always seen and a test can stand in for the real thing.
 class ByteSink {
 public:
     virtual ~ByteSink() = default;
@@ -21,8 +21,8 @@ public:
     virtual bool Finish() { return true; }
 };
 
-// A file descriptor: standard output or error, or a file opened for writing
-// (closed with it). The bytes go out unchanged, "\n" and all.
+// A file descriptor: a file opened for writing (closed with it when owned).
+// The bytes go out unchanged, "\n" and all.
 class DescriptorSink final : public ByteSink {
 public:
     explicit DescriptorSink(int fd, bool owned = false) : fd_(fd), owned_(owned) {}
@@ -45,23 +45,17 @@ private:
 // system's reason, when it cannot be.
 std::unique_ptr<ByteSink> CreateFileSink(const std::string& path, std::string& whyNot);
 
-// Gathers small pieces into large writes: one system call per 64 KiB, not
-// one per line. After the first failed write it drops everything, and the
-// failure stays for the caller to report.
-class OutputBuffer {
-public:
-    explicit OutputBuffer(ByteSink& sink) : sink_(sink) {}
-    void Append(std::string_view bytes);
-    // Hands on what is gathered; false once any write has failed.
-    bool Flush();
-    bool Failed() const { return failed_; }
-    std::string Error() const { return sink_.Error(); }
+enum class StandardStream { Output, Error };
 
-private:
-    static constexpr std::size_t kBlockBytes = 64 * 1024;
-    ByteSink& sink_;
-    std::string pending_;
-    bool failed_ = false;
-};
+// Standard output or error. On a Windows console the text (UTF-8) is shown
+// through the console's own UTF-16 interface, whatever its code page; into a
+// file or a pipe, and on every other system, the bytes go out unchanged.
+std::unique_ptr<ByteSink> StandardSink(StandardStream stream);
+
+#ifdef _WIN32
+// The same for a Windows handle: a console, a file or a pipe. A windowed
+// program writes its --help this way to the console it attached to.
+std::unique_ptr<ByteSink> HandleSink(void* handle);
+#endif
 
 }  // namespace kelvorin

@@ -1,26 +1,24 @@
 #pragma once
 
-#include "ReportOutput.h"
+#include "Options.h"
+#include "PathSource.h"
 #include "inspect/FileSystem.h"
 #include "inspect/WaveState.h"
+#include "platform/ByteSink.h"
 
 #include <functional>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kelvorin {
 
-// kelvorin-report's exit statuses.
-inline constexpr int kExitInspected = 0;  // every file inspected to its end
-inline constexpr int kExitRejected = 1;   // at least one file rejected
-inline constexpr int kExitUsage = 2;      // a wrong call, or a list that cannot be read
-inline constexpr int kExitWriteError = 3;  // the output (or the picture) could not be written
-
 // Draws the waveform strip of an inspected file at the given size as PNG
 // bytes, as the window draws it; nothing when it cannot.
-using PlotEncoder = std::function<std::optional<std::string>(const WaveState& state, int width, int height)>;
+using PlotEncoder =
+    std::function<std::optional<std::string>(const WaveState& state, FileSystem& files, int width, int height)>;
 
 // Everything kelvorin-report touches outside itself, so that tests can run
 // it on a disk and streams held in memory.
@@ -33,6 +31,8 @@ struct ReportEnvironment {
     // Opens a file for the picture; CreateFileSink unless a test says otherwise.
     std::function<std::unique_ptr<ByteSink>(const std::string& path, std::string& whyNot)> createFile =
         CreateFileSink;
+    // What a path on the command line stands for (wildcards on Windows).
+    PathSource::Expand expandPath = ExpandPathPattern;
 };
 
 // Runs kelvorin-report on its arguments (the program's name not included)

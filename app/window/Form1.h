@@ -29,6 +29,7 @@ public:
 
 private:
     void InspectFile(const std::string& path);
+    void DrawPlot();
 
     FileSystem& files_;
     SoundService& sound_;

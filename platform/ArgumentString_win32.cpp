@@ -1,6 +1,6 @@
 #include "ArgumentString.h"
 
-#include "toolkit/win32/WideText.h"
+#include "platform/WideText.h"
 
 #include <shellapi.h>
 

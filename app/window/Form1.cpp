@@ -1,7 +1,8 @@
 #include "Form1.h"
 
 #include "Form1Layout.h"
-#include "inspect/CheckWaveHeader.h"
+#include "CheckWaveHeader.h"
+#include "inspect/SampleReader.h"
 #include "plot/DrawWave.h"
 
 namespace kelvorin {
@@ -27,13 +28,18 @@ void Form1::Form_Load() { InspectFile(argumentString_); }
 
 // The strip was made anew at another size: the same state, drawn again at
 // that size rather than the old picture stretched.
-void Form1::Picture1_Resize()
-{
-    DrawWave(state_, *Picture1);
-    CloseSampleFile(state_);
-}
+void Form1::Picture1_Resize() { DrawPlot(); }
 
-void Form1::Command1_Click() { sound_.PlayFile(state_.WavePath); }
+// A file changed since it was inspected would play a sound the report does
+// not describe: it is inspected again first, as a dropped file is.
+void Form1::Command1_Click()
+{
+    if (!IsSameFile(files_, state_)) {
+        const std::string path = state_.WavePath;  // the inspection starts from an empty state
+        Form_DragDrop(path);
+    }
+    sound_.PlayFile(state_.WavePath);
+}
 
 void Form1::Form_DragDrop(const std::string& path)
 {
@@ -49,9 +55,16 @@ void Form1::Form_DragDrop(const std::string& path)
 void Form1::InspectFile(const std::string& path)
 {
     CheckWaveHeader(path, state_, *List1, files_);
-    DrawWave(state_, *Picture1);
-    // The picture keeps what was drawn: the window need not hold the file.
-    CloseSampleFile(state_);
+    DrawPlot();
+}
+
+// The samples are read from the file for this drawing only: the picture
+// keeps what was drawn, so the window holds no file while it is open. A file
+// that is no longer the one inspected gets the centre line only.
+void Form1::DrawPlot()
+{
+    std::optional<SampleReader> samples = OpenSampleReader(files_, state_);
+    DrawWave(state_, samples ? &*samples : nullptr, *Picture1);
 }
 
 }  // namespace kelvorin

@@ -1,6 +1,7 @@
 // kelvorin: opens the window on the WAVE file named by the arguments.
-#include "ArgumentString.h"
+#include "platform/ArgumentString.h"
 #include "Form1.h"
+#include "platform/ByteSink.h"
 #include "playback/QtSoundService.h"
 #include "toolkit/qt/QtDisplay.h"
 #include "toolkit/qt/QtToolkit.h"
@@ -8,7 +9,6 @@
 #include <QApplication>
 #include <QIcon>
 
-#include <cstdio>
 #include <cstring>
 
 int main(int argc, char** argv)
@@ -16,20 +16,23 @@ int main(int argc, char** argv)
     // Only a lone --version or --help is an option: anything else is the
     // path, so a file named "--version" opens as "./--version".
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("kelvorin %s\n", KELVORIN_VERSION);
-        return 0;
+        return kelvorin::StandardSink(kelvorin::StandardStream::Output)->Write("kelvorin " KELVORIN_VERSION "\n") ? 0 : 1;
     }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::puts("usage: kelvorin PATH\n"
-                  "Opens a window on the WAVE file PATH: its header report, its waveform and a Play button.\n"
-                  "The words after the program's name, joined with single spaces, are the path.");
-        return 0;
+        const bool written = kelvorin::StandardSink(kelvorin::StandardStream::Output)
+                                 ->Write("usage: kelvorin PATH\n"
+                                         "Opens a window on the WAVE file PATH: its header report, its waveform "
+                                         "and a Play button.\n"
+                                         "The words after the program's name, joined with single spaces, are the "
+                                         "path.\n");
+        return written ? 0 : 1;
     }
     // The path is taken before Qt sees any argument, and Qt is given none, so
     // a file named like a Qt option ("-style", "-platform") is still a path.
     const std::string argumentString = kelvorin::JoinArguments(argc, argv);
     if (!kelvorin::CanOpenDisplay()) {
-        std::fputs("kelvorin: no display to open a window on; kelvorin-report PATH prints the report\n", stderr);
+        kelvorin::StandardSink(kelvorin::StandardStream::Error)
+            ->Write("kelvorin: no display to open a window on; kelvorin-report PATH prints the report\n");
         return 1;
     }
     int qtArgc = 1;

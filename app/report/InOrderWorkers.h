@@ -13,28 +13,29 @@
 
 namespace kelvorin {
 
-// Runs `work` over the paths that `next` yields on `jobs` threads (the
+// Runs `work` over the items that `next` yields on `jobs` threads (the
 // calling thread among them) and hands each result to `deliver` on the
-// calling thread, in the order the paths came, whichever finishes first. At
-// most `window` paths are taken ahead of the oldest undelivered one, so a
-// list of any length costs memory for `window` results only. `deliver` returning false stops everything early.
-// Returns false when it was stopped.
-//   next:    () -> std::optional<std::string>, on the calling thread
-//   work:    (const std::string&) -> Result, on any of the threads
+// calling thread, in the order the items came, whichever finishes first. At
+// most `window` items are taken ahead of the oldest undelivered one, so a
+// list of any length costs memory for `window` results only. `deliver`
+// returning false stops everything early. Returns false when it was stopped.
+//   next:    () -> std::optional<Item>, on the calling thread
+//   work:    (const Item&) -> Result, on any of the threads
 //   deliver: (Result&&) -> bool, on the calling thread
 template <typename Result, typename Next, typename Work, typename Deliver>
 bool RunInOrder(int jobs, std::size_t window, Next next, Work work, Deliver deliver)
 {
+    using Item = typename decltype(next())::value_type;
     if (jobs <= 1) {
-        while (std::optional<std::string> path = next()) {
-            if (!deliver(work(*path)))
+        while (std::optional<Item> item = next()) {
+            if (!deliver(work(*item)))
                 return false;
         }
         return true;
     }
 
     struct Slot {
-        std::string path;
+        Item item;
         std::optional<Result> result;
     };
     std::mutex guard;
@@ -55,7 +56,7 @@ bool RunInOrder(int jobs, std::size_t window, Next next, Work work, Deliver deli
                 return;
             Slot& slot = slots[nextToTake++ - frontNumber];
             lock.unlock();
-            Result result = work(slot.path);
+            Result result = work(slot.item);
             lock.lock();
             slot.result = std::move(result);
             resultReady.notify_one();
@@ -96,18 +97,18 @@ bool RunInOrder(int jobs, std::size_t window, Next next, Work work, Deliver deli
         if (pathsLeft && slots.size() <= window / 2) {
             std::size_t room = window - slots.size();
             lock.unlock();
-            std::vector<std::string> paths;
+            std::vector<Item> items;
             while (room-- > 0) {
-                std::optional<std::string> path = next();
-                if (!path) {
+                std::optional<Item> item = next();
+                if (!item) {
                     pathsLeft = false;
                     break;
                 }
-                paths.push_back(std::move(*path));
+                items.push_back(std::move(*item));
             }
             lock.lock();
-            for (std::string& path : paths)
-                slots.push_back({std::move(path), std::nullopt});
+            for (Item& item : items)
+                slots.push_back({std::move(item), std::nullopt});
             workWaiting.notify_all();
             continue;
         }
@@ -116,7 +117,7 @@ bool RunInOrder(int jobs, std::size_t window, Next next, Work work, Deliver deli
         if (nextToTake < frontNumber + slots.size()) {
             Slot& slot = slots[nextToTake++ - frontNumber];
             lock.unlock();
-            Result result = work(slot.path);
+            Result result = work(slot.item);
             lock.lock();
             slot.result = std::move(result);
             continue;

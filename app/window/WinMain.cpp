@@ -1,7 +1,7 @@
 // kelvorin.exe: opens the window on the WAVE file named by the command line.
-#include "ArgumentString.h"
-#include "ConsoleOutput.h"
+#include "platform/ArgumentString.h"
 #include "Form1.h"
+#include "platform/ByteSink.h"
 #include "playback/Win32SoundService.h"
 #include "toolkit/win32/Win32Toolkit.h"
 
@@ -13,15 +13,16 @@ namespace {
 
 // A windowed program has no console of its own: the text goes to the
 // standard output it was given (a pipe or a file) or else to the console of
-// the program that started it, if any.
-void PrintToCaller(std::string_view text)
+// the program that started it, if any. Started from the desktop it has
+// neither, and the text has nowhere to go.
+bool PrintToCaller(std::string_view text)
 {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if ((out == nullptr || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS))
         // Read access too: the console's mode cannot be asked without it.
         out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, 0, nullptr);
-    kelvorin::WriteOutputToHandle(out, text);
+    return kelvorin::HandleSink(out)->Write(text);
 }
 
 }  // namespace

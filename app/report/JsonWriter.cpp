@@ -1,4 +1,7 @@
-#include "ReportJson.h"
+#include "JsonWriter.h"
+
+#include "inspect/ChunkIdText.h"
+#include "inspect/PathText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -41,12 +44,12 @@ Json FormatObject(const WaveFormatRecord& f)
     return object;
 }
 
-Json WarningList(const InspectionFacts& facts)
+Json WarningList(const Inspection& inspection)
 {
     Json warnings = Json::array();
-    if (facts.rateWarning)
+    if (inspection.bytesPerSecondWarning)
         warnings.push_back("bytes-per-second");
-    if (facts.blockWarning)
+    if (inspection.blockAlignWarning)
         warnings.push_back("block-align");
     return warnings;
 }
@@ -58,12 +61,12 @@ std::string HexOf(const std::array<std::uint8_t, 4>& id)
     return text;
 }
 
-Json ChunkObject(const ChunkFacts& chunk)
+Json ChunkObject(const ChunkHeader& chunk)
 {
     Json entry = Json::object();
     Json::object_t& fields = entry.get_ref<Json::object_t&>();
     fields.reserve(4);
-    fields.emplace("id", chunk.shownId);
+    fields.emplace("id", DecodeChunkId(chunk.id));
     fields.emplace("id_hex", HexOf(chunk.id));
     fields.emplace("offset", chunk.offset);
     fields.emplace("size", chunk.size);
@@ -79,29 +82,18 @@ void AppendDump(std::string& text, const Json& value)
 
 void AppendField(std::string& text, const char* key, const Json& value)
 {
-    if (text.size() > 1)
+    if (!text.empty() && text.back() != '{')
         text += ',';
     AppendDump(text, key);
     text += ':';
     AppendDump(text, value);
 }
 
-// A list that can run to millions of entries (the chunks and report lines of
-// a file of empty chunks) is written entry by entry, each through the
-// library, so that no document of millions of nodes is ever built.
-template <typename Items, typename ToJson>
-void AppendListField(std::string& text, const char* key, const Items& items, ToJson toJson)
+// Opens a list field: its entries follow, then "]".
+void OpenListField(std::string& text, const char* key)
 {
     AppendField(text, key, Json::array());
     text.pop_back();  // the "]" of the empty array
-    bool first = true;
-    for (const auto& item : items) {
-        if (!first)
-            text += ',';
-        first = false;
-        AppendDump(text, toJson(item));
-    }
-    text += ']';
 }
 
 template <typename T>
@@ -112,34 +104,58 @@ Json OrNull(const std::optional<T>& value)
 
 }  // namespace
 
+JsonWriter::JsonWriter(ByteWriter& out) : out_(out) {}
+
+void JsonWriter::ReportLines::AppendLine(std::string_view line)
+{
+    std::string entry = first ? "" : ",";
+    first = false;
+    AppendDump(entry, Json(line));
+    entries.Append(entry);
+}
+
+void JsonWriter::OnChunk(const ChunkHeader& chunk)
+{
+    report_.OnChunk(chunk);
+    std::string entry = firstChunk_ ? "" : ",";
+    firstChunk_ = false;
+    AppendDump(entry, ChunkObject(chunk));
+    chunks_.Append(entry);
+}
+
+void JsonWriter::OnEnd(const Inspection& inspection)
+{
+    report_.OnEnd(inspection);
+    const bool unreadable = inspection.rejection == Rejection::Unreadable;
+    const std::optional<FileFacts>& file = inspection.file;
+    std::string text = "{";
+    AppendField(text, "path", ShowPath(inspection.path));
+    AppendField(text, "ok", inspection.ok());
+    AppendField(text, "rejected", RejectionName(inspection.rejection));
+    AppendField(text, "reason", unreadable ? Json(inspection.reason) : Json(nullptr));
+    AppendField(text, "size", file ? Json(file->size) : Json(nullptr));
+    AppendField(text, "modified", file ? Json(FormatIsoDateTime(file->modified)) : Json(nullptr));
+    AppendField(text, "format", inspection.format ? FormatObject(*inspection.format) : Json(nullptr));
+    AppendField(text, "warnings", WarningList(inspection));
+    OpenListField(text, "chunks");
+    out_.Append(text);
+    whole_ = chunks_.MoveTo(out_) && whole_;
+
+    std::string tail(1, ']');
+    AppendField(tail, "data_length", inspection.data ? inspection.data->dataLength : 0);
+    AppendField(tail, "playing_time", inspection.data ? OrNull(inspection.data->playingSeconds) : Json(nullptr));
+    OpenListField(tail, "report");
+    out_.Append(tail);
+    whole_ = lines_.entries.MoveTo(out_) && whole_;
+    out_.Append("]}\n");
+}
+
 std::string FormatIsoDateTime(const LocalDateTime& t)
 {
     const int offset = std::abs(t.utcOffsetMinutes);
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", t.year, t.month, t.day, t.hour,
                   t.minute, t.second, t.utcOffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
-    return text;
-}
-
-std::string FormatJsonLine(const std::string& shownPath, const WaveState& state, const InspectionFacts& facts,
-                           std::vector<std::string>&& reportLines)
-{
-    const bool unreadable = facts.rejection == Rejection::Unreadable;
-    std::string text = "{";
-    AppendField(text, "path", shownPath);
-    AppendField(text, "ok", state.HeaderOK);
-    AppendField(text, "rejected", RejectionName(facts.rejection));
-    AppendField(text, "reason", unreadable ? Json(facts.reason) : Json(nullptr));
-    AppendField(text, "size", facts.file ? Json(facts.file->size) : Json(nullptr));
-    AppendField(text, "modified", facts.file ? Json(FormatIsoDateTime(facts.file->modified)) : Json(nullptr));
-    AppendField(text, "format", facts.formatRead ? FormatObject(state.WaveFormat) : Json(nullptr));
-    AppendField(text, "warnings", WarningList(facts));
-    AppendListField(text, "chunks", facts.chunks, ChunkObject);
-    AppendField(text, "data_length", state.DataLength);
-    AppendField(text, "playing_time", OrNull(facts.playingSeconds));
-    AppendListField(text, "report", reportLines, [](const std::string& line) { return Json(line); });
-    reportLines.clear();
-    text += "}\n";
     return text;
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ReportOutput.h"
+#include "inspect/FileSystem.h"
+#include "inspect/WaveState.h"
+
+#include <string>
+
+namespace kelvorin {
+
+// How one file's part of the output looks.
+struct FileReportStyle {
+    bool json = false;
+    // Text only: head the report with "==> PATH <==", and part it from the
+    // report before with an empty line unless it is the first.
+    bool heading = false;
+    bool first = true;
+    // Nothing but the inspection itself: the picture alone is wanted.
+    bool quiet = false;
+};
+
+// What the run needs to know of one file once its report is written.
+struct FileOutcome {
+    WaveState state;
+    std::string problem;  // the line for standard error, or nothing
+    bool inspected = false;
+    bool whole = true;  // false when held bytes could not be written back
+};
+
+// Inspects one file and writes its report (text or JSON line) to `out` as
+// the walk goes. The one path every file takes, alone or among thousands,
+// on any thread: it touches nothing shared but the file system.
+FileOutcome ReportFile(const std::string& path, const FileReportStyle& style, FileSystem& files, ByteWriter& out);
+
+}  // namespace kelvorin

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ReportOutput.h"
+#include "inspect/ReportFormatter.h"
+
+#include <string>
+
+namespace kelvorin {
+
+// Writes one inspection as one line of JSON (JSON Lines), newline included,
+// from the walk's events: the path, whether it ran to its end and why not,
+// the file's size and date, the format record, the warnings, every chunk,
+// the data length, the playing time and the report lines as printed. The
+// chunk and report lists are held in spill buffers until the walk ends, so
+// a file of millions of chunks costs bounded memory.
+class JsonWriter final : public WalkListener {
+public:
+    explicit JsonWriter(ByteWriter& out);
+
+    void OnPath(const std::string& path) override { report_.OnPath(path); }
+    void OnFile(const FileFacts& facts) override { report_.OnFile(facts); }
+    void OnFormat(const WaveFormatRecord& format) override { report_.OnFormat(format); }
+    void OnWarning(FormatWarning warning) override { report_.OnWarning(warning); }
+    void OnChunk(const ChunkHeader& chunk) override;
+    void OnDataChunk(const DataChunk& data) override { report_.OnDataChunk(data); }
+    void OnEnd(const Inspection& inspection) override;
+
+    // False when a held list could not be written back whole.
+    bool Whole() const { return whole_; }
+
+private:
+    class ReportLines final : public LineSink {
+    public:
+        void AppendLine(std::string_view line) override;
+        SpillBuffer entries;
+        bool first = true;
+    };
+
+    ByteWriter& out_;
+    SpillBuffer chunks_;
+    bool firstChunk_ = true;
+    ReportLines lines_;
+    ReportFormatter report_{lines_};
+    bool whole_ = true;
+};
+
+// "2024-01-02T03:04:05+09:00": the local time with its offset from UTC.
+std::string FormatIsoDateTime(const LocalDateTime& t);
+
+}  // namespace kelvorin

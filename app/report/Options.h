@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/ByteSink.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvorin {
+
+// kelvorin-report's exit statuses.
+inline constexpr int kExitInspected = 0;   // every file inspected to its end
+inline constexpr int kExitRejected = 1;    // at least one file rejected
+inline constexpr int kExitUsage = 2;       // a wrong call, or a list that cannot be read
+inline constexpr int kExitWriteError = 3;  // the output (or the picture) could not be written
+
+inline constexpr std::string_view kProgram = "kelvorin-report";
+
+struct PlotSize {
+    int width = 0;
+    int height = 0;
+};
+
+// What one call asks for.
+struct Call {
+    enum class Kind { Inspect, Help, Version, Wrong } kind = Kind::Inspect;
+    std::vector<std::string> paths;
+    std::optional<std::string> listPath;
+    bool nulSeparated = false;
+    bool json = false;
+    int jobs = 1;
+    std::string plotPath;  // empty: no picture asked for
+    PlotSize plotSize;
+};
+
+// Reads the arguments (the program's name not included). A wrong call says
+// what is wrong in one line on `errors`, and how to get the usage.
+Call ParseCall(const std::vector<std::string>& arguments, ByteSink& errors);
+
+// The help text, made from the same table as the parser.
+std::string Usage();
+
+}  // namespace kelvorin

@@ -1,0 +1,233 @@
+#include "ReportCommand.h"
+
+#include "FileReport.h"
+#include "InOrderWorkers.h"
+#include "inspect/PathText.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#ifndef KELVORIN_VERSION
+#define KELVORIN_VERSION "unknown"
+#endif
+
+namespace kelvorin {
+
+namespace {
+
+// Results held ahead of the oldest one not yet written, per worker: enough
+// that a slow file does not stall the others, a few kilobytes each.
+constexpr std::size_t kWindowPerJob = 16;
+
+// One file's part of the output, made on a worker thread and written in turn.
+struct HeldReport {
+    SpillBuffer body;
+    FileOutcome outcome;
+};
+
+class ReportRun {
+public:
+    ReportRun(const Call& call, ReportEnvironment& environment)
+        : call_(call), environment_(environment), out_(environment.output)
+    {
+    }
+
+    int Run()
+    {
+        std::unique_ptr<std::istream> listFile;
+        std::istream* list = nullptr;
+        if (call_.listPath) {
+            list = OpenList(*call_.listPath, listFile);
+            if (list == nullptr)
+                return kExitUsage;
+        }
+        PathSource source(call_.paths, list, call_.nulSeparated, environment_.expandPath);
+        // Two paths read ahead tell one file (printed without a heading) from many.
+        std::optional<std::string> first = source.Next();
+        std::optional<std::string> second = first ? source.Next() : std::nullopt;
+        if (second)
+            InspectMany(source, std::move(*first), std::move(*second));
+        else if (first)
+            InspectOne(*first);
+        if (!out_.Flush())
+            return WriteError(out_.Error());
+        if (source.ReadFailed()) {
+            environment_.errors.Write(std::string(kProgram) + ": " + ShowPath(*call_.listPath) +
+                                      ": the list could not be read to its end\n");
+            return kExitUsage;
+        }
+        if (out_.Failed())
+            return WriteError(out_.Error());
+        if (heldLost_)
+            return WriteError("a report held for its turn could not be read back");
+        if (plotFailed_)
+            return kExitWriteError;
+        return anyRejected_ ? kExitRejected : kExitInspected;
+    }
+
+private:
+    std::istream* OpenList(const std::string& path, std::unique_ptr<std::istream>& file)
+    {
+        if (path == "-")
+            return &environment_.input;
+        // The name is UTF-8 on every system; on Windows the path opens
+        // through the wide-character API.
+        const std::u8string name(path.begin(), path.end());
+        errno = 0;
+        file = std::make_unique<std::ifstream>(std::filesystem::path(name), std::ios::binary);
+        if (!*file) {
+            const int error = errno != 0 ? errno : ENOENT;
+            environment_.errors.Write(std::string(kProgram) + ": " + ShowPath(path) + ": " +
+                                      std::generic_category().message(error) + "\n");
+            return nullptr;
+        }
+        return file.get();
+    }
+
+    FileReportStyle StyleOf(bool heading, bool first) const
+    {
+        FileReportStyle style;
+        style.json = call_.json;
+        style.heading = heading && !call_.json;
+        style.first = first;
+        // The picture alone goes to standard output when it is asked for there.
+        style.quiet = call_.plotPath == "-";
+        return style;
+    }
+
+    // Takes in a file's outcome once its report is out.
+    void Settle(const FileOutcome& outcome)
+    {
+        heldLost_ |= !outcome.whole;
+        TellProblem(outcome.problem);
+        anyRejected_ |= !outcome.inspected;
+    }
+
+    void InspectOne(const std::string& path)
+    {
+        const FileOutcome outcome = ReportFile(path, StyleOf(false, true), environment_.files, out_);
+        Settle(outcome);
+        if (!call_.plotPath.empty() && !out_.Failed())
+            SavePlot(outcome.state);
+    }
+
+    void InspectMany(PathSource& source, std::string first, std::string second)
+    {
+        int given = 0;
+        const auto next = [&]() -> std::optional<std::string> {
+            switch (given++) {
+            case 0: return std::move(first);
+            case 1: return std::move(second);
+            default: return source.Next();
+            }
+        };
+        // One at a time, each report goes straight out as the walk finds it.
+        bool firstReport = true;
+        if (call_.jobs <= 1) {
+            while (std::optional<std::string> path = next()) {
+                Settle(ReportFile(*path, StyleOf(true, firstReport), environment_.files, out_));
+                firstReport = false;
+                if (out_.Failed())
+                    return;
+            }
+            return;
+        }
+        // On many threads, each report waits its turn in a buffer of its own.
+        std::uint64_t taken = 0;
+        const auto numbered = [&]() -> std::optional<std::pair<std::string, std::uint64_t>> {
+            std::optional<std::string> path = next();
+            if (!path)
+                return std::nullopt;
+            return std::make_pair(std::move(*path), taken++);
+        };
+        FileSystem& files = environment_.files;
+        const auto work = [&](const std::pair<std::string, std::uint64_t>& item) {
+            HeldReport held;
+            held.outcome = ReportFile(item.first, StyleOf(true, item.second == 0), files, held.body);
+            return held;
+        };
+        const auto deliver = [&](HeldReport&& held) {
+            held.outcome.whole = held.body.MoveTo(out_) && held.outcome.whole;
+            Settle(held.outcome);
+            return !out_.Failed();
+        };
+        RunInOrder<HeldReport>(call_.jobs, kWindowPerJob * static_cast<std::size_t>(call_.jobs), numbered, work,
+                               deliver);
+    }
+
+    void SavePlot(const WaveState& state)
+    {
+        const std::optional<std::string> png =
+            environment_.encodePlot ? environment_.encodePlot(state, environment_.files, call_.plotSize.width,
+                                                              call_.plotSize.height)
+                                    : std::nullopt;
+        if (!png) {
+            environment_.errors.Write(std::string(kProgram) + ": the picture could not be drawn\n");
+            plotFailed_ = true;
+            return;
+        }
+        if (call_.plotPath == "-") {
+            out_.Append(*png);
+            return;
+        }
+        std::string whyNot;
+        const std::unique_ptr<ByteSink> file = environment_.createFile(call_.plotPath, whyNot);
+        if (file && file->Write(*png) && file->Finish())
+            return;
+        if (file)
+            whyNot = file->Error();
+        WriteError(ShowPath(call_.plotPath) + ": " + whyNot);
+        plotFailed_ = true;
+    }
+
+    // Standard output first, so that a terminal shows the two in order.
+    void TellProblem(const std::string& problem)
+    {
+        if (problem.empty())
+            return;
+        out_.Flush();
+        environment_.errors.Write(problem);
+    }
+
+    int WriteError(const std::string& reason)
+    {
+        environment_.errors.Write(std::string(kProgram) + ": write error: " + reason + "\n");
+        return kExitWriteError;
+    }
+
+    const Call& call_;
+    ReportEnvironment& environment_;
+    OutputBuffer out_;
+    bool anyRejected_ = false;
+    bool plotFailed_ = false;
+    bool heldLost_ = false;
+};
+
+int PrintText(const std::string& text, ByteSink& output, ByteSink& errors)
+{
+    if (output.Write(text))
+        return kExitInspected;
+    errors.Write(std::string(kProgram) + ": write error: " + output.Error() + "\n");
+    return kExitWriteError;
+}
+
+}  // namespace
+
+int RunReport(const std::vector<std::string>& arguments, ReportEnvironment& environment)
+{
+    const Call call = ParseCall(arguments, environment.errors);
+    switch (call.kind) {
+    case Call::Kind::Wrong: return kExitUsage;
+    case Call::Kind::Help: return PrintText(Usage(), environment.output, environment.errors);
+    case Call::Kind::Version:
+        return PrintText(std::string(kProgram) + " " + KELVORIN_VERSION + "\n", environment.output,
+                         environment.errors);
+    case Call::Kind::Inspect: break;
+    }
+    return ReportRun(call, environment).Run();
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "WaveWalk.h"
+
+#include <string_view>
+
+namespace kelvorin {
+
+// Where the report's lines go, one at a time, as soon as each is known.
+class LineSink {
+public:
+    virtual ~LineSink() = default;
+    virtual void AppendLine(std::string_view line) = 0;
+};
+
+// Writes the Japanese report from the walk's events: the file lines, the
+// format lines and warnings, an id and a length line for every chunk, the
+// playing time of each data chunk, and the line that tells why a file was
+// rejected. Keeps nothing but the format, so a file of any number of chunks
+// costs it no memory.
+class ReportFormatter final : public WalkListener {
+public:
+    explicit ReportFormatter(LineSink& lines) : lines_(lines) {}
+
+    void OnPath(const std::string& path) override { path_ = &path; }
+    void OnFile(const FileFacts& facts) override;
+    void OnFormat(const WaveFormatRecord& format) override;
+    void OnWarning(FormatWarning warning) override;
+    void OnChunk(const ChunkHeader& chunk) override;
+    void OnDataChunk(const DataChunk& data) override;
+    void OnEnd(const Inspection& inspection) override;
+
+private:
+    LineSink& lines_;
+    const std::string* path_ = nullptr;
+};
+
+}  // namespace kelvorin

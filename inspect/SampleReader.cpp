@@ -1,0 +1,99 @@
+#include "SampleReader.h"
+
+#include "LittleEndian.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kelvorin {
+
+namespace {
+// One page: a cold pick costs a single page read, and the picks of the
+// second stereo pass or of nearby columns often land in the same block.
+constexpr std::int64_t kBlockBytes = 4096;
+}  // namespace
+
+WaveState StateOf(const Inspection& inspection)
+{
+    WaveState state;
+    state.WavePath = inspection.path;
+    state.HeaderOK = inspection.ok();
+    if (inspection.format)
+        state.WaveFormat = *inspection.format;
+    if (inspection.data) {
+        state.DataLength = inspection.data->dataLength;
+        state.Samples = {inspection.data->bodyOffset, inspection.data->presentBytes};
+    }
+    state.File = inspection.file;
+    return state;
+}
+
+SampleReader::SampleReader(std::unique_ptr<InputFile> file, SampleSpan span) : file_(std::move(file)), span_(span)
+{
+    span_.presentBytes = std::max<std::int64_t>(span_.presentBytes, 0);
+    if (file_) {
+        // The picks are scattered: read-ahead would turn each into 128 KiB.
+        file_->AdviseRandomAccess();
+    }
+}
+
+std::uint8_t SampleReader::ReadUnsigned8(std::int64_t index)
+{
+    std::uint8_t byte = 0;
+    ReadBytes(index, &byte, 1);
+    return byte;
+}
+
+std::int16_t SampleReader::ReadInt16(std::int64_t index)
+{
+    // A file that ended inside a value delivered its low byte only.
+    std::uint8_t bytes[2] = {};
+    ReadBytes(index * 2, bytes, sizeof bytes);
+    return ReadInt16LE(bytes);
+}
+
+void SampleReader::LoadBlock(std::int64_t start)
+{
+    blockStart_ = start;
+    block_.resize(static_cast<std::size_t>(kBlockBytes));
+    blockSize_ = file_->ReadAt(start, block_.data(), block_.size());
+}
+
+void SampleReader::ReadBytes(std::int64_t at, std::uint8_t* out, std::size_t size)
+{
+    std::memset(out, 0, size);
+    if (!file_)
+        return;
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::int64_t inBody = at + static_cast<std::int64_t>(i);
+        if (inBody < 0 || inBody >= span_.presentBytes)
+            continue;
+        const std::int64_t inFile = span_.offset + inBody;
+        if (blockStart_ < 0 || inFile < blockStart_ || inFile >= blockStart_ + kBlockBytes)
+            LoadBlock(inFile - inFile % kBlockBytes);
+        const auto inBlock = static_cast<std::size_t>(inFile - blockStart_);
+        if (inBlock < blockSize_)
+            out[i] = block_[inBlock];
+    }
+}
+
+bool IsSameFile(FileSystem& files, const WaveState& state)
+{
+    if (state.WavePath.empty())
+        return !state.File;
+    return files.QueryFile(state.WavePath) == state.File;
+}
+
+std::optional<SampleReader> OpenSampleReader(FileSystem& files, const WaveState& state)
+{
+    if (!IsSameFile(files, state))
+        return std::nullopt;
+    if (state.Samples.presentBytes <= 0)
+        return SampleReader();
+    std::unique_ptr<InputFile> file = files.OpenForReading(state.WavePath);
+    if (!file)
+        return std::nullopt;
+    return SampleReader(std::move(file), state.Samples);
+}
+
+}  // namespace kelvorin
