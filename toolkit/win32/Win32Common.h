@@ -1,0 +1,43 @@
+#pragma once
+
+// What the Win32 toolkit's windows and controls share: the window classes,
+// the list of open windows, UTF-16 text and the screen's density. Internal to
+// the backend.
+
+#include "toolkit/Twips.h"
+
+#include "platform/WideText.h"
+
+#include <string>
+#include <vector>
+
+namespace kelvorin::win32 {
+
+inline constexpr wchar_t kFormClass[] = L"KelvorinForm";
+inline constexpr wchar_t kPictureClass[] = L"KelvorinPicture";
+
+// Every top-level window the toolkit made and has not yet seen destroyed; the
+// message loop offers each message to them for dialog keys.
+std::vector<HWND>& OpenWindows();
+
+std::wstring Wide(const std::string& utf8);
+
+struct ScreenDensity {
+    int x = 96;
+    int y = 96;
+};
+
+ScreenDensity QueryScreenDensity();
+
+RECT ToPixels(const TwipsRect& twips, ScreenDensity density);
+
+// The per-monitor calls came with Windows 10 1607; before it, and for a
+// program that declares no per-monitor awareness, the screen's one density
+// holds for every window.
+ScreenDensity QueryWindowDensity(HWND hwnd);
+
+// The frame around a client rectangle, its borders and caption as wide as
+// they are drawn at that density.
+RECT FrameAround(RECT client, DWORD style, DWORD exStyle, ScreenDensity density);
+
+}  // namespace kelvorin::win32

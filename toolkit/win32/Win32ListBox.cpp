@@ -1,0 +1,224 @@
+#include "Win32ListBox.h"
+
+#include "Win32Common.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kelvorin {
+
+ListBox::ListBox(HWND hwnd, const ListSettings& settings)
+    : hwnd_(hwnd),
+      copyCaption_(win32::Wide(settings.copyCaption)),
+      selectAllCaption_(win32::Wide(settings.selectAllCaption))
+{
+    if (hwnd_ == nullptr)
+        return;
+    SetPropW(hwnd_, kListProperty, this);
+    listProcedure_ =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Procedure)));
+}
+
+void ListBox::AppendItem(std::string_view text)
+{
+    text_.append(text);
+    ends_.push_back(text_.size());
+    if (hwnd_ != nullptr && IsWindowVisible(hwnd_))
+        Sync();
+}
+
+void ListBox::Clear()
+{
+    text_.clear();
+    ends_.clear();
+    if (hwnd_ != nullptr)
+        SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
+}
+
+void ListBox::Sync()
+{
+    if (hwnd_ != nullptr)
+        SendMessageW(hwnd_, LB_SETCOUNT, ends_.size(), 0);
+}
+
+void ListBox::SetFont(HFONT font)
+{
+    if (hwnd_ == nullptr)
+        return;
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (const HDC dc = GetDC(hwnd_)) {
+        const HGDIOBJ previous = SelectObject(dc, font);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, previous);
+        ReleaseDC(hwnd_, dc);
+        if (metrics.tmHeight > 0)
+            SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, metrics.tmHeight);
+    }
+    font_ = font;
+}
+
+void ListBox::Draw(const DRAWITEMSTRUCT& item) const
+{
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    if (item.itemID < ends_.size()) {
+        const std::size_t begin = item.itemID == 0 ? 0 : ends_[item.itemID - 1];
+        const std::wstring line =
+            win32::ToWide(std::string_view(text_).substr(begin, ends_[item.itemID] - begin)).value_or(L"\uFFFD");
+        const HGDIOBJ previousFont = font_ != nullptr ? SelectObject(item.hDC, font_) : nullptr;
+        SetBkMode(item.hDC, TRANSPARENT);
+        SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        RECT r = item.rcItem;
+        r.left += 2;
+        DrawTextW(item.hDC, line.c_str(), static_cast<int>(line.size()), &r,
+                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
+        if (previousFont != nullptr)
+            SelectObject(item.hDC, previousFont);
+    }
+    if ((item.itemState & ODS_FOCUS) != 0)
+        DrawFocusRect(item.hDC, &item.rcItem);
+}
+
+std::string_view ListBox::Line(std::size_t row) const
+{
+    const std::size_t begin = row == 0 ? 0 : ends_[row - 1];
+    return std::string_view(text_).substr(begin, ends_[row] - begin);
+}
+
+std::wstring ListBox::WideLine(WPARAM row) const
+{
+    return win32::ToWide(Line(static_cast<std::size_t>(row))).value_or(L"\uFFFD");
+}
+
+std::vector<int> ListBox::RowsToCopy() const
+{
+    const LRESULT count = SendMessageW(hwnd_, LB_GETSELCOUNT, 0, 0);
+    std::vector<int> rows(count > 0 ? static_cast<std::size_t>(count) : 0);
+    if (!rows.empty())
+        SendMessageW(hwnd_, LB_GETSELITEMS, rows.size(), reinterpret_cast<LPARAM>(rows.data()));
+    std::sort(rows.begin(), rows.end());
+    if (rows.empty()) {
+        rows.resize(ends_.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i] = static_cast<int>(i);
+    }
+    return rows;
+}
+
+void ListBox::CopyLines() const
+{
+    std::string joined;
+    bool first = true;
+    for (const int row : RowsToCopy()) {
+        if (row < 0 || static_cast<std::size_t>(row) >= ends_.size())
+            continue;
+        if (!first)
+            joined += "\r\n";
+        first = false;
+        joined += Line(static_cast<std::size_t>(row));
+    }
+    const std::wstring text = win32::ToWide(joined).value_or(L"");
+    PutOnClipboard(text);
+}
+
+void ListBox::PutOnClipboard(const std::wstring& text) const
+{
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    if (memory == nullptr)
+        return;
+    if (void* bytes = GlobalLock(memory)) {
+        std::memcpy(bytes, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+        GlobalUnlock(memory);
+    }
+    if (!OpenClipboard(hwnd_)) {
+        GlobalFree(memory);
+        return;
+    }
+    EmptyClipboard();
+    if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr)
+        GlobalFree(memory);  // the clipboard owns it only once it took it
+    CloseClipboard();
+}
+
+void ListBox::ShowContextMenu(LPARAM at) const
+{
+    POINT point = {GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    if (point.x == -1 && point.y == -1) {
+        RECT line{};
+        const LRESULT caret = SendMessageW(hwnd_, LB_GETCARETINDEX, 0, 0);
+        if (caret == LB_ERR || SendMessageW(hwnd_, LB_GETITEMRECT, caret, reinterpret_cast<LPARAM>(&line)) == LB_ERR)
+            GetClientRect(hwnd_, &line);
+        point = {line.left, line.bottom};
+        ClientToScreen(hwnd_, &point);
+    }
+    const HMENU menu = CreatePopupMenu();
+    if (menu == nullptr)
+        return;
+    AppendMenuW(menu, MF_STRING, kCopy, copyCaption_.c_str());
+    AppendMenuW(menu, MF_STRING, kSelectAll, selectAllCaption_.c_str());
+    const UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, point.x, point.y, 0, hwnd_, nullptr));
+    DestroyMenu(menu);
+    if (chosen == kCopy)
+        CopyLines();
+    else if (chosen == kSelectAll)
+        SelectAll();
+}
+
+bool ListBox::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) const
+{
+    switch (message) {
+    case LB_GETTEXTLEN:
+        result = wParam < ends_.size() ? static_cast<LRESULT>(WideLine(wParam).size()) : LB_ERR;
+        return true;
+    case LB_GETTEXT: {
+        if (wParam >= ends_.size() || lParam == 0) {
+            result = LB_ERR;
+            return true;
+        }
+        const std::wstring line = WideLine(wParam);
+        std::memcpy(reinterpret_cast<wchar_t*>(lParam), line.c_str(), (line.size() + 1) * sizeof(wchar_t));
+        result = static_cast<LRESULT>(line.size());
+        return true;
+    }
+    case WM_COPY:
+        CopyLines();
+        return true;
+    case WM_KEYDOWN: {
+        const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+        if (ctrl && (wParam == 'C' || wParam == VK_INSERT)) {
+            CopyLines();
+            return true;
+        }
+        if (ctrl && wParam == 'A') {
+            SelectAll();
+            return true;
+        }
+        return false;
+    }
+    case WM_CONTEXTMENU:
+        ShowContextMenu(lParam);
+        return true;
+    default:
+        return false;
+    }
+}
+
+LRESULT CALLBACK ListBox::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto* self = static_cast<const ListBox*>(GetPropW(hwnd, kListProperty));
+    if (self == nullptr)
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    const WNDPROC next = self->listProcedure_;
+    LRESULT result = 0;
+    if (self->Handle(message, wParam, lParam, result))
+        return result;
+    if (message == WM_NCDESTROY)
+        RemovePropW(hwnd, kListProperty);
+    return CallWindowProcW(next, hwnd, message, wParam, lParam);
+}
+
+}  // namespace kelvorin

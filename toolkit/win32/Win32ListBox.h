@@ -1,0 +1,79 @@
+#pragma once
+
+#include "toolkit/ListControl.h"
+#include "toolkit/WindowToolkit.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvorin {
+
+// The list control over a LISTBOX that holds no strings of its own
+// (LBS_NODATA): the lines live in one block here and are drawn as they come
+// into view, so a report of millions of lines costs one count, not millions
+// of insertions. No sorting, a vertical scroll bar, and the exact height
+// asked for rather than whole lines.
+//
+// The control is subclassed so that it still gives out its text: LB_GETTEXT
+// and LB_GETTEXTLEN for screen readers and other programs, and Ctrl+C, Ctrl+A,
+// WM_COPY and a context menu for the user.
+class ListBox final : public ListControl {
+public:
+    static constexpr DWORD kStyle =
+        WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_EXTENDEDSEL;
+
+    ListBox(HWND hwnd, const ListSettings& settings);
+
+    void AppendItem(std::string_view text) override;
+    void Clear() override;
+
+    // Tells the control how many lines there are; the rest it asks for.
+    void Sync();
+
+    void SetFont(HFONT font);
+    void Draw(const DRAWITEMSTRUCT& item) const;
+
+    HWND Handle() const { return hwnd_; }
+
+private:
+    static constexpr wchar_t kListProperty[] = L"KelvorinList";
+    enum Command : UINT_PTR { kCopy = 1, kSelectAll = 2 };
+
+    std::string_view Line(std::size_t row) const;
+    std::wstring WideLine(WPARAM row) const;
+
+    // The selected rows in order, or every row when none is selected.
+    std::vector<int> RowsToCopy() const;
+
+    // Lines joined with CR LF, as Windows programs paste them.
+    void CopyLines() const;
+
+    void PutOnClipboard(const std::wstring& text) const;
+
+    void SelectAll() const { SendMessageW(hwnd_, LB_SETSEL, TRUE, -1); }
+
+    // At the mouse, or for the menu key and Shift+F10 below the focused line.
+    void ShowContextMenu(LPARAM at) const;
+
+    // Answers what the control cannot, having no strings; passes on the rest.
+    bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) const;
+
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    HWND hwnd_;
+    WNDPROC listProcedure_ = nullptr;
+    std::wstring copyCaption_;
+    std::wstring selectAllCaption_;
+    HFONT font_ = nullptr;
+    std::string text_;
+    std::vector<std::size_t> ends_;  // where each line ends in text_
+};
+
+}  // namespace kelvorin

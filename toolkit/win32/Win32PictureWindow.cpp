@@ -1,0 +1,109 @@
+#include "Win32PictureWindow.h"
+
+#include "Win32Common.h"
+
+namespace kelvorin {
+
+PictureWindow::PictureWindow(HWND parent, const RECT& rect, int id, Colour background, bool sunken,
+                             const std::string& name)
+{
+    hwnd_ = CreateWindowExW(sunken ? WS_EX_CLIENTEDGE : 0, win32::kPictureClass, win32::Wide(name).c_str(),
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect.left, rect.top, rect.right - rect.left,
+                            rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                            GetModuleHandleW(nullptr), this);
+    RECT client{};
+    if (hwnd_ != nullptr)
+        GetClientRect(hwnd_, &client);
+    image_ = std::make_unique<Win32PlotImage>(client.right - client.left, client.bottom - client.top, background);
+    image_->SetChangedHandler([this] {
+        if (hwnd_ != nullptr)
+            InvalidateRect(hwnd_, nullptr, FALSE);
+    });
+}
+
+void PictureWindow::Move(const RECT& rect)
+{
+    if (hwnd_ == nullptr)
+        return;
+    MoveWindow(hwnd_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    image_->Resize(client.right - client.left, client.bottom - client.top);
+}
+
+LRESULT CALLBACK PictureWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<PictureWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<PictureWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;  // the image covers the whole client area
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        const HDC dc = BeginPaint(hwnd, &paint);
+        if (self != nullptr)
+            self->CopyImageTo(dc);
+        EndPaint(hwnd, &paint);
+        return 0;
+    }
+    case WM_PRINTCLIENT:  // PrintWindow, and whoever wants the picture in a DC of its own
+        if (self != nullptr)
+            self->CopyImageTo(reinterpret_cast<HDC>(wParam));
+        return 0;
+    case WM_LBUTTONDOWN:
+        SetFocus(hwnd);  // a click takes the focus, as a tab stop should
+        return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+        return 0;
+    case WM_NCPAINT:
+        DefWindowProcW(hwnd, message, wParam, lParam);
+        if (GetFocus() == hwnd)
+            DrawFocusFrame(hwnd);
+        return 0;
+    case WM_NCDESTROY:
+        if (self != nullptr)
+            self->hwnd_ = nullptr;
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void PictureWindow::CopyImageTo(HDC dc) const
+{
+    if (image_ == nullptr)
+        return;
+    const int w = static_cast<int>(image_->PlotWidth());
+    const int h = static_cast<int>(image_->PlotHeight());
+    BitBlt(dc, 0, 0, w, h, image_->Dc(), 0, 0, SRCCOPY);
+}
+
+void PictureWindow::DrawFocusFrame(HWND hwnd)
+{
+    RECT window{};
+    RECT client{};
+    GetWindowRect(hwnd, &window);
+    GetClientRect(hwnd, &client);
+    MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const int edge = client.left - window.left;  // the border's width
+    if (edge <= 0)
+        return;
+    const HDC dc = GetWindowDC(hwnd);
+    if (dc == nullptr)
+        return;
+    RECT frame = {0, 0, window.right - window.left, window.bottom - window.top};
+    const HBRUSH highlight = GetSysColorBrush(COLOR_HIGHLIGHT);
+    for (int i = 0; i < edge; ++i) {
+        FrameRect(dc, &frame, highlight);
+        InflateRect(&frame, -1, -1);
+    }
+    ReleaseDC(hwnd, dc);
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,306 @@
+#include "Win32Window.h"
+
+#include "Win32ListBox.h"
+#include "Win32PictureWindow.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace kelvorin {
+
+namespace {
+
+constexpr int kFirstControlId = 100;
+constexpr int kFontPoints = 9;
+
+int CALLBACK NoteFontFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
+{
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+bool HasFontFamily(HDC dc, const wchar_t* family)
+{
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(wanted.lfFaceName, family, LF_FACESIZE);
+    bool found = false;
+    EnumFontFamiliesExW(dc, &wanted, NoteFontFamily, reinterpret_cast<LPARAM>(&found), 0);
+    return found;
+}
+
+// A Japanese UI font where the system has one: Windows' own, then the IPA
+// fonts a Linux system under Wine offers. Without any, the system's GUI font,
+// which on a Japanese Windows is Japanese too.
+HFONT CreateReportFont(int pixelsPerInch)
+{
+    static const wchar_t* const kFamilies[] = {L"Meiryo UI", L"MS UI Gothic", L"Yu Gothic UI", L"IPAPGothic",
+                                               L"IPAGothic", L"Noto Sans CJK JP"};
+    const HDC screen = GetDC(nullptr);
+    HFONT font = nullptr;
+    for (const wchar_t* family : kFamilies) {
+        if (screen != nullptr && HasFontFamily(screen, family)) {
+            LOGFONTW logFont{};
+            logFont.lfHeight = -MulDiv(kFontPoints, pixelsPerInch, 72);
+            logFont.lfWeight = FW_NORMAL;
+            logFont.lfCharSet = SHIFTJIS_CHARSET;
+            logFont.lfQuality = DEFAULT_QUALITY;
+            lstrcpynW(logFont.lfFaceName, family, LF_FACESIZE);
+            font = CreateFontIndirectW(&logFont);
+            if (font != nullptr)
+                break;
+        }
+    }
+    if (screen != nullptr)
+        ReleaseDC(nullptr, screen);
+    return font;
+}
+
+// The first of the dropped files, as UTF-8.
+std::optional<std::string> FirstDroppedFile(HDROP drop)
+{
+    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    if (length == 0)
+        return std::nullopt;
+    std::wstring path(length + 1, L'\0');
+    if (DragQueryFileW(drop, 0, path.data(), length + 1) == 0)
+        return std::nullopt;
+    path.resize(length);
+    return win32::ToUtf8(path);
+}
+
+}  // namespace
+
+Win32Window::Win32Window(const WindowSettings& settings)
+    : clientArea_(settings.clientArea), density_(win32::QueryScreenDensity())
+{
+    // Client area at its place on the screen; the frame goes around it.
+    const RECT frame = win32::FrameAround(win32::ToPixels(clientArea_, density_), kStyle, kExStyle, density_);
+    hwnd_ = CreateWindowExW(kExStyle, win32::kFormClass, win32::Wide(settings.caption).c_str(), kStyle, frame.left,
+                            frame.top, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                            GetModuleHandleW(nullptr), this);
+    if (hwnd_ != nullptr) {
+        win32::OpenWindows().push_back(hwnd_);
+        FitToOwnDensity();
+    }
+    font_ = CreateReportFont(density_.y);
+}
+
+Win32Window::~Win32Window()
+{
+    if (hwnd_ != nullptr)
+        DestroyWindow(hwnd_);
+    pictures_.clear();
+    if (font_ != nullptr)
+        DeleteObject(font_);
+}
+
+ListControl& Win32Window::AddList(const ListSettings& settings)
+{
+    const HWND list = AddControl(WS_EX_CLIENTEDGE, L"LISTBOX", settings.name, ListBox::kStyle, settings.rect);
+    lists_.push_back(std::make_unique<ListBox>(list, settings));
+    lists_.back()->SetFont(Font());
+    return *lists_.back();
+}
+
+void Win32Window::AddButton(const ButtonSettings& settings, std::function<void()> onClick)
+{
+    const int id = NextId();
+    AddControl(0, L"BUTTON", settings.caption, settings.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, settings.rect,
+               id);
+    if (settings.isDefault)
+        defaultId_ = id;
+    clicks_.push_back({id, std::move(onClick)});
+}
+
+PictureControl& Win32Window::AddPicture(const PictureSettings& settings)
+{
+    pictures_.push_back(std::make_unique<PictureWindow>(hwnd_, win32::ToPixels(settings.rect, density_), NextId(),
+                                                        settings.background, settings.sunkenBorder, settings.name));
+    pictureRects_.push_back(settings.rect);
+    return pictures_.back()->Image();
+}
+
+void Win32Window::SetDropHandler(std::function<void(const std::string& path)> onDrop)
+{
+    onDrop_ = std::move(onDrop);
+    if (hwnd_ != nullptr)
+        DragAcceptFiles(hwnd_, onDrop_ ? TRUE : FALSE);
+}
+
+void Win32Window::Show()
+{
+    if (!loaded_) {
+        loaded_ = true;
+        if (onLoad_)
+            onLoad_();
+    }
+    if (hwnd_ == nullptr)
+        return;
+    for (const auto& list : lists_)
+        list->Sync();
+    // Focus rectangles show from the start, not only once a key is
+    // pressed: the window opens for the keyboard as much as the mouse.
+    SendMessageW(hwnd_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    ShowWindow(hwnd_, SW_SHOWDEFAULT);
+    UpdateWindow(hwnd_);
+    if (const HWND first = GetNextDlgTabItem(hwnd_, nullptr, FALSE))
+        SetFocus(first);
+}
+
+LRESULT CALLBACK Win32Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<Win32Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self != nullptr) {
+        LRESULT result = 0;
+        if (self->Handle(message, wParam, lParam, result))
+            return result;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+int Win32Window::NextId() { return kFirstControlId + nextId_++; }
+
+HWND Win32Window::AddControl(DWORD exStyle, const wchar_t* windowClass, const std::string& text, DWORD style,
+                             const TwipsRect& twips, int id)
+{
+    if (id == 0)
+        id = NextId();
+    const RECT r = win32::ToPixels(twips, density_);
+    const HWND control = CreateWindowExW(exStyle, windowClass, win32::Wide(text).c_str(),
+                                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, r.left, r.top, r.right - r.left,
+                                         r.bottom - r.top, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                         GetModuleHandleW(nullptr), nullptr);
+    if (control != nullptr) {
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
+        controls_.push_back({control, twips});
+    }
+    return control;
+}
+
+void Win32Window::FitToOwnDensity()
+{
+    const win32::ScreenDensity own = win32::QueryWindowDensity(hwnd_);
+    if (own.x == density_.x && own.y == density_.y)
+        return;
+    density_ = own;
+    const RECT frame = win32::FrameAround(win32::ToPixels(clientArea_, density_), kStyle, kExStyle, density_);
+    SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Window::ChangeDensity(win32::ScreenDensity density, const RECT& suggested)
+{
+    density_ = density;
+    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    const HFONT previousFont = font_;
+    font_ = CreateReportFont(density_.y);
+    for (const auto& [control, twips] : controls_) {
+        const RECT r = win32::ToPixels(twips, density_);
+        MoveWindow(control, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
+    }
+    for (const auto& list : lists_)
+        list->SetFont(Font());
+    for (std::size_t i = 0; i < pictures_.size(); ++i)
+        pictures_[i]->Move(win32::ToPixels(pictureRects_[i], density_));
+    if (previousFont != nullptr)
+        DeleteObject(previousFont);
+    if (!pictures_.empty() && onPictureResize_)
+        onPictureResize_();
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void Win32Window::Click(int id)
+{
+    for (const auto& [buttonId, onClick] : clicks_) {
+        if (buttonId == id && onClick)
+            onClick();
+    }
+}
+
+bool Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    switch (message) {
+    case WM_COMMAND:
+        // Escape through the dialog keys, Ctrl+W through the accelerator.
+        if (LOWORD(wParam) == IDCANCEL) {
+            PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+            return true;
+        }
+        if (HIWORD(wParam) == BN_CLICKED) {
+            // IsDialogMessage turns Enter into the default button's click,
+            // or into IDOK when no default button is known.
+            Click(LOWORD(wParam) == IDOK ? defaultId_ : LOWORD(wParam));
+            return true;
+        }
+        return false;
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        for (const auto& list : lists_) {
+            if (list->Handle() == item.hwndItem) {
+                list->Draw(item);
+                result = TRUE;
+                return true;
+            }
+        }
+        return false;
+    }
+    case WM_DPICHANGED:
+        ChangeDensity({LOWORD(wParam), HIWORD(wParam)}, *reinterpret_cast<const RECT*>(lParam));
+        result = 0;
+        return true;
+    case WM_DROPFILES: {
+        const auto drop = reinterpret_cast<HDROP>(wParam);
+        const std::optional<std::string> path = FirstDroppedFile(drop);
+        DragFinish(drop);
+        if (path && onDrop_)
+            onDrop_(*path);
+        return true;
+    }
+    case DM_GETDEFID:
+        result = defaultId_ != 0 ? MAKELRESULT(defaultId_, DC_HASDEFID) : 0;
+        return true;
+    case DM_SETDEFID:
+        defaultId_ = static_cast<int>(wParam);
+        result = TRUE;
+        return true;
+    case WM_ACTIVATE:
+        // A plain window does not keep its focused control across
+        // deactivation as a dialog does; keep it here.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focus = GetFocus();
+            if (focus != nullptr && IsChild(hwnd_, focus))
+                lastFocus_ = focus;
+        } else {
+            const HWND target = lastFocus_ != nullptr && IsWindow(lastFocus_)
+                                    ? lastFocus_
+                                    : GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+            if (target != nullptr)
+                SetFocus(target);
+        }
+        result = 0;
+        return true;
+    case WM_DESTROY: {
+        auto& open = win32::OpenWindows();
+        open.erase(std::remove(open.begin(), open.end(), hwnd_), open.end());
+        if (open.empty())
+            PostQuitMessage(0);  // closing the last window ends the program
+        return false;
+    }
+    case WM_NCDESTROY:
+        hwnd_ = nullptr;
+        return false;
+    default:
+        return false;
+    }
+}
+
+}  // namespace kelvorin
