@@ -55,23 +55,19 @@ private:
 };
 
 // 16-bit stereo, the layout with two passes, over a file of the declared
-// length. Kept across runs.
-const WaveState& Stereo16State(std::int32_t samples)
-{
-    static std::map<std::int32_t, std::unique_ptr<WaveState>> states;
-    auto& state = states[samples];
-    if (!state) {
-        state = std::make_unique<WaveState>();
-        state->HeaderOK = true;
-        state->WaveFormat.Channels = 2;
-        state->WaveFormat.BitsPerSample = 16;
-        state->DataLength = samples;
-        const std::int64_t bytes = std::int64_t{samples} * 2;
-        state->Wave16 = SampleStore<std::int16_t>(
-            samples, std::make_shared<SampleFile>(std::make_shared<RampFile>(bytes), 0, bytes, nullptr, ""));
+// length, and a reader over it.
+struct Stereo16 {
+    explicit Stereo16(std::int32_t samples)
+        : samples(std::make_unique<RampFile>(std::int64_t{samples} * 2), SampleSpan{0, std::int64_t{samples} * 2})
+    {
+        state.HeaderOK = true;
+        state.WaveFormat.Channels = 2;
+        state.WaveFormat.BitsPerSample = 16;
+        state.DataLength = samples;
     }
-    return *state;
-}
+    WaveState state;
+    SampleReader samples;
+};
 
 void SetCounters(benchmark::State& run, std::int64_t width)
 {
@@ -81,11 +77,11 @@ void SetCounters(benchmark::State& run, std::int64_t width)
 
 void BM_DrawWave(benchmark::State& run)
 {
-    const WaveState& state = Stereo16State(static_cast<std::int32_t>(run.range(0)));
+    Stereo16 file(static_cast<std::int32_t>(run.range(0)));
     NullPicture picture(static_cast<float>(run.range(1)));
-    DrawWave(state, picture);
+    DrawWave(file.state, &file.samples, picture);
     for (auto _ : run)
-        DrawWave(state, picture);
+        DrawWave(file.state, &file.samples, picture);
     benchmark::DoNotOptimize(picture.Sum());
     SetCounters(run, run.range(1));
 }
@@ -98,11 +94,11 @@ BENCHMARK(BM_DrawWave)->ArgsProduct({{1000, 1000000000}, {437, 4096}})->ArgNames
 // The same into the window's image: the real cost of drawing the strip.
 void BM_DrawWaveIntoImage(benchmark::State& run)
 {
-    const WaveState& state = Stereo16State(static_cast<std::int32_t>(run.range(0)));
+    Stereo16 file(static_cast<std::int32_t>(run.range(0)));
     QtPlotImage picture(QSize(static_cast<int>(run.range(1)), 100));
-    DrawWave(state, picture);
+    DrawWave(file.state, &file.samples, picture);
     for (auto _ : run)
-        DrawWave(state, picture);
+        DrawWave(file.state, &file.samples, picture);
     SetCounters(run, run.range(1));
 }
 

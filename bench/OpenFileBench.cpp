@@ -4,7 +4,8 @@
 // cache warm (each file is opened once before timing).
 //   KELVORIN_BENCH_DIR  where the files go (default /tmp/kelvorin-bench)
 #include "WaveBuilder.h"
-#include "inspect/CheckWaveHeader.h"
+#include "inspect/ReportFormatter.h"
+#include "inspect/SampleReader.h"
 #include "plot/DrawWave.h"
 
 #if KELVORIN_BENCH_QT
@@ -24,11 +25,6 @@
 namespace kelvorin {
 namespace {
 
-class NullList final : public ListControl {
-public:
-    void AppendItem(std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
-    void Clear() override {}
-};
 
 // A data chunk of `dataBytes` after a consistent header, written in pieces so
 // that making a gigabyte takes no gigabyte of memory.
@@ -84,9 +80,12 @@ std::string FileFor(const benchmark::State& run)
 
 void InspectAndDraw(const std::string& path, benchmark::State& run)
 {
-    NullList list;
-    WaveState state;
-    CheckWaveHeader(path, state, list, LocalFileSystem());
+    // The report's lines are made, as the window makes them, and dropped.
+    struct : LineSink {
+        void AppendLine(std::string_view) override {}
+    } lines;
+    ReportFormatter report(lines);
+    const WaveState state = StateOf(WalkWaveFile(path, LocalFileSystem(), report));
 #if KELVORIN_BENCH_QT
     QtPlotImage picture(QSize(437, 100));
 #else
@@ -99,7 +98,8 @@ void InspectAndDraw(const std::string& path, benchmark::State& run)
         void DrawTo(float, float, Colour) override {}
     } picture;
 #endif
-    DrawWave(state, picture);
+    std::optional<SampleReader> samples = OpenSampleReader(LocalFileSystem(), state);
+    DrawWave(state, samples ? &*samples : nullptr, picture);
     if (!state.HeaderOK)
         run.SkipWithError("inspection failed");
 }

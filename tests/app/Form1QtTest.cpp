@@ -4,8 +4,8 @@
 #include "PlotRows.h"
 #include "RecordingList.h"
 #include "RecordingSoundService.h"
-#include "app/Form1.h"
-#include "inspect/CheckWaveHeader.h"
+#include "app/window/Form1.h"
+#include "app/window/CheckWaveHeader.h"
 #include "toolkit/qt/QtToolkit.h"
 
 #include <QAction>

@@ -4,7 +4,8 @@
 #include "RecordingList.h"
 #include "RecordingSoundService.h"
 #include "WaveBuilder.h"
-#include "app/Form1.h"
+#include "app/window/CheckWaveHeader.h"
+#include "app/window/Form1.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ public:
         void ClearPlot() override { owner_.events.push_back("clear plot"); }
         void DrawSegment(float, float, float, float, Colour) override { owner_.events.push_back("draw"); }
         void SetPen(float, float) override {}
-        void DrawTo(float, float, Colour) override {}
+        void DrawTo(float, float, Colour) override { owner_.events.push_back("trace"); }
 
     private:
         RecordingToolkit& owner_;
@@ -124,7 +125,7 @@ TEST(Form1Test, InspectsAndDrawsOnceBeforeTheWindowAppears)
     form.Show();
     form.Show();
 
-    EXPECT_EQ(files.opens, 1);
+    EXPECT_EQ(files.opens, 2) << "once for the walk, once for the picks";
     EXPECT_TRUE(form.State().HeaderOK);
     EXPECT_EQ(toolkit.list.lines.front(), "ファイル名－ a.wav");
     ASSERT_FALSE(toolkit.events.empty());
@@ -149,12 +150,45 @@ TEST(Form1Test, DrawsTheSameStateAgainWhenThePictureIsMadeAnew)
 
     // The report stays; the picks are read from the file again, which is let
     // go of once they are drawn.
-    EXPECT_EQ(files.opens, 2);
+    EXPECT_EQ(files.opens, 3);
     EXPECT_EQ(files.openFiles, 0);
     EXPECT_EQ(toolkit.list.lines, lines);
     std::vector<std::string> drawing = firstDrawing;
     drawing.erase(std::remove(drawing.begin(), drawing.end(), "show"), drawing.end());
     EXPECT_EQ(toolkit.events, drawing);
+}
+
+// A file changed after it was inspected is not what the report describes:
+// a redraw gives the centre line only, and Play inspects it again first, as
+// a dropped file is, so the sound never plays under an old report.
+TEST(Form1Test, ChangedFileIsNotDrawnAndIsInspectedAgainBeforeItPlays)
+{
+    RecordingToolkit toolkit;
+    MemoryFileSystem files;
+    files.AddFile("a.wav", WaveBuilder().Header(ConsistentFormat(1, 8000, 8)).Data({1, 2, 3, 4}).Build());
+    RecordingSoundService sound;
+    Form1 form(toolkit, files, sound, "a.wav");
+    form.Show();
+    const auto firstReport = toolkit.list.lines;
+    files.AddFile("a.wav", WaveBuilder().Header(ConsistentFormat(2, 8000, 16)).Data({1, 2, 3, 4, 5, 6, 7, 8}).Build(),
+                  {2025, 6, 7, 8, 9, 10});
+    toolkit.events.clear();
+
+    toolkit.resize();
+    EXPECT_EQ(toolkit.events, (std::vector<std::string>{"clear plot", "draw"})) << "the centre line only";
+    EXPECT_EQ(toolkit.list.lines, firstReport);
+
+    toolkit.click();
+    RecordingList expected;
+    WaveState fresh;
+    CheckWaveHeader("a.wav", fresh, expected, files);
+    EXPECT_EQ(toolkit.list.lines, expected.lines);
+    EXPECT_EQ(form.State().WaveFormat.Channels, 2);
+    EXPECT_EQ(sound.stops, 1);
+    EXPECT_EQ(sound.played, std::vector<std::string>{"a.wav"});
+
+    toolkit.click();
+    EXPECT_EQ(toolkit.list.clears, 1) << "an unchanged file is not inspected again";
 }
 
 struct PressRow {
@@ -228,8 +262,9 @@ TEST_P(FormDragDropTest, InspectsTheDroppedFileAsAtStart)
     EXPECT_EQ(form.State().HeaderOK, fresh.HeaderOK);
     EXPECT_EQ(form.State().DataLength, fresh.DataLength);
     EXPECT_EQ(form.State().WaveFormat.Channels, fresh.WaveFormat.Channels);
-    EXPECT_EQ(form.State().Wave8.size(), fresh.Wave8.size());
-    EXPECT_EQ(form.State().Wave16.size(), fresh.Wave16.size()) << "nothing of the first file's samples is left";
+    EXPECT_EQ(form.State().Samples.offset, fresh.Samples.offset);
+    EXPECT_EQ(form.State().Samples.presentBytes, fresh.Samples.presentBytes)
+        << "nothing of the first file's samples is left";
     ASSERT_FALSE(toolkit.events.empty());
     EXPECT_EQ(toolkit.events.front(), "clear plot");
     EXPECT_EQ(std::count(toolkit.events.begin(), toolkit.events.end(), "draw") > 0, row.drawn);

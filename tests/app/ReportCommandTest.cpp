@@ -4,9 +4,9 @@
 #include "MemoryFileSystem.h"
 #include "ReportLines.h"
 #include "WaveBuilder.h"
-#include "app/InOrderWorkers.h"
-#include "app/ReportCommand.h"
-#include "app/ReportJson.h"
+#include "app/report/InOrderWorkers.h"
+#include "app/report/ReportCommand.h"
+#include "app/report/JsonWriter.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -173,6 +173,15 @@ TEST_P(ReportManyFilesTest, PrintsEachReportInTurn)
 }
 
 const std::string kHeadA = "==> a.wav <==\n";
+
+// ASCII text as UTF-16 LE with its byte-order mark, as a Windows editor saves a list.
+std::string Utf16(const std::string& ascii)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char c : ascii)
+        bytes += std::string{c, '\0'};
+    return bytes;
+}
 const std::string kHeadB = "\n==> b.wav <==\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,6 +220,19 @@ INSTANTIATE_TEST_SUITE_P(
         ManyRow{"a_dash_after_the_options_is_a_path", {"--", "-", "a.wav"}, "", 1,
                 "==> - <==\nWAVEファイルが異常です\nファイルを開けません－ -\n\n" + kHeadA + kCanonicalText,
                 "kelvorin-report: -: No such file or directory\n"},
+        ManyRow{"list_in_utf8_with_its_mark", {"--files-from", "-"}, "\xEF\xBB\xBF" "a.wav\nb.wav\n", 0,
+                kHeadA + kCanonicalText + kHeadB + kEightBitText, ""},
+        ManyRow{"list_in_utf16_with_its_mark", {"--files-from", "-"}, Utf16("a.wav\r\nb.wav\r\n"), 0,
+                kHeadA + kCanonicalText + kHeadB + kEightBitText, ""},
+        ManyRow{"nul_ended_list_in_utf16", {"--files-from", "-", "-0"}, Utf16("a.wav\0b.wav\0"s), 0,
+                kHeadA + kCanonicalText + kHeadB + kEightBitText, ""},
+        ManyRow{"utf16_beyond_the_basic_plane", {"--files-from", "-"}, Utf16("a.wav\n") + "\x3D\xD8\x00\xDE\n\x00"s,
+                1, kHeadA + kCanonicalText + "\n==> \U0001F600 <==\nWAVEファイルが異常です\nファイルを開けません－ \U0001F600\n",
+                "kelvorin-report: \U0001F600: No such file or directory\n"},
+        ManyRow{"first_bytes_that_are_no_mark_stay", {"--files-from", "-"}, "\xEF\n" "a.wav\n", 1,
+                "==> \uFFFD <==\nWAVEファイルが異常です\nファイルを開けません－ \uFFFD\n\n" + kHeadA + kCanonicalText,
+                "kelvorin-report: \uFFFD: No such file or directory\n"},
+        ManyRow{"short_jobs", {"-j", "2", "b.wav", "a.wav"}, "", 0, "==> b.wav <==\n" + kEightBitText + "\n" + kHeadA + kCanonicalText, ""},
         ManyRow{"order_kept_under_jobs", {"--jobs", "3", "b.wav", "gone.wav", "a.wav", "bad.wav"}, "", 1,
                 "==> b.wav <==\n" + kEightBitText + "\n==> gone.wav <==\n" + kGoneText + "\n" + kHeadA +
                     kCanonicalText + "\n==> bad.wav <==\n" + kNoRiffText,
@@ -408,14 +430,14 @@ struct WrongCallRow {
 
 class ReportWrongCallTest : public testing::TestWithParam<WrongCallRow> {};
 
-TEST_P(ReportWrongCallTest, ExitsWithTwoAndTheUsage)
+// One line that says what is wrong, and one that says where the usage is.
+TEST_P(ReportWrongCallTest, ExitsWithTwoAndSaysWhatIsWrong)
 {
     Report report;
     const Outcome outcome = report.Run(GetParam().arguments);
     EXPECT_EQ(outcome.status, kExitUsage);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n')), GetParam().message);
-    EXPECT_NE(outcome.err.find("\nusage: kelvorin-report [OPTIONS] PATH...\n"), std::string::npos);
+    EXPECT_EQ(outcome.err, GetParam().message + "\nTry 'kelvorin-report --help' for the usage.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -434,6 +456,9 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCallRow{"plot_of_a_list", {"--plot=o.png", "--files-from", "-"}, "kelvorin-report: --plot takes one PATH, and no --files-from"},
         WrongCallRow{"plot_not_named_png", {"--plot", "o.jpg", "a.wav"}, "kelvorin-report: the picture's name must end in .png, not 'o.jpg'"},
         WrongCallRow{"size_without_plot", {"--size", "10x10", "a.wav"}, "kelvorin-report: --size needs '--plot OUT.png'"},
+        WrongCallRow{"short_jobs_without_a_value", {"a.wav", "-j"}, "kelvorin-report: a value must follow '--jobs'"},
+        WrongCallRow{"short_flag_with_a_value", {"-0x", "a.wav"}, "kelvorin-report: this option takes no value: '-0x'"},
+        WrongCallRow{"two_faults_give_one_line", {"--all", "--jobs=0", "a.wav"}, "kelvorin-report: unknown option '--all'"},
         WrongCallRow{"size_out_of_range", {"--plot", "o.png", "--size=0x10", "a.wav"},
                      "kelvorin-report: the size must be WxH, each side from 1 to 8192, not '0x10'"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -481,7 +506,8 @@ TEST_P(ReportPlotTest, WritesThePictureOrFailsWithThree)
     Report report;
     std::string asked;
     if (row.encoderThere)
-        report.encodePlot = [&](const WaveState& state, int width, int height) -> std::optional<std::string> {
+        report.encodePlot = [&](const WaveState& state, FileSystem&, int width,
+                                int height) -> std::optional<std::string> {
             asked = std::to_string(width) + "x" + std::to_string(height) + (state.HeaderOK ? " ok" : " rejected");
             return "PNG of " + asked;
         };

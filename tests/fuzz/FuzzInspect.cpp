@@ -3,7 +3,8 @@
 // walk or allocation sized by a declared length is a finding; so is a drawing
 // call outside the picture.
 #include "MemoryFileSystem.h"
-#include "inspect/CheckWaveHeader.h"
+#include "inspect/ReportFormatter.h"
+#include "inspect/SampleReader.h"
 #include "plot/DrawWave.h"
 
 #include <cmath>
@@ -11,10 +12,9 @@
 
 namespace {
 
-class CountingList final : public kelvorin::ListControl {
+class CountingLines final : public kelvorin::LineSink {
 public:
-    void AppendItem(std::string_view text) override { bytes += text.size() + 1; }
-    void Clear() override { bytes = 0; }
+    void AppendLine(std::string_view text) override { bytes += text.size() + 1; }
     std::size_t bytes = 0;
 };
 
@@ -49,17 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     kelvorin::MemoryFileSystem files;
     files.AddFile("fuzz.wav", std::vector<std::uint8_t>(data, data + size));
-    CountingList list;
-    kelvorin::WaveState state;
-    kelvorin::CheckWaveHeader("fuzz.wav", state, list, files);
-    if (files.openFiles > 1)
-        std::abort();  // only the stores may keep the file, for the plot
+    CountingLines lines;
+    kelvorin::ReportFormatter report(lines);
+    const kelvorin::WaveState state = kelvorin::StateOf(kelvorin::WalkWaveFile("fuzz.wav", files, report));
+    if (files.openFiles != 0)
+        std::abort();  // the walk lets go of the file on every path
 
     for (const float width : {1.0f, 2.0f, 437.0f, 4096.0f}) {
         BoundsCheckingPicture picture(width, 100);
-        kelvorin::DrawWave(state, picture);
+        std::optional<kelvorin::SampleReader> samples = kelvorin::OpenSampleReader(files, state);
+        kelvorin::DrawWave(state, samples ? &*samples : nullptr, picture);
     }
-    kelvorin::CloseSampleFile(state);
     if (files.openFiles != 0)
         std::abort();  // the file must be let go of on every path
     return 0;

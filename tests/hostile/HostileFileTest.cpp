@@ -22,10 +22,10 @@ constexpr float kHeight = 100;
 
 // The number of trace segments a plot drew, after checking that every
 // point lies inside the picture.
-int CountTraceSegments(const WaveState& state)
+int CountTraceSegments(InspectedFile& run)
 {
     RecordingPicture picture(kWidth, kHeight);
-    DrawWave(state, picture);
+    DrawFromFile(run.state, run.files, picture);
     int segments = 0;
     for (const PictureCall& call : picture.calls) {
         EXPECT_TRUE(call.x2 >= 0 && call.x2 <= kWidth && call.y2 >= 0 && call.y2 <= kHeight) << call;
@@ -49,14 +49,14 @@ class HostileFileTest : public testing::TestWithParam<HostileRow> {};
 TEST_P(HostileFileTest, GivesItsReportAndAPlotInsideThePicture)
 {
     const HostileRow& row = GetParam();
-    const Inspection run(row.file);
+    InspectedFile run(row.file);
     ASSERT_GE(run.lines().size(), 4u);
     EXPECT_EQ(Lines(run.lines().begin() + 4, run.lines().end()), row.report);
     EXPECT_TRUE(run.state.HeaderOK);
     EXPECT_EQ(run.state.DataLength, row.dataLength);
     EXPECT_LE(run.files.bytesRead, static_cast<std::int64_t>(row.file.size()) + 64 * 1024)
         << "no byte is read twice, and nothing past the file";
-    EXPECT_EQ(CountTraceSegments(run.state), row.traceSegments);
+    EXPECT_EQ(CountTraceSegments(run), row.traceSegments);
 }
 
 Bytes Stereo16WithChunk(const char* id, std::int32_t size)
@@ -149,7 +149,7 @@ TEST(TruncatedFileTest, EveryPrefixGivesAReportThatMatchesItsLength)
     ASSERT_EQ(whole.size(), 70u);
     for (std::size_t length = 0; length <= whole.size(); ++length) {
         SCOPED_TRACE("length " + std::to_string(length));
-        const Inspection run(Bytes(whole.begin(), whole.begin() + static_cast<long>(length)));
+        InspectedFile run(Bytes(whole.begin(), whole.begin() + static_cast<long>(length)));
         if (length <= 44) {
             EXPECT_EQ(run.lines(), Lines{"WAVEファイルが異常です"});
             EXPECT_EQ(run.files.opens, 0);
@@ -157,15 +157,15 @@ TEST(TruncatedFileTest, EveryPrefixGivesAReportThatMatchesItsLength)
         }
         EXPECT_TRUE(run.state.HeaderOK);
         EXPECT_EQ(run.state.DataLength, 8);
-        EXPECT_EQ(run.state.Wave16.size(), 8);
-        EXPECT_EQ(run.state.Wave16.PresentBytes(), std::min<std::size_t>(length - 44, 16));
+        EXPECT_EQ(run.state.Samples.presentBytes, static_cast<std::int64_t>(std::min<std::size_t>(length - 44, 16)));
         // A value cut in two keeps its low byte, which here is the whole value.
         const auto present = static_cast<int>(std::min<std::size_t>(length - 44, 16));
+        SampleReader samples = run.Samples();
         for (int k = 0; k < 8; ++k)
-            EXPECT_EQ(run.state.Wave16[k], 2 * k < present ? k + 1 : 0) << "sample " << k;
+            EXPECT_EQ(samples.ReadInt16(k), 2 * k < present ? k + 1 : 0) << "sample " << k;
         // The LIST header is read only when 10 bytes are left after the data.
         EXPECT_EQ(run.lines().size(), length >= 70 ? 17u : 14u);
-        EXPECT_EQ(CountTraceSegments(run.state), 2 * 437);
+        EXPECT_EQ(CountTraceSegments(run), 2 * 437);
     }
 }
 

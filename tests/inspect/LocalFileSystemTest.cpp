@@ -1,9 +1,8 @@
 // The file layer on the real disk: what counts as a readable file, the size
 // and the local modification time.
-#include "RecordingList.h"
 #include "RecordingPicture.h"
 #include "WaveBuilder.h"
-#include "inspect/CheckWaveHeader.h"
+#include "Inspection.h"
 #include "inspect/FileSystem.h"
 #include "plot/DrawWave.h"
 
@@ -65,9 +64,9 @@ TEST_F(LocalFileSystemTest, InspectionOfWhatIsNotARegularFileReadsNothing)
     // A pipe with no writer would block a plain open or read forever;
     // /dev/zero would never end.
     for (const std::string& path : {dir_.string(), fifo, std::string("/dev/zero")}) {
-        RecordingList list;
+        RecordingLines list;
         WaveState state;
-        CheckWaveHeader(path, state, list, LocalFileSystem());
+        WalkWithReport(path, state, list, LocalFileSystem());
         EXPECT_EQ(list.lines, (std::vector<std::string>{"WAVEファイルが異常です", "ファイルを開けません－ " + path}));
         EXPECT_FALSE(state.HeaderOK);
     }
@@ -84,9 +83,9 @@ TEST_F(LocalFileSystemTest, InspectionLeavesTheFileAsItWas)
     const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 
-    RecordingList list;
+    RecordingLines list;
     WaveState state;
-    CheckWaveHeader(path, state, list, LocalFileSystem());
+    WalkWithReport(path, state, list, LocalFileSystem());
     ASSERT_TRUE(state.HeaderOK);
 
     struct stat st {};
@@ -157,9 +156,9 @@ TEST_F(LocalFileSystemTest, SizeBeyondFourGigabytesIsReportedWhole)
         Write("big.wav", WaveBuilder().Header(ConsistentFormat(2, 44100, 16)).Chunk("junk", -1, {}).Build());
     // A sparse file: 5 GiB of size, almost no disk.
     ASSERT_EQ(truncate(path.c_str(), 5LL << 30), 0);
-    RecordingList list;
+    RecordingLines list;
     WaveState state;
-    CheckWaveHeader(path, state, list, LocalFileSystem());
+    WalkWithReport(path, state, list, LocalFileSystem());
     ASSERT_GE(list.lines.size(), 2u);
     EXPECT_EQ(list.lines[1], "ファイルサイズ－ 5368709120");
     EXPECT_TRUE(state.HeaderOK);
@@ -222,15 +221,14 @@ TEST_F(LocalFileSystemTest, InspectionAndPlotReadAboutTheSameWhateverTheDataSize
     for (const std::string& path : {small, liar, sparse}) {
         SCOPED_TRACE(path);
         CountingFileSystem files;
-        RecordingList list;
+        RecordingLines list;
         WaveState state;
-        CheckWaveHeader(path, state, list, files);
+        WalkWithReport(path, state, list, files);
         ASSERT_TRUE(state.HeaderOK);
         // A window of the walk for each chunk header, at most two here.
         EXPECT_LE(files.bytesRead, 2 * 64 * 1024) << "the walk reads no sample";
         RecordingPicture picture(437, 100);
-        DrawWave(state, picture);
-        CloseSampleFile(state);
+        DrawFromFile(state, files, picture);
         EXPECT_LE(files.bytesRead, 2 * 64 * 1024 + 2 * 437 * 4096) << "the plot reads a block at most for each pick";
     }
 }

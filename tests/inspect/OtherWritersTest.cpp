@@ -1,8 +1,7 @@
 // Files that other tools write (sox, ffmpeg, libsndfile's sndfile-convert),
 // made at test time: every chunk is listed by its real id, the data chunk is
 // found, and the playing time agrees with what soxi reads from the file.
-#include "RecordingList.h"
-#include "inspect/CheckWaveHeader.h"
+#include "Inspection.h"
 
 #include <gtest/gtest.h>
 
@@ -74,9 +73,9 @@ TEST_P(OtherWritersTest, ListsTheRealChunksAndTheirPlayingTime)
     const std::string makeLog = RunForOutput(make);
     ASSERT_TRUE(fs::exists(path)) << row.command << "\n" << makeLog;
 
-    RecordingList list;
+    RecordingLines list;
     WaveState state;
-    CheckWaveHeader(path, state, list, LocalFileSystem());
+    WalkWithReport(path, state, list, LocalFileSystem());
     ASSERT_TRUE(state.HeaderOK);
 
     std::string ids;

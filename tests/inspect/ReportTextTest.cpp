@@ -1,4 +1,5 @@
 #include "inspect/ChunkIdText.h"
+#include "inspect/PathText.h"
 #include "inspect/ReportText.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ TEST(FormatDateTimeTest, PadsEveryField)
 
 struct ChunkIdRow {
     const char* name;
-    std::uint8_t id[4];
+    std::array<std::uint8_t, 4> id;
     const char* text;
 };
 
@@ -72,6 +73,46 @@ INSTANTIATE_TEST_SUITE_P(
                     ChunkIdRow{"lead_byte_last", {'a', 'b', 'c', 0x82}, "abc\uFFFD"},
                     ChunkIdRow{"lead_without_trail", {0x82, 0x0A, 'a', 'b'}, "\uFFFD\uFFFDab"},
                     ChunkIdRow{"unassigned_single", {0x80, 0xA0, 0xFD, 0xFF}, "\uFFFD\uFFFD\uFFFD\uFFFD"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The shown path: well-formed UTF-8 as it is; each run of bytes that is not,
+// and each control character, one U+FFFD; so no name can split a line or
+// reach a terminal as an escape sequence.
+struct ShownPathRow {
+    const char* name;
+    std::string path;
+    std::string shown;
+    bool utf8;
+};
+
+void PrintTo(const ShownPathRow& row, std::ostream* os) { *os << row.name; }
+
+class ShowPathTest : public testing::TestWithParam<ShownPathRow> {};
+
+TEST_P(ShowPathTest, ShowsUtf8AndReplacesTheRest)
+{
+    EXPECT_EQ(ShowPath(GetParam().path), GetParam().shown);
+    EXPECT_EQ(IsUtf8(GetParam().path), GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ShowPathTest,
+    testing::Values(
+        ShownPathRow{"ascii", "a/b.wav", "a/b.wav", true},
+        ShownPathRow{"japanese_and_emoji", "\u97F3/\U0001F600.wav", "\u97F3/\U0001F600.wav", true},
+        ShownPathRow{"largest_code_point", "\xF4\x8F\xBF\xBF", "\U0010FFFF", true},
+        ShownPathRow{"overlong_slash", "a\xC0\xAF" "b", "a\uFFFDb", false},
+        ShownPathRow{"overlong_three_bytes", "\xE0\x80\xAF", "\uFFFD", false},
+        ShownPathRow{"overlong_four_bytes", "\xF0\x8F\xBF\xBF", "\uFFFD", false},
+        ShownPathRow{"surrogate", "x\xED\xA0\x80y", "x\uFFFDy", false},
+        ShownPathRow{"past_u10ffff", "\xF4\x90\x80\x80", "\uFFFD", false},
+        ShownPathRow{"five_byte_form", "\xF8\x88\x80\x80\x80", "\uFFFD", false},
+        ShownPathRow{"cut_at_the_end", "a.wav\xE3\x81", "a.wav\uFFFD", false},
+        ShownPathRow{"cut_before_ascii", "\xE3\x81" "b", "\uFFFDb", false},
+        ShownPathRow{"lone_continuation", "\x80", "\uFFFD", false},
+        ShownPathRow{"c0_controls", "a\tb\nc\x1b[0m", "a\uFFFDb\uFFFDc\uFFFD[0m", true},
+        ShownPathRow{"delete_and_c1", "a\x7F" "b\xC2\x85" "c\xC2\x9F", "a\uFFFDb\uFFFDc\uFFFD", true},
+        ShownPathRow{"c1_edge_is_shown", "\xC2\xA0", "\u00A0", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,11 +1,9 @@
 // DrawWave against a recording picture: the exact calls, the sample picked for
 // each column, the levels, and that no pick ever leaves the store.
-#include "MemoryFileSystem.h"
-#include "RecordingList.h"
+#include "Inspection.h"
 #include "RecordingPicture.h"
 #include "StoreFiles.h"
 #include "WaveBuilder.h"
-#include "inspect/CheckWaveHeader.h"
 #include "plot/DrawWave.h"
 
 #include <gtest/gtest.h>
@@ -23,16 +21,13 @@ namespace {
 
 using Picks = std::vector<std::int64_t>;
 
-// Loads a file through the real inspection, as the window does.
-WaveState InspectFile(const std::vector<std::uint8_t>& bytes)
-{
-    MemoryFileSystem files;
-    files.AddFile("/w.wav", bytes);
-    RecordingList list;
-    WaveState state;
-    CheckWaveHeader("/w.wav", state, list, files);
-    return state;
-}
+// Walks a file through the real inspection and draws it, as the window does.
+struct Drawn {
+    explicit Drawn(const std::vector<std::uint8_t>& bytes) : run(bytes) {}
+    void Into(PictureControl& picture) { DrawFromFile(run.state, run.files, picture); }
+    InspectedFile run;
+    const WaveState& state = run.state;
+};
 
 // Sample k holds k + 1. At these heights a sample's level is its value (8-bit)
 // or its value plus 32768 (16-bit), so the y of a call names the picked index,
@@ -61,12 +56,6 @@ std::vector<std::uint8_t> IndexedSamples(int bits, int count)
     return bytes;
 }
 
-std::vector<PictureCall> CentreLineCalls(float width, float height)
-{
-    return {PictureCall::Clear(), PictureCall::Segment(0, height / 2, width, height / 2, kWhite),
-            PictureCall::Pen(0, height / 2)};
-}
-
 void AppendPass(std::vector<PictureCall>& calls, int bits, const Picks& picks, Colour colour)
 {
     for (std::size_t i = 0; i < picks.size(); ++i)
@@ -90,16 +79,16 @@ class PickTest : public testing::TestWithParam<PickRow> {};
 TEST_P(PickTest, DrawsCentreLineThenOneSegmentPerColumnAndPass)
 {
     const PickRow& row = GetParam();
-    const WaveState state = InspectFile(WaveBuilder()
+    Drawn file(WaveBuilder()
                                             .Header(ConsistentFormat(row.channels, 8000, row.bits))
                                             .Data(IndexedSamples(row.bits, row.samples))
                                             .Build());
-    ASSERT_TRUE(state.HeaderOK);
-    ASSERT_EQ(state.DataLength, row.samples);
+    ASSERT_TRUE(file.state.HeaderOK);
+    ASSERT_EQ(file.state.DataLength, row.samples);
     const float height = HeightFor(row.bits);
     RecordingPicture picture(row.width, height);
 
-    DrawWave(state, picture);
+    file.Into(picture);
 
     std::vector<PictureCall> expected = CentreLineCalls(row.width, height);
     AppendPass(expected, row.bits, row.first, kRed);
@@ -152,10 +141,10 @@ TEST(DrawWaveTest, CountNearInt32MaxPicksWithoutOverflow)
     state.WaveFormat.Channels = 1;
     state.WaveFormat.BitsPerSample = 8;
     state.DataLength = n;
-    state.Wave8 = StoreOver<std::uint8_t>(file, n, n);
+    SampleReader samples = ReaderOver(file, n);
     RecordingPicture picture(4, kHeight8);
 
-    DrawWave(state, picture);
+    DrawWave(state, &samples, picture);
 
     std::vector<PictureCall> expected = CentreLineCalls(4, kHeight8);
     for (std::size_t i = 0; i < picks.size(); ++i)
@@ -167,11 +156,11 @@ TEST(DrawWaveTest, CountNearInt32MaxPicksWithoutOverflow)
 // the centre line and nothing else.
 TEST(DrawWaveTest, WidthWithoutColumnsDrawsNoTrace)
 {
-    const WaveState state = InspectFile(
+    Drawn file(
         WaveBuilder().Header(ConsistentFormat(2, 8000, 16)).Data(IndexedSamples(16, 8)).Build());
     for (float width : {0.0f, 0.5f, -3.0f, std::numeric_limits<float>::quiet_NaN()}) {
         RecordingPicture picture(width, 100);
-        DrawWave(state, picture);
+        file.Into(picture);
         ASSERT_EQ(picture.calls.size(), 4u) << "width " << width;  // clear, line, pen, pen between passes
         EXPECT_EQ(picture.calls.back(), PictureCall::Pen(0, 50)) << "width " << width;
     }
@@ -194,11 +183,11 @@ TEST_P(LevelTest, PlacesSampleAtItsHeight)
     const std::vector<std::uint8_t> data =
         row.bits == 8 ? WaveBuilder::Bytes{static_cast<std::uint8_t>(row.sample)}
                       : Int16Samples({static_cast<std::int16_t>(row.sample)});
-    const WaveState state = InspectFile(WaveBuilder().Header(ConsistentFormat(1, 8000, row.bits)).Data(data).Build());
-    ASSERT_TRUE(state.HeaderOK);
+    Drawn file(WaveBuilder().Header(ConsistentFormat(1, 8000, row.bits)).Data(data).Build());
+    ASSERT_TRUE(file.state.HeaderOK);
     RecordingPicture picture(1, 100);
 
-    DrawWave(state, picture);
+    file.Into(picture);
 
     ASSERT_FALSE(picture.calls.empty());
     EXPECT_EQ(picture.calls.back(), PictureCall::To(1, row.y, kRed));
@@ -214,12 +203,11 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelTest,
 
 TEST(DrawWaveTest, RejectedFileLeavesPictureUntouched)
 {
-    const WaveState state =
-        InspectFile(WaveBuilder().Tag("RIFX").Int32(100).Tag("WAVE").Raw(WaveBuilder::Bytes(60)).Build());
-    ASSERT_FALSE(state.HeaderOK);
+    Drawn file(WaveBuilder().Tag("RIFX").Int32(100).Tag("WAVE").Raw(WaveBuilder::Bytes(60)).Build());
+    ASSERT_FALSE(file.state.HeaderOK);
     RecordingPicture picture(437, 100);
 
-    DrawWave(state, picture);
+    file.Into(picture);
 
     EXPECT_TRUE(picture.calls.empty());
 }
@@ -235,11 +223,11 @@ class CentreLineOnlyTest : public testing::TestWithParam<CentreOnlyRow> {};
 
 TEST_P(CentreLineOnlyTest, DrawsNoTrace)
 {
-    const WaveState state = InspectFile(GetParam().file);
-    ASSERT_TRUE(state.HeaderOK);
+    Drawn file(GetParam().file);
+    ASSERT_TRUE(file.state.HeaderOK);
     RecordingPicture picture(437, 100);
 
-    DrawWave(state, picture);
+    file.Into(picture);
 
     EXPECT_EQ(picture.calls, CentreLineCalls(437, 100));
 }
@@ -277,25 +265,9 @@ void PrintTo(const LayoutRow& row, std::ostream* out) { *out << row.name; }
 
 class StoreBoundsTest : public testing::TestWithParam<LayoutRow> {};
 
-WaveState MakeState(int bits, int channels, std::int32_t dataLength, int storeSize)
-{
-    WaveState state;
-    state.HeaderOK = true;
-    state.WaveFormat.Channels = static_cast<std::int16_t>(channels);
-    state.WaveFormat.BitsPerSample = static_cast<std::int16_t>(bits);
-    state.DataLength = dataLength;
-    const std::vector<std::uint8_t> samples = IndexedSamples(bits, storeSize);
-    const auto present = static_cast<std::int64_t>(samples.size());
-    if (bits == 8)
-        state.Wave8 = StoreOver<std::uint8_t>(FileOf(samples), storeSize, present);
-    else
-        state.Wave16 = StoreOver<std::int16_t>(FileOf(samples), storeSize, present);
-    return state;
-}
-
-// Every drawn level must be the level of an element of the store. An index
-// outside it reads as 0, which no element holds.
-TEST_P(StoreBoundsTest, NoPickLeavesTheStore)
+// Every drawn level must be the level of one of the chunk's samples: a pick
+// outside the chunk would read as 0, which no sample holds.
+TEST_P(StoreBoundsTest, NoPickLeavesTheChunk)
 {
     const LayoutRow& row = GetParam();
     const float height = HeightFor(row.bits);
@@ -305,30 +277,34 @@ TEST_P(StoreBoundsTest, NoPickLeavesTheStore)
     for (float w : {99.5f, 100.0f, 437.0f, 1000.0f, 1001.0f, 2047.5f, 3000.0f, 4096.0f})
         widths.push_back(w);
     std::string failures;
-    for (std::int32_t dataLength : {-5, 0, 1, 2, 3, 4, 5, 6, 1 << 30}) {
-        for (int storeSize = 0; storeSize <= 6; ++storeSize) {
-            const WaveState state = MakeState(row.bits, row.channels, dataLength, storeSize);
-            std::set<float> levels;
-            for (int k = 0; k < storeSize; ++k)
-                levels.insert(LevelOfPick(row.bits, k));
-            for (float w : widths) {
-                RecordingPicture picture(w, height);
-                DrawWave(state, picture);
-                int segments = 0;
-                for (const PictureCall& call : picture.calls) {
-                    if (call.kind != PictureCall::Kind::DrawTo)
-                        continue;
-                    ++segments;
-                    if (!levels.contains(call.y2) && failures.size() < 2000)
-                        failures += "n=" + std::to_string(dataLength) + " store=" + std::to_string(storeSize) +
-                                    " w=" + std::to_string(w) + " y=" + std::to_string(call.y2) + "\n";
-                }
-                const int columns = static_cast<int>(std::nearbyint(w));
-                const int expected = storeSize == 0 ? 0 : columns * row.channels;
-                if (segments != expected && failures.size() < 2000)
-                    failures += "n=" + std::to_string(dataLength) + " store=" + std::to_string(storeSize) +
-                                " w=" + std::to_string(w) + " segments=" + std::to_string(segments) + "\n";
+    for (std::int32_t dataLength : {-5, 0, 1, 2, 3, 4, 5, 6, 7}) {
+        WaveState state;
+        state.HeaderOK = true;
+        state.WaveFormat.Channels = static_cast<std::int16_t>(row.channels);
+        state.WaveFormat.BitsPerSample = static_cast<std::int16_t>(row.bits);
+        state.DataLength = dataLength;
+        const std::vector<std::uint8_t> bytes = IndexedSamples(row.bits, std::max(dataLength, 0));
+        std::set<float> levels;
+        for (int k = 0; k < dataLength; ++k)
+            levels.insert(LevelOfPick(row.bits, k));
+        for (float w : widths) {
+            SampleReader samples = ReaderOver(FileOf(bytes), static_cast<std::int64_t>(bytes.size()));
+            RecordingPicture picture(w, height);
+            DrawWave(state, &samples, picture);
+            int segments = 0;
+            for (const PictureCall& call : picture.calls) {
+                if (call.kind != PictureCall::Kind::DrawTo)
+                    continue;
+                ++segments;
+                if (!levels.contains(call.y2) && failures.size() < 2000)
+                    failures += "n=" + std::to_string(dataLength) + " w=" + std::to_string(w) +
+                                " y=" + std::to_string(call.y2) + "\n";
             }
+            const int columns = static_cast<int>(std::nearbyint(w));
+            const int expected = dataLength <= 0 ? 0 : columns * row.channels;
+            if (segments != expected && failures.size() < 2000)
+                failures += "n=" + std::to_string(dataLength) + " w=" + std::to_string(w) +
+                            " segments=" + std::to_string(segments) + "\n";
         }
     }
     EXPECT_EQ(failures, "");

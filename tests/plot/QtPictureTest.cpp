@@ -2,9 +2,8 @@
 // the traces' pixels, and a drawing that outlives hiding and showing.
 #include "MemoryFileSystem.h"
 #include "PlotRows.h"
-#include "RecordingList.h"
-#include "app/Form1Layout.h"
-#include "inspect/CheckWaveHeader.h"
+#include "app/window/Form1Layout.h"
+#include "Inspection.h"
 #include "plot/DrawWave.h"
 #include "toolkit/qt/QtPlotImage.h"
 #include "toolkit/qt/QtToolkit.h"
@@ -81,15 +80,12 @@ INSTANTIATE_TEST_SUITE_P(Colours, CrossingTest,
                          [](const testing::TestParamInfo<CrossingRow>& info) { return info.param.name; });
 
 // A file whose channels each hold one value throughout, inspected.
-WaveState InspectConstantFile(int bits, int channels, int first, int second)
-{
-    MemoryFileSystem files;
-    files.AddFile("/w.wav", ConstantWave(bits, channels, first, second));
-    RecordingList list;
-    WaveState state;
-    CheckWaveHeader("/w.wav", state, list, files);
-    return state;
-}
+struct ConstantFile {
+    ConstantFile(int bits, int channels, int first, int second) : run(ConstantWave(bits, channels, first, second)) {}
+    void Into(PictureControl& picture) { DrawFromFile(run.state, run.files, picture); }
+    InspectedFile run;
+    const WaveState& state = run.state;
+};
 
 constexpr QSize kStrip(437, 100);
 
@@ -109,11 +105,11 @@ class TraceTest : public testing::TestWithParam<TraceRow> {};
 TEST_P(TraceTest, DrawsTracesAtTheirRowsOverBlack)
 {
     const TraceRow& row = GetParam();
-    const WaveState state = InspectConstantFile(row.bits, row.channels, row.first, row.second);
-    ASSERT_TRUE(state.HeaderOK);
+    ConstantFile state(row.bits, row.channels, row.first, row.second);
+    ASSERT_TRUE(state.state.HeaderOK);
     QtPlotImage image(kStrip);
 
-    DrawWave(state, image);
+    state.Into(image);
 
     EXPECT_EQ(CompareRows(image.Image(), row.rows), "");
 }
@@ -133,10 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
 // stay one per logical column, and each line is one device pixel thin.
 TEST(QtPlotImageTest, ScaledScreenDrawsTheSameGeometryAtDeviceResolution)
 {
-    const WaveState state = InspectConstantFile(16, 2, -16384, 16384);
+    ConstantFile state(16, 2, -16384, 16384);
     QtPlotImage image(kStrip, kBlack, 2.0);
 
-    DrawWave(state, image);
+    state.Into(image);
 
     EXPECT_EQ(image.PlotWidth(), 437.0f);
     EXPECT_EQ(image.PlotHeight(), 100.0f);
@@ -164,11 +160,11 @@ QImage GrabDrawableArea(QWidget* form, QFrame* picture)
 
 TEST(QtPictureWidgetTest, DrawingMadeBeforeShowingSurvivesHideAndShow)
 {
-    const WaveState state = InspectConstantFile(16, 2, -16384, 16384);
+    ConstantFile state(16, 2, -16384, 16384);
     QtToolkit toolkit;
     auto window = toolkit.CreateWindow({"Form1", "Kelvorin", form1::kForm1});
     PictureControl& picture = window->AddPicture({"Picture1", form1::kPicture1, kBlack, true});
-    window->SetLoadHandler([&] { DrawWave(state, picture); });
+    window->SetLoadHandler([&] { state.Into(picture); });
     window->Show();
     QWidget* form = FindTopLevel("Form1");
     ASSERT_NE(form, nullptr);

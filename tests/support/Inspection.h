@@ -1,26 +1,53 @@
 #pragma once
 
 #include "MemoryFileSystem.h"
-#include "RecordingList.h"
-#include "inspect/CheckWaveHeader.h"
+#include "RecordingLines.h"
+#include "inspect/ReportFormatter.h"
+#include "inspect/SampleReader.h"
+#include "inspect/WaveState.h"
+#include "plot/DrawWave.h"
 
 #include <string>
 #include <vector>
 
 namespace kelvorin {
 
-// Runs the inspection over bytes held in memory under the name "test.wav".
-struct Inspection {
-    explicit Inspection(std::vector<std::uint8_t> bytes, const std::string& path = "test.wav")
+// Runs the walk with the report formatter over bytes held in memory under the
+// name "test.wav", as the window does: the lines, the state, the inspection.
+struct InspectedFile {
+    explicit InspectedFile(std::vector<std::uint8_t> bytes, const std::string& path = "test.wav")
     {
         files.AddFile(path, std::move(bytes));
-        CheckWaveHeader(path, state, list, files);
+        ReportFormatter report(lines_);
+        inspection = WalkWaveFile(path, files, report);
+        state = StateOf(inspection);
     }
 
+    const std::vector<std::string>& lines() const { return lines_.lines; }
+
+    // The samples as the plot reads them; the file stays open while it lives.
+    SampleReader Samples() { return OpenSampleReader(files, state).value(); }
+
     MemoryFileSystem files;
-    RecordingList list;
+    Inspection inspection;
     WaveState state;
-    const std::vector<std::string>& lines() const { return list.lines; }
+
+private:
+    RecordingLines lines_;
 };
+
+// The walk with the report formatter into `lines`, as the window runs it.
+inline void WalkWithReport(std::string_view argument, WaveState& state, RecordingLines& lines, FileSystem& files)
+{
+    ReportFormatter report(lines);
+    state = StateOf(WalkWaveFile(argument, files, report));
+}
+
+// Draws the state from the file, as the window does.
+inline void DrawFromFile(const WaveState& state, FileSystem& files, PictureControl& picture)
+{
+    std::optional<SampleReader> samples = OpenSampleReader(files, state);
+    DrawWave(state, samples ? &*samples : nullptr, picture);
+}
 
 }  // namespace kelvorin

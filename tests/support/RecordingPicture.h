@@ -71,4 +71,12 @@ private:
     float height_;
 };
 
+// What every drawing of an accepted file starts with: the strip cleared, the
+// white centre line, and the pen back at its left end.
+inline std::vector<PictureCall> CentreLineCalls(float width, float height)
+{
+    return {PictureCall::Clear(), PictureCall::Segment(0, height / 2, width, height / 2, kWhite),
+            PictureCall::Pen(0, height / 2)};
+}
+
 }  // namespace kelvorin

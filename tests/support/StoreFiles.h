@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inspect/SampleStore.h"
+#include "inspect/SampleReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,11 +53,25 @@ inline std::shared_ptr<SparseFile> FileOf(const std::vector<std::uint8_t>& bytes
     return file;
 }
 
-// A store of `count` samples over the first `present` bytes of `file`.
-template <typename Sample>
-SampleStore<Sample> StoreOver(std::shared_ptr<InputFile> file, std::int64_t count, std::int64_t present)
+// Reads a file that the test keeps hold of, to count its reads.
+class SharedFile final : public InputFile {
+public:
+    explicit SharedFile(std::shared_ptr<InputFile> file) : file_(std::move(file)) {}
+    std::int64_t Length() const override { return file_->Length(); }
+    std::size_t ReadAt(std::int64_t offset, std::uint8_t* out, std::size_t size) override
+    {
+        return file_->ReadAt(offset, out, size);
+    }
+    void AdviseRandomAccess() override { file_->AdviseRandomAccess(); }
+
+private:
+    std::shared_ptr<InputFile> file_;
+};
+
+// A reader over the first `present` bytes of `file`.
+inline SampleReader ReaderOver(std::shared_ptr<InputFile> file, std::int64_t present)
 {
-    return SampleStore<Sample>(count, std::make_shared<SampleFile>(std::move(file), 0, present, nullptr, ""));
+    return SampleReader(std::make_unique<SharedFile>(std::move(file)), SampleSpan{0, present});
 }
 
 }  // namespace kelvorin

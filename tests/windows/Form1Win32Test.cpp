@@ -4,7 +4,7 @@
 #include "RecordingList.h"
 #include "RecordingSoundService.h"
 #include "WaveBuilder.h"
-#include "app/Form1.h"
+#include "app/window/Form1.h"
 #include "inspect/CheckWaveHeader.h"
 #include "toolkit/win32/Win32Toolkit.h"
 #include "platform/WideText.h"

@@ -5,7 +5,7 @@
 #include "MemoryFileSystem.h"
 #include "RecordingSoundService.h"
 #include "WaveBuilder.h"
-#include "app/Form1.h"
+#include "app/window/Form1.h"
 #include "toolkit/win32/Win32Toolkit.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include "RecordingPicture.h"
 #include "ReportLines.h"
 #include "WaveBuilder.h"
+#include "StoreFiles.h"
 #include "plot/DrawWave.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,20 @@ Lines FileLines(std::size_t size)
 }
 
 const PcmFormat kStereo16 = ConsistentFormat(2, 44100, 16);
+
+struct Walked {
+    Lines lines;
+    WaveState state;
+};
+
+// The walk with the report formatter, on any disk.
+Walked WalkWithReport(const std::string& argument, FileSystem& files)
+{
+    RecordingLines lines;
+    ReportFormatter report(lines);
+    const WaveState state = StateOf(WalkWaveFile(argument, files, report));
+    return {lines.lines, state};
+}
 
 Bytes Repeat(std::size_t count, std::uint8_t value = 0) { return Bytes(count, value); }
 
@@ -63,9 +78,9 @@ Lines Float32MonoLines()
             "１秒あたりのバイト数－ 64000バイト", "最小データ長－ 4バイト", "サンプリングビット数－ 32ビット"};
 }
 
-TEST(CheckWaveHeaderTest, CanonicalFileGivesTheFourteenLines)
+TEST(WaveWalkTest, CanonicalFileGivesTheFourteenLines)
 {
-    const Inspection run(WaveBuilder().Header(kStereo16).Data(Repeat(176400)).Build());
+    InspectedFile run(WaveBuilder().Header(kStereo16).Data(Repeat(176400)).Build());
 
     EXPECT_EQ(run.lines(), (Lines{
                                "ファイル名－ test.wav",
@@ -85,10 +100,7 @@ TEST(CheckWaveHeaderTest, CanonicalFileGivesTheFourteenLines)
                            }));
     EXPECT_TRUE(run.state.HeaderOK);
     EXPECT_EQ(run.state.DataLength, 88200);
-    EXPECT_EQ(run.state.Wave16.size(), 88200);
-    EXPECT_EQ(run.files.openFiles, 1) << "the stores keep the file for the plot";
-    CloseSampleFile(run.state);
-    EXPECT_EQ(run.files.openFiles, 0);
+    EXPECT_EQ(run.files.openFiles, 0) << "the walk lets go of the file";
 }
 
 // The chunk walk: the lines that follow the format lines (a 16-bit stereo
@@ -108,7 +120,7 @@ class ChunkWalkTest : public testing::TestWithParam<WalkRow> {};
 TEST_P(ChunkWalkTest, ListsEveryChunkWalked)
 {
     const WalkRow& row = GetParam();
-    const Inspection run(row.file);
+    InspectedFile run(row.file);
     EXPECT_EQ(run.lines(), Concat(Concat(FileLines(row.file.size()), row.formatLines), row.walk));
     EXPECT_TRUE(run.state.HeaderOK);
     EXPECT_EQ(run.state.DataLength, row.dataLength);
@@ -260,7 +272,7 @@ class FormatLinesTest : public testing::TestWithParam<FormatRow> {};
 TEST_P(FormatLinesTest, DescribesTheFormatRecord)
 {
     const FormatRow& row = GetParam();
-    const Inspection run(WaveBuilder().Header(row.format).Data(Repeat(row.dataBytes)).Build());
+    InspectedFile run(WaveBuilder().Header(row.format).Data(Repeat(row.dataBytes)).Build());
     const Lines& lines = run.lines();
     ASSERT_GE(lines.size(), 4 + row.formatLines.size() + 4);
     EXPECT_EQ(Lines(lines.begin() + 4, lines.begin() + 4 + static_cast<long>(row.formatLines.size())),
@@ -400,10 +412,8 @@ TEST_P(RejectionTest, ReportsAndLeavesTheStateUnusable)
     if (!row.file.empty())
         files.AddFile("test.wav", row.file);
     files.AddUnreadable("locked.wav");
-    RecordingList list;
-    WaveState state;
-    CheckWaveHeader(row.argument, state, list, files);
-    EXPECT_EQ(list.lines, row.lines);
+    const auto [lines, state] = WalkWithReport(row.argument, files);
+    EXPECT_EQ(lines, row.lines);
     EXPECT_FALSE(state.HeaderOK);
     EXPECT_EQ(state.WavePath, row.argument);
     EXPECT_EQ(files.opens, row.opens);
@@ -456,12 +466,10 @@ TEST_P(WavePathTest, TakesAndShowsThePath)
     MemoryFileSystem files;
     if (!row.storedAs.empty())
         files.AddFile(row.storedAs, Canonical());
-    RecordingList list;
-    WaveState state;
-    CheckWaveHeader(row.argument, state, list, files);
+    const auto [lines, state] = WalkWithReport(row.argument, files);
     EXPECT_EQ(state.WavePath, row.wavePath);
-    ASSERT_FALSE(list.lines.empty());
-    EXPECT_EQ(list.lines[0], row.firstLine);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], row.firstLine);
     EXPECT_EQ(state.HeaderOK, !row.storedAs.empty());
 }
 
@@ -479,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "ファイル名－ a\uFFFD[31m\uFFFDb.wav"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CheckWaveHeaderTest, OpenFailingAfterTheQueryIsReportedAfterTheFileLines)
+TEST(WaveWalkTest, OpenFailingAfterTheQueryIsReportedAfterTheFileLines)
 {
     // The file can vanish between the size query and the open.
     class VanishingFiles final : public FileSystem {
@@ -491,120 +499,105 @@ TEST(CheckWaveHeaderTest, OpenFailingAfterTheQueryIsReportedAfterTheFileLines)
         bool Exists(const std::string&) override { return true; }
         std::unique_ptr<InputFile> OpenForReading(const std::string&, std::string*) override { return nullptr; }
     } files;
-    RecordingList list;
-    WaveState state;
-    CheckWaveHeader("test.wav", state, list, files);
-    EXPECT_EQ(list.lines, Concat(FileLines(100), {"ファイルを開けません－ test.wav"}));
+    const auto [lines, state] = WalkWithReport("test.wav", files);
+    EXPECT_EQ(lines, Concat(FileLines(100), {"ファイルを開けません－ test.wav"}));
     EXPECT_FALSE(state.HeaderOK);
 }
 
-TEST(CheckWaveHeaderTest, LoadsEightBitSamplesAndLeavesTheOtherStoreWithoutMemory)
+TEST(SampleReaderTest, ReadsEightBitSamplesAsUnsignedBytes)
 {
-    const Inspection run(
-        WaveBuilder().Header(ConsistentFormat(1, 8000, 8)).Data({0, 128, 255, 7, 9}).Build());
-    const WaveState& s = run.state;
-    ASSERT_EQ(s.Wave8.size(), 5);
-    EXPECT_EQ((std::vector<int>{s.Wave8[0], s.Wave8[1], s.Wave8[2], s.Wave8[3], s.Wave8[4]}),
-              (std::vector<int>{0, 128, 255, 7, 9}));
-    EXPECT_EQ(s.Wave16.size(), 2);
-    EXPECT_EQ(s.Wave16.PresentBytes(), 0u);
-    EXPECT_EQ(s.Wave16[1], 0);
+    InspectedFile run(WaveBuilder().Header(ConsistentFormat(1, 8000, 8)).Data({0, 128, 255, 7, 9}).Build());
+    ASSERT_EQ(run.state.DataLength, 5);
+    SampleReader samples = run.Samples();
+    std::vector<int> read;
+    for (int k = 0; k < 5; ++k)
+        read.push_back(samples.ReadUnsigned8(k));
+    EXPECT_EQ(read, (std::vector<int>{0, 128, 255, 7, 9}));
 }
 
-TEST(CheckWaveHeaderTest, DecodesSixteenBitSamplesAsSignedLittleEndian)
+TEST(SampleReaderTest, DecodesSixteenBitSamplesAsSignedLittleEndian)
 {
-    const Inspection run(WaveBuilder()
-                             .Header(ConsistentFormat(1, 8000, 16))
-                             .Data(Int16Samples({-32768, -1, 0, 1, 32767, 0x1234}))
-                             .Build());
-    const WaveState& s = run.state;
-    ASSERT_EQ(s.Wave16.size(), 6);
-    EXPECT_EQ((std::vector<int>{s.Wave16[0], s.Wave16[1], s.Wave16[2], s.Wave16[3], s.Wave16[4], s.Wave16[5]}),
-              (std::vector<int>{-32768, -1, 0, 1, 32767, 0x1234}));
+    InspectedFile run(WaveBuilder()
+                          .Header(ConsistentFormat(1, 8000, 16))
+                          .Data(Int16Samples({-32768, -1, 0, 1, 32767, 0x1234}))
+                          .Build());
+    ASSERT_EQ(run.state.DataLength, 6);
+    SampleReader samples = run.Samples();
+    std::vector<int> read;
+    for (int k = 0; k < 6; ++k)
+        read.push_back(samples.ReadInt16(k));
+    EXPECT_EQ(read, (std::vector<int>{-32768, -1, 0, 1, 32767, 0x1234}));
 }
 
-TEST(CheckWaveHeaderTest, DataChunkBeyondTheFileReadsAsZeroWithoutTakingItsDeclaredMemory)
+TEST(SampleReaderTest, DataChunkBeyondTheFileReadsAsZeroWithoutTakingItsDeclaredMemory)
 {
-    const Inspection run(
+    InspectedFile run(
         WaveBuilder().Header(kStereo16).Chunk("data", 0x7FFFFFFF, Int16Samples({5, -6, 7})).Raw({0x08}).Build());
-    const WaveState& s = run.state;
-    EXPECT_EQ(s.DataLength, 0x3FFFFFFF);
-    EXPECT_EQ(s.Wave16.size(), 0x3FFFFFFF);
-    EXPECT_EQ(s.Wave16.PresentBytes(), 7u) << "only the bytes the file holds";
-    EXPECT_EQ(s.Wave16[2], 7);
-    EXPECT_EQ(s.Wave16[3], 8) << "a value cut by the end of the file keeps its low byte";
-    EXPECT_EQ(s.Wave16[4], 0);
-    EXPECT_EQ(s.Wave16[0x3FFFFFFE], 0);
-    EXPECT_EQ(s.Wave8.size(), 0x7FFFFFFF);
-    EXPECT_EQ(s.Wave8.PresentBytes(), 0u);
+    EXPECT_EQ(run.state.DataLength, 0x3FFFFFFF);
+    EXPECT_EQ(run.state.Samples.presentBytes, 7) << "only the bytes the file holds";
+    SampleReader samples = run.Samples();
+    EXPECT_EQ(samples.ReadInt16(2), 7);
+    EXPECT_EQ(samples.ReadInt16(3), 8) << "a value cut by the end of the file keeps its low byte";
+    EXPECT_EQ(samples.ReadInt16(4), 0);
+    EXPECT_EQ(samples.ReadInt16(0x3FFFFFFE), 0);
 }
 
-TEST(CheckWaveHeaderTest, SecondDataChunkReplacesTheSamplesOfTheFirst)
+TEST(SampleReaderTest, SecondDataChunkReplacesTheSamplesOfTheFirst)
 {
-    const Inspection run(WaveBuilder()
-                             .Header(kStereo16)
-                             .Data(Int16Samples({1, 2, 3, 4}))
-                             .Data(Int16Samples({9, 8}))
-                             .Build());
-    ASSERT_EQ(run.state.Wave16.size(), 2);
-    EXPECT_EQ(run.state.Wave16[0], 9);
-    EXPECT_EQ(run.state.Wave16[1], 8);
+    InspectedFile run(WaveBuilder()
+                          .Header(kStereo16)
+                          .Data(Int16Samples({1, 2, 3, 4}))
+                          .Data(Int16Samples({9, 8}))
+                          .Build());
+    ASSERT_EQ(run.state.DataLength, 2);
+    SampleReader samples = run.Samples();
+    EXPECT_EQ(samples.ReadInt16(0), 9);
+    EXPECT_EQ(samples.ReadInt16(1), 8);
 }
 
 // The samples stay in the file until the plot asks for them.
-TEST(SampleReadsTest, InspectionReadsNoSampleAndThePlotOnlyItsPicks)
+TEST(SampleReaderTest, InspectionReadsNoSampleAndThePlotOnlyItsPicks)
 {
-    const Inspection run(
+    InspectedFile run(
         WaveBuilder().Header(kStereo16).Data(Repeat(4 << 20, 0x11)).Chunk("LIST", Repeat(4)).Build());
     ASSERT_EQ(run.lines().back(), "データ長－ 4");
     EXPECT_LE(run.files.bytesRead, 2 * 64 * 1024) << "a window at the start and one at the LIST chunk";
 
     const std::int64_t walked = run.files.bytesRead;
     RecordingPicture picture(437, 100);
-    DrawWave(run.state, picture);
+    DrawFromFile(run.state, run.files, picture);
     EXPECT_LE(run.files.bytesRead - walked, 2 * 437 * 4096) << "a block at most for each pick";
     EXPECT_GT(run.files.bytesRead, walked);
+    EXPECT_EQ(run.files.openFiles, 0) << "the drawing lets go of the file";
 }
 
-TEST(SampleReadsTest, FileCutShortBeforeThePlotReadsAsZeroWhereItIsGone)
+// A file changed since it was walked is not what the report describes: no
+// sample of it is drawn, only the centre line.
+TEST(SampleReaderTest, FileChangedSinceTheWalkGivesNoReader)
 {
-    const Bytes samples = Int16Samples(std::vector<std::int16_t>(16384, 0x4005));
-    Inspection run(WaveBuilder().Header(ConsistentFormat(1, 8000, 16)).Data(samples).Build());
-    run.files.Truncate("test.wav", 44 + samples.size() / 2 + 1);  // ends inside a value
+    InspectedFile cut(WaveBuilder().Header(ConsistentFormat(1, 8000, 16)).Data(Repeat(64, 1)).Build());
+    cut.files.Truncate("test.wav", 60);
+    EXPECT_FALSE(OpenSampleReader(cut.files, cut.state));
 
+    InspectedFile touched(WaveBuilder().Header(ConsistentFormat(1, 8000, 16)).Data(Repeat(64, 1)).Build());
+    touched.files.AddFile("test.wav", WaveBuilder().Header(ConsistentFormat(1, 8000, 16)).Data(Repeat(64, 2)).Build(),
+                          {2025, 1, 2, 3, 4, 5});
+    EXPECT_FALSE(OpenSampleReader(touched.files, touched.state));
     RecordingPicture picture(8, 100);
-    DrawWave(run.state, picture);
+    DrawFromFile(touched.state, touched.files, picture);
+    EXPECT_EQ(picture.calls, CentreLineCalls(8, 100));
 
-    std::vector<float> levels;
-    for (const PictureCall& call : picture.calls)
-        if (call.kind == PictureCall::Kind::DrawTo)
-            levels.push_back(call.y2);
-    // Columns 1-4 pick samples before the cut (up to 8191), 5-8 after it,
-    // which lie on the centre line.
-    const auto kept = static_cast<float>(0x4005 * 100.0 / 65536 + 50);
-    EXPECT_EQ(levels, (std::vector<float>{kept, kept, kept, kept, 50, 50, 50, 50}));
-    EXPECT_EQ(run.state.Wave16[8191], 0x4005);
-    EXPECT_EQ(run.state.Wave16[8192], 5) << "a value cut by the end keeps its low byte";
+    InspectedFile same(WaveBuilder().Header(ConsistentFormat(1, 8000, 16)).Data(Repeat(64, 1)).Build());
+    EXPECT_TRUE(OpenSampleReader(same.files, same.state));
 }
 
-TEST(SampleReadsTest, ClosedStoresOpenTheFileAgainWhenRead)
-{
-    const Inspection run(WaveBuilder().Header(kStereo16).Data(Int16Samples({7, -7})).Build());
-    CloseSampleFile(run.state);
-    ASSERT_EQ(run.files.openFiles, 0);
-    EXPECT_EQ(run.state.Wave16[1], -7);
-    EXPECT_EQ(run.files.openFiles, 1);
-    CloseSampleFile(run.state);
-    EXPECT_EQ(run.files.openFiles, 0);
-}
-
-TEST(CheckWaveHeaderTest, WalksAMillionEmptyChunksInOnePassOverTheFile)
+TEST(WaveWalkTest, WalksAMillionEmptyChunksInOnePassOverTheFile)
 {
     WaveBuilder builder;
     builder.Header(kStereo16);
     for (int i = 0; i < 1'000'000; ++i)
         builder.Chunk("junk", {});
-    const Inspection run(builder.Build());
+    InspectedFile run(builder.Build());
     // The last header has only its own 8 bytes after it, fewer than the 10
     // that the walk asks for, so it is not read.
     EXPECT_EQ(run.lines().size(), 10 + 3 * 999'999u);
