@@ -5,7 +5,7 @@
 #include "RecordingSoundService.h"
 #include "WaveBuilder.h"
 #include "app/window/Form1.h"
-#include "inspect/CheckWaveHeader.h"
+#include "app/window/CheckWaveHeader.h"
 #include "toolkit/win32/Win32Toolkit.h"
 #include "platform/WideText.h"
 

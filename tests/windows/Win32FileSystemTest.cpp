@@ -3,7 +3,7 @@
 // other programs hold open, and the local modification time.
 #include "RecordingList.h"
 #include "WaveBuilder.h"
-#include "inspect/CheckWaveHeader.h"
+#include "app/window/CheckWaveHeader.h"
 #include "inspect/FileSystem.h"
 #include "platform/WideText.h"
 

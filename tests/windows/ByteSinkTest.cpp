@@ -1,6 +1,7 @@
-// Report text on a console and into a file. The console is one of the test's
-// own: its screen is read back as the characters a person would see.
-#include "app/ConsoleOutput.h"
+// Report text on a console and into a file through the byte sinks. The
+// console is one of the test's own: its screen is read back as the
+// characters a person would see.
+#include "platform/ByteSink.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <memory>
 #include <string>
 
 namespace kelvorin {
@@ -74,44 +76,44 @@ protected:
 
 TEST_F(ConsoleOutputTest, ShowsTheTextOnTheConsoleLineByLine)
 {
-    TextOutput out(stream_);
-    ASSERT_TRUE(out.IsConsole());
-    out.Write(kFirstLine);
-    out.Write("\n");
-    out.Write(kSecondLine + "\n");
-    std::fflush(stream_);
+    const std::unique_ptr<ByteSink> out = HandleSink(console_);
+    ASSERT_TRUE(out->Write(kFirstLine));
+    ASSERT_TRUE(out->Write("\n"));
+    ASSERT_TRUE(out->Write(kSecondLine + "\n"));
     EXPECT_EQ(Row(0), kFirstLineWide);
     EXPECT_EQ(Row(1), kSecondLineWide);
 }
 
-TEST_F(ConsoleOutputTest, KeepsTheOrderOfTextAlreadyInTheStream)
-{
-    std::fputs("abc ", stream_);
-    PrintOutput(stream_, "%s %d\n", kSecondLine.c_str(), 7);
-    std::fflush(stream_);
-    EXPECT_EQ(Row(0), L"abc " + kSecondLineWide + L" 7");
-}
-
-TEST_F(ConsoleOutputTest, ShowsAConsoleHandlesTextToo)
-{
-    ASSERT_TRUE(WriteOutputToHandle(console_, kSecondLine + "\n"));
-    EXPECT_EQ(Row(0), kSecondLineWide);
-}
-
 // Into a file or a pipe: the UTF-8 bytes, unchanged, newline included.
-TEST(ConsoleOutputFileTest, WritesTheBytesAsTheyAre)
+TEST(FileHandleSinkTest, WritesTheBytesAsTheyAre)
 {
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    TextOutput out(file);
-    EXPECT_FALSE(out.IsConsole());
-    out.Write(kSecondLine);
-    out.Write("\n");
-    std::rewind(file);
+    wchar_t folder[MAX_PATH + 1] = {};
+    wchar_t name[MAX_PATH + 1] = {};
+    ASSERT_NE(GetTempPathW(MAX_PATH + 1, folder), 0u);
+    ASSERT_NE(GetTempFileNameW(folder, L"kvt", 0, name), 0u);
+    const HANDLE file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    {
+        const std::unique_ptr<ByteSink> out = HandleSink(file);
+        EXPECT_TRUE(out->Write(kSecondLine));
+        EXPECT_TRUE(out->Write("\n"));
+    }
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
     char bytes[64] = {};
-    const std::size_t n = std::fread(bytes, 1, sizeof bytes, file);
-    std::fclose(file);
+    DWORD n = 0;
+    ReadFile(file, bytes, sizeof bytes, &n, nullptr);
+    CloseHandle(file);
     EXPECT_EQ(std::string(bytes, n), kSecondLine + "\n");
+}
+
+// A write that goes nowhere is a failure with the system's reason, never a
+// silent success.
+TEST(FileHandleSinkTest, FailedWriteSaysSo)
+{
+    const std::unique_ptr<ByteSink> out = HandleSink(INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(out->Write("text"));
+    EXPECT_FALSE(out->Error().empty());
 }
 
 }  // namespace
