@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -160,6 +162,8 @@ struct ManyRow {
     std::string err;
 };
 
+void PrintTo(const ManyRow& row, std::ostream* os) { *os << row.name; }
+
 class ReportManyFilesTest : public testing::TestWithParam<ManyRow> {};
 
 TEST_P(ReportManyFilesTest, PrintsEachReportInTurn)
@@ -229,9 +233,11 @@ INSTANTIATE_TEST_SUITE_P(
         ManyRow{"utf16_beyond_the_basic_plane", {"--files-from", "-"}, Utf16("a.wav\n") + "\x3D\xD8\x00\xDE\n\x00"s,
                 1, kHeadA + kCanonicalText + "\n==> \U0001F600 <==\nWAVEファイルが異常です\nファイルを開けません－ \U0001F600\n",
                 "kelvorin-report: \U0001F600: No such file or directory\n"},
-        ManyRow{"first_bytes_that_are_no_mark_stay", {"--files-from", "-"}, "\xEF\n" "a.wav\n", 1,
-                "==> \uFFFD <==\nWAVEファイルが異常です\nファイルを開けません－ \uFFFD\n\n" + kHeadA + kCanonicalText,
-                "kelvorin-report: \uFFFD: No such file or directory\n"},
+        // U+FF21 begins with the first byte of the UTF-8 mark.
+        ManyRow{"first_bytes_that_are_no_mark_stay", {"--files-from", "-"}, "\uFF21.wav\na.wav\n", 1,
+                "==> \uFF21.wav <==\nWAVEファイルが異常です\nファイルを開けません－ \uFF21.wav\n\n" + kHeadA +
+                    kCanonicalText,
+                "kelvorin-report: \uFF21.wav: No such file or directory\n"},
         ManyRow{"short_jobs", {"-j", "2", "b.wav", "a.wav"}, "", 0, "==> b.wav <==\n" + kEightBitText + "\n" + kHeadA + kCanonicalText, ""},
         ManyRow{"order_kept_under_jobs", {"--jobs", "3", "b.wav", "gone.wav", "a.wav", "bad.wav"}, "", 1,
                 "==> b.wav <==\n" + kEightBitText + "\n==> gone.wav <==\n" + kGoneText + "\n" + kHeadA +
@@ -317,6 +323,8 @@ struct JsonRow {
     int status;
     const char* expected;  // the whole object
 };
+
+void PrintTo(const JsonRow& row, std::ostream* os) { *os << row.name; }
 
 class ReportJsonTest : public testing::TestWithParam<JsonRow> {};
 
@@ -420,6 +428,50 @@ TEST(ReportCommandTest, ModifiedTimeCarriesItsOffsetFromUtc)
     EXPECT_EQ(FormatIsoDateTime({2024, 6, 1, 0, 0, 0, 0}), "2024-06-01T00:00:00+00:00");
 }
 
+// A file of many chunks: its chunk and report lists outgrow memory and wait
+// in temporary files, alone and while another file's report is written.
+TEST(ReportCommandTest, ListsHeldInTemporaryFilesComeBackWhole)
+{
+    Report report;
+    WaveBuilder builder;
+    builder.Header(ConsistentFormat(2, 44100, 16));
+    for (int i = 0; i < 20000; ++i)
+        builder.Chunk("junk", {});
+    report.files.AddFile("many.wav", builder.Build());
+
+    const Outcome alone = report.Run({"--json", "many.wav"});
+    const nlohmann::json line = nlohmann::json::parse(alone.out);
+    EXPECT_EQ(line["chunks"].size(), 19999u);
+    EXPECT_EQ(line["chunks"][19998]["offset"], 36 + 8 * 19998);
+    EXPECT_EQ(line["report"].size(), 10 + 3 * 19999u);
+
+    for (const char* jobs : {"1", "2"}) {
+        const Outcome text = report.Run({"--jobs", jobs, "many.wav", "a.wav"});
+        EXPECT_EQ(text.out.size(), text.out.find("==> a.wav <==") + kHeadA.size() + kCanonicalText.size()) << jobs;
+        EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 1 + 10 + 3 * 19999 + 1 + 1 + 14) << jobs;
+        const Outcome json = report.Run({"--json", "--jobs", jobs, "many.wav", "a.wav"});
+        EXPECT_EQ(json.out.substr(0, json.out.find('\n') + 1), alone.out) << jobs;
+    }
+}
+
+TEST(SpillBufferTest, GivesBackEveryByteInOrderFromMemoryAndFile)
+{
+    SpillBuffer held(16);
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string piece = std::to_string(i) + ",";
+        held.Append(piece);
+        expected += piece;
+    }
+    EXPECT_TRUE(held.Spilled());
+    StringSink sink;
+    OutputBuffer out(sink);
+    EXPECT_TRUE(held.MoveTo(out));
+    out.Flush();
+    EXPECT_EQ(sink.text, expected);
+    EXPECT_TRUE(held.Empty());
+}
+
 // --- Wrong calls ----------------------------------------------------------------------
 
 struct WrongCallRow {
@@ -427,6 +479,8 @@ struct WrongCallRow {
     std::vector<std::string> arguments;
     std::string message;  // the first line on standard error
 };
+
+void PrintTo(const WrongCallRow& row, std::ostream* os) { *os << row.name; }
 
 class ReportWrongCallTest : public testing::TestWithParam<WrongCallRow> {};
 
@@ -497,6 +551,8 @@ struct PlotRow {
     std::string err;
     std::string file;  // what the picture file received
 };
+
+void PrintTo(const PlotRow& row, std::ostream* os) { *os << row.name; }
 
 class ReportPlotTest : public testing::TestWithParam<PlotRow> {};
 

@@ -591,6 +591,71 @@ TEST(SampleReaderTest, FileChangedSinceTheWalkGivesNoReader)
     EXPECT_TRUE(OpenSampleReader(same.files, same.state));
 }
 
+// Every event of the walk, as one line each.
+class RecordingListener final : public WalkListener {
+public:
+    void OnPath(const std::string& path) override { events.push_back("path " + path); }
+    void OnFile(const FileFacts& facts) override { events.push_back("file " + std::to_string(facts.size)); }
+    void OnFormat(const WaveFormatRecord& f) override { events.push_back("format " + std::to_string(f.Channels)); }
+    void OnWarning(FormatWarning w) override
+    {
+        events.push_back(w == FormatWarning::BytesPerSecond ? "warning bytes-per-second" : "warning block-align");
+    }
+    void OnChunk(const ChunkHeader& c) override
+    {
+        events.push_back("chunk " + std::string(c.id.begin(), c.id.end()) + " at " + std::to_string(c.offset) +
+                         " size " + std::to_string(c.size));
+    }
+    void OnDataChunk(const DataChunk& d) override
+    {
+        events.push_back("data at " + std::to_string(d.bodyOffset) + " length " + std::to_string(d.dataLength) +
+                         " present " + std::to_string(d.presentBytes));
+    }
+    void OnEnd(const Inspection& i) override { events.push_back(i.ok() ? "end ok" : "end rejected"); }
+    std::vector<std::string> events;
+};
+
+struct EventRow {
+    const char* name;
+    Bytes file;  // as "test.wav"
+    std::vector<std::string> events;
+};
+
+void PrintTo(const EventRow& row, std::ostream* os) { *os << row.name; }
+
+class WalkEventTest : public testing::TestWithParam<EventRow> {};
+
+TEST_P(WalkEventTest, TellsWhatItMeetsInFileOrder)
+{
+    MemoryFileSystem files;
+    files.AddFile("test.wav", GetParam().file);
+    RecordingListener listener;
+    WalkWaveFile("test.wav", files, listener);
+    EXPECT_EQ(listener.events, GetParam().events);
+    EXPECT_EQ(files.openFiles, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WalkEventTest,
+    testing::Values(
+        EventRow{"chunks_around_the_data",
+                 WaveBuilder()
+                     .Header({1, 2, 44100, 1000, 4, 16})
+                     .Chunk("fact", {1, 0, 0, 0})
+                     .Data(Repeat(8))
+                     .Chunk("LIST", {'a', 'b'})
+                     .Build(),
+                 {"path test.wav", "file 74", "format 2", "warning bytes-per-second", "chunk fact at 36 size 4",
+                  "chunk data at 48 size 8", "data at 56 length 4 present 8", "chunk LIST at 64 size 2", "end ok"}},
+        EventRow{"data_cut_short",
+                 WaveBuilder().Header(kStereo16).Chunk("data", 100, Repeat(10)).Build(),
+                 {"path test.wav", "file 54", "format 2", "chunk data at 36 size 100", "data at 44 length 50 present 10",
+                  "end ok"}},
+        EventRow{"rejected_after_the_file_lines", WithByte(Canonical(), 0, 'r'),
+                 {"path test.wav", "file 52", "end rejected"}},
+        EventRow{"rejected_before_them", Repeat(44, 'R'), {"path test.wav", "end rejected"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(WaveWalkTest, WalksAMillionEmptyChunksInOnePassOverTheFile)
 {
     WaveBuilder builder;
