@@ -44,7 +44,8 @@ public:
     std::int64_t Length() const override { return length_; }
     std::size_t ReadAt(std::int64_t offset, std::uint8_t* out, std::size_t size) override
     {
-        const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(length_ - offset, 0, static_cast<std::int64_t>(size)));
+        const auto n =
+            static_cast<std::size_t>(std::clamp<std::int64_t>(length_ - offset, 0, static_cast<std::int64_t>(size)));
         for (std::size_t i = 0; i < n; ++i)
             out[i] = static_cast<std::uint8_t>((offset + static_cast<std::int64_t>(i)) * 7);
         return n;

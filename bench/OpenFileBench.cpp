@@ -25,7 +25,6 @@
 namespace kelvorin {
 namespace {
 
-
 // A data chunk of `dataBytes` after a consistent header, written in pieces so
 // that making a gigabyte takes no gigabyte of memory.
 std::string MakeFile(int bits, int channels, std::int64_t dataBytes)
@@ -34,15 +33,19 @@ std::string MakeFile(int bits, int channels, std::int64_t dataBytes)
     const std::filesystem::path dir = dirEnv ? dirEnv : "/tmp/kelvorin-bench";
     std::filesystem::create_directories(dir);
     const auto path = (dir / ("bench-" + std::to_string(bits) + "bit-" + std::to_string(channels) + "ch-" +
-                              (dataBytes % (1 << 20) == 0 ? std::to_string(dataBytes >> 20) + "MiB" : std::to_string(dataBytes) + "B") + ".wav"))
+                              (dataBytes % (1 << 20) == 0 ? std::to_string(dataBytes >> 20) + "MiB"
+                                                          : std::to_string(dataBytes) + "B") +
+                              ".wav"))
                           .string();
     const auto header = WaveBuilder().Header(ConsistentFormat(channels, 44100, bits)).Build();
     const std::int64_t expected = static_cast<std::int64_t>(header.size()) + 8 + dataBytes;
     if (std::filesystem::exists(path) && static_cast<std::int64_t>(std::filesystem::file_size(path)) == expected)
         return path;
 
-    auto head = WaveBuilder().Header(ConsistentFormat(channels, 44100, bits)).Tag("data").Int32(
-        static_cast<std::int32_t>(dataBytes));
+    auto head = WaveBuilder()
+                    .Header(ConsistentFormat(channels, 44100, bits))
+                    .Tag("data")
+                    .Int32(static_cast<std::int32_t>(dataBytes));
     auto bytes = head.RiffSize(static_cast<std::int32_t>(expected - 8)).Build();
     const auto tone = ToneSamples(440, 1.0, 44100, channels, bits);  // whole frames, one second
     std::FILE* out = std::fopen(path.c_str(), "wb");

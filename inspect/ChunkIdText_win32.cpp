@@ -38,8 +38,8 @@ bool IsTrailByte(UINT codePage, std::uint8_t b)
 char32_t Decode(UINT codePage, const std::uint8_t* bytes, int count)
 {
     wchar_t wide[4] = {};
-    const int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(bytes), count,
-                                      wide, 4);
+    const int n =
+        MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(bytes), count, wide, 4);
     char32_t c = kReplacement;
     if (n == 1 && !(wide[0] >= 0xD800 && wide[0] <= 0xDFFF))
         c = wide[0];

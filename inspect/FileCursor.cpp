@@ -16,8 +16,7 @@ constexpr std::int64_t kWindowBytes = 64 * 1024;
 FileCursor::FileCursor(InputFile& file)
     : file_(file), length_(file.Length()),
       window_(static_cast<std::size_t>(std::clamp<std::int64_t>(length_, 1, kWindowBytes)))
-{
-}
+{}
 
 bool FileCursor::FillWindow(std::int64_t at)
 {

@@ -19,7 +19,12 @@ LocalDateTime ToLocalDateTime(std::time_t t)
     std::tm tm{};
     if (localtime_r(&t, &tm) == nullptr)
         return {};
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+    return {tm.tm_year + 1900,
+            tm.tm_mon + 1,
+            tm.tm_mday,
+            tm.tm_hour,
+            tm.tm_min,
+            tm.tm_sec,
             static_cast<int>(tm.tm_gmtoff / 60)};
 }
 

@@ -27,8 +27,7 @@ int UtcOffsetMinutes(const FILETIME& utc, const SYSTEMTIME& local)
     // the difference is rounded to the nearest minute.
     const std::int64_t difference = ticks(localTime) - ticks(utc);
     constexpr std::int64_t kTicksPerMinute = 60LL * 10'000'000;
-    return static_cast<int>((difference + (difference < 0 ? -kTicksPerMinute : kTicksPerMinute) / 2) /
-                            kTicksPerMinute);
+    return static_cast<int>((difference + (difference < 0 ? -kTicksPerMinute : kTicksPerMinute) / 2) / kTicksPerMinute);
 }
 
 // The calendar time where the file's moment falls, with that date's daylight
@@ -39,8 +38,8 @@ LocalDateTime ToLocalDateTime(const FILETIME& utc)
     SYSTEMTIME local{};
     if (!FileTimeToSystemTime(&utc, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
         return {};
-    return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,
-            UtcOffsetMinutes(utc, local)};
+    return {
+        local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond, UtcOffsetMinutes(utc, local)};
 }
 
 // The system's own message for an error code, in UTF-8, without the line
@@ -50,9 +49,9 @@ void TellWhy(std::string* whyNot, DWORD error)
     if (whyNot == nullptr)
         return;
     wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring message = n > 0 && text != nullptr ? std::wstring(text, n) : std::wstring();
     if (text != nullptr)
         LocalFree(text);

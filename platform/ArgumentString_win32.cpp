@@ -8,7 +8,7 @@ namespace kelvorin {
 
 namespace {
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
-}
+}  // namespace
 
 std::wstring_view ArgumentStringOf(std::wstring_view commandLine)
 {

@@ -10,8 +10,7 @@ namespace kelvorin {
 
 SoundFile::SoundFile(int descriptor, SNDFILE* decoder, int channels, int sampleRate)
     : descriptor_(descriptor), decoder_(decoder), channels_(channels), sampleRate_(sampleRate)
-{
-}
+{}
 
 SoundFile::~SoundFile()
 {

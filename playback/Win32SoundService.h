@@ -25,8 +25,8 @@ std::string ToAnsiCodePage(const std::string& utf8Path);
 struct PlaybackCall {
     enum class Entry { AnsiCodePage, Wide };
     Entry entry = Entry::AnsiCodePage;
-    std::string ansi;    // for sndPlaySoundA
-    std::wstring wide;   // for PlaySoundW with SND_FILENAME
+    std::string ansi;   // for sndPlaySoundA
+    std::wstring wide;  // for PlaySoundW with SND_FILENAME
 };
 
 // The ANSI call when the path comes back unchanged from the ANSI code page,

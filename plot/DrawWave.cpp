@@ -125,8 +125,7 @@ double ScaleSample(std::int16_t sample, double height) { return sample * height 
 // The level of sample `index` of the chunk, read as the layout's width.
 double ReadLevel(SampleReader& samples, bool eightBit, std::int64_t index, double height)
 {
-    return eightBit ? ScaleSample(samples.ReadUnsigned8(index), height)
-                    : ScaleSample(samples.ReadInt16(index), height);
+    return eightBit ? ScaleSample(samples.ReadUnsigned8(index), height) : ScaleSample(samples.ReadInt16(index), height);
 }
 
 using PickIndex = std::int64_t (*)(double position, std::int64_t storeSize);

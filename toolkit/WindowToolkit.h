@@ -24,7 +24,7 @@ struct WindowSettings {
 struct ListSettings {
     std::string name;
     TwipsRect rect;
-    std::string copyCaption;       // the context menu's two commands
+    std::string copyCaption;  // the context menu's two commands
     std::string selectAllCaption;
 };
 

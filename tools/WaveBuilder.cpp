@@ -18,8 +18,12 @@ void PutLE(WaveBuilder::Bytes& out, std::uint32_t value, int bytes)
 PcmFormat ConsistentFormat(int channels, int samplesPerSec, int bitsPerSample)
 {
     const int block = channels * bitsPerSample / 8;
-    return {1, static_cast<std::int16_t>(channels), samplesPerSec, samplesPerSec * block,
-            static_cast<std::int16_t>(block), static_cast<std::int16_t>(bitsPerSample)};
+    return {1,
+            static_cast<std::int16_t>(channels),
+            samplesPerSec,
+            samplesPerSec * block,
+            static_cast<std::int16_t>(block),
+            static_cast<std::int16_t>(bitsPerSample)};
 }
 
 WaveBuilder& WaveBuilder::Header(const PcmFormat& f, std::int32_t fmtSize)

@@ -25,10 +25,10 @@ enum class OptionId { Json, FilesFrom, Null, Jobs, Plot, Size, Help, Version };
 // value from here, and the help is printed from the same rows.
 struct OptionRow {
     OptionId id;
-    char shortName;            // '\0': none
+    char shortName;  // '\0': none
     std::string_view longName;
-    std::string_view value;    // the value's name in the help; empty: takes none
-    std::string_view help;     // lines after the first start with "\n"
+    std::string_view value;  // the value's name in the help; empty: takes none
+    std::string_view help;   // lines after the first start with "\n"
 };
 
 constexpr OptionRow kOptions[] = {
@@ -36,8 +36,7 @@ constexpr OptionRow kOptions[] = {
     {OptionId::FilesFrom, '\0', "--files-from", "LIST",
      "read the paths from LIST, one per line, after any PATH given\n(\"-\": standard input)"},
     {OptionId::Null, '0', "--null", "", "the paths in LIST end with a NUL byte, as find -print0 writes them"},
-    {OptionId::Jobs, 'j', "--jobs", "N",
-     "inspect N files at once (default: the number of processors, {jobs} here)"},
+    {OptionId::Jobs, 'j', "--jobs", "N", "inspect N files at once (default: the number of processors, {jobs} here)"},
     {OptionId::Plot, '\0', "--plot", "OUT.png",
      "for one PATH: also draw the waveform strip as the window draws it\nand save it to OUT.png (\"-\": to "
      "standard output, instead of the\nreport; a rejected file gives the window's plain black strip)"},
@@ -249,8 +248,8 @@ private:
     Call Wrong(const std::string& message, const std::optional<std::string>& arg = std::nullopt)
     {
         if (call_.kind != Call::Kind::Wrong)
-            errors_.Write(std::string(kProgram) + ": " + message + (arg ? " '" + *arg + "'" : "") + "\n" +
-                          "Try '" + std::string(kProgram) + " --help' for the usage.\n");
+            errors_.Write(std::string(kProgram) + ": " + message + (arg ? " '" + *arg + "'" : "") + "\n" + "Try '" +
+                          std::string(kProgram) + " --help' for the usage.\n");
         call_.kind = Call::Kind::Wrong;
         return call_;
     }

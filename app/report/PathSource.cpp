@@ -37,8 +37,7 @@ std::string FromListBytes(std::string line)
 
 PathSource::PathSource(const std::vector<std::string>& paths, std::istream* list, bool nulSeparated, Expand expand)
     : paths_(paths), list_(list), separator_(nulSeparated ? '\0' : '\n'), expand_(std::move(expand))
-{
-}
+{}
 
 std::optional<std::string> PathSource::Next()
 {

@@ -20,8 +20,7 @@ public:
     // Turns one path given on the command line into the paths it stands for.
     using Expand = std::function<std::vector<std::string>(const std::string& path)>;
 
-    PathSource(const std::vector<std::string>& paths, std::istream* list, bool nulSeparated,
-               Expand expand = nullptr);
+    PathSource(const std::vector<std::string>& paths, std::istream* list, bool nulSeparated, Expand expand = nullptr);
 
     std::optional<std::string> Next();
     bool ReadFailed() const { return readFailed_; }

@@ -32,8 +32,7 @@ class ReportRun {
 public:
     ReportRun(const Call& call, ReportEnvironment& environment)
         : call_(call), environment_(environment), out_(environment.output)
-    {
-    }
+    {}
 
     int Run()
     {
@@ -161,9 +160,9 @@ private:
     void SavePlot(const WaveState& state)
     {
         const std::optional<std::string> png =
-            environment_.encodePlot ? environment_.encodePlot(state, environment_.files, call_.plotSize.width,
-                                                              call_.plotSize.height)
-                                    : std::nullopt;
+            environment_.encodePlot
+                ? environment_.encodePlot(state, environment_.files, call_.plotSize.width, call_.plotSize.height)
+                : std::nullopt;
         if (!png) {
             environment_.errors.Write(std::string(kProgram) + ": the picture could not be drawn\n");
             plotFailed_ = true;
@@ -223,8 +222,7 @@ int RunReport(const std::vector<std::string>& arguments, ReportEnvironment& envi
     case Call::Kind::Wrong: return kExitUsage;
     case Call::Kind::Help: return PrintText(Usage(), environment.output, environment.errors);
     case Call::Kind::Version:
-        return PrintText(std::string(kProgram) + " " + KELVORIN_VERSION + "\n", environment.output,
-                         environment.errors);
+        return PrintText(std::string(kProgram) + " " + KELVORIN_VERSION + "\n", environment.output, environment.errors);
     case Call::Kind::Inspect: break;
     }
     return ReportRun(call, environment).Run();

@@ -95,7 +95,6 @@ int main(int argc, char** argv)
     std::ios::sync_with_stdio(false);
     const std::unique_ptr<kelvorin::ByteSink> output = kelvorin::StandardSink(kelvorin::StandardStream::Output);
     const std::unique_ptr<kelvorin::ByteSink> errors = kelvorin::StandardSink(kelvorin::StandardStream::Error);
-    kelvorin::ReportEnvironment environment{std::cin, *output, *errors, kelvorin::LocalFileSystem(),
-                                            PictureEncoder()};
+    kelvorin::ReportEnvironment environment{std::cin, *output, *errors, kelvorin::LocalFileSystem(), PictureEncoder()};
     return kelvorin::RunReport(Arguments(argc, argv), environment);
 }

@@ -33,8 +33,7 @@ SpillBuffer::~SpillBuffer()
 SpillBuffer::SpillBuffer(SpillBuffer&& other) noexcept
     : memoryBytes_(other.memoryBytes_), memory_(std::move(other.memory_)), file_(std::exchange(other.file_, nullptr)),
       spilled_(std::exchange(other.spilled_, 0)), failed_(other.failed_)
-{
-}
+{}
 
 SpillBuffer& SpillBuffer::operator=(SpillBuffer&& other) noexcept
 {

@@ -1,7 +1,7 @@
 #include "Form1.h"
 
-#include "Form1Layout.h"
 #include "CheckWaveHeader.h"
+#include "Form1Layout.h"
 #include "inspect/SampleReader.h"
 #include "plot/DrawWave.h"
 

@@ -1,6 +1,6 @@
 // kelvorin: opens the window on the WAVE file named by the arguments.
-#include "platform/ArgumentString.h"
 #include "Form1.h"
+#include "platform/ArgumentString.h"
 #include "platform/ByteSink.h"
 #include "playback/QtSoundService.h"
 #include "toolkit/qt/QtDisplay.h"
@@ -16,7 +16,8 @@ int main(int argc, char** argv)
     // Only a lone --version or --help is an option: anything else is the
     // path, so a file named "--version" opens as "./--version".
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        return kelvorin::StandardSink(kelvorin::StandardStream::Output)->Write("kelvorin " KELVORIN_VERSION "\n") ? 0 : 1;
+        return kelvorin::StandardSink(kelvorin::StandardStream::Output)->Write("kelvorin " KELVORIN_VERSION "\n") ? 0
+                                                                                                                  : 1;
     }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         const bool written = kelvorin::StandardSink(kelvorin::StandardStream::Output)

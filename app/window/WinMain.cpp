@@ -1,6 +1,6 @@
 // kelvorin.exe: opens the window on the WAVE file named by the command line.
-#include "platform/ArgumentString.h"
 #include "Form1.h"
+#include "platform/ArgumentString.h"
 #include "platform/ByteSink.h"
 #include "playback/Win32SoundService.h"
 #include "toolkit/win32/Win32Toolkit.h"

@@ -4,8 +4,8 @@
 #include "PlotRows.h"
 #include "RecordingList.h"
 #include "RecordingSoundService.h"
-#include "app/window/Form1.h"
 #include "app/window/CheckWaveHeader.h"
+#include "app/window/Form1.h"
 #include "toolkit/qt/QtToolkit.h"
 
 #include <QAction>
@@ -188,8 +188,8 @@ protected:
     }
     bool DragEnters(const QMimeData& data)
     {
-        QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
-                              Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
         event.ignore();
         QApplication::sendEvent(window_, &event);
         return event.isAccepted();
@@ -258,28 +258,29 @@ TEST_P(Form1QtRefusedDragTest, ShowsNoDropAndChangesNothing)
     EXPECT_EQ(ShownReport(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drags, Form1QtRefusedDragTest,
-    testing::Values(RefusedRow{"web_address",
-                               [] {
-                                   auto data = std::make_unique<QMimeData>();
-                                   data->setUrls({QUrl(QStringLiteral("https://example.org/a.wav"))});
-                                   return data;
-                               }},
-                    RefusedRow{"web_address_before_a_file",
-                               [] {
-                                   auto data = std::make_unique<QMimeData>();
-                                   data->setUrls({QUrl(QStringLiteral("https://example.org/a.wav")),
-                                                  QUrl::fromLocalFile(QString::fromUtf8(kDroppedPath))});
-                                   return data;
-                               }},
-                    RefusedRow{"plain_text",
-                               [] {
-                                   auto data = std::make_unique<QMimeData>();
-                                   data->setText(QString::fromUtf8(kDroppedPath));
-                                   return data;
-                               }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Drags, Form1QtRefusedDragTest,
+                         testing::Values(RefusedRow{"web_address",
+                                                    [] {
+                                                        auto data = std::make_unique<QMimeData>();
+                                                        data->setUrls(
+                                                            {QUrl(QStringLiteral("https://example.org/a.wav"))});
+                                                        return data;
+                                                    }},
+                                         RefusedRow{"web_address_before_a_file",
+                                                    [] {
+                                                        auto data = std::make_unique<QMimeData>();
+                                                        data->setUrls(
+                                                            {QUrl(QStringLiteral("https://example.org/a.wav")),
+                                                             QUrl::fromLocalFile(QString::fromUtf8(kDroppedPath))});
+                                                        return data;
+                                                    }},
+                                         RefusedRow{"plain_text",
+                                                    [] {
+                                                        auto data = std::make_unique<QMimeData>();
+                                                        data->setText(QString::fromUtf8(kDroppedPath));
+                                                        return data;
+                                                    }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct CopyRow {
     const char* name;
@@ -333,7 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 PressCopy(v);
                             },
                             {1, 2}},
-                    CopyRow{"ctrl_a", [](QListView& v) {
+                    CopyRow{"ctrl_a",
+                            [](QListView& v) {
                                 ClickRow(v, 3);
                                 QTest::keyClick(&v, Qt::Key_A, Qt::ControlModifier);
                                 PressCopy(v);

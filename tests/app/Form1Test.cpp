@@ -1,11 +1,11 @@
 // Form1 through a recording toolkit: the layout it asks for, the load order
 // and what a press does. No display needed.
+#include "app/window/Form1.h"
 #include "Inspection.h"
 #include "RecordingList.h"
 #include "RecordingSoundService.h"
 #include "WaveBuilder.h"
 #include "app/window/CheckWaveHeader.h"
-#include "app/window/Form1.h"
 
 #include <gtest/gtest.h>
 
@@ -45,10 +45,7 @@ public:
             return *this;
         }
         void SetLoadHandler(std::function<void()> onLoad) override { onLoad_ = std::move(onLoad); }
-        void SetPictureResizeHandler(std::function<void()> onResize) override
-        {
-            owner_.resize = std::move(onResize);
-        }
+        void SetPictureResizeHandler(std::function<void()> onResize) override { owner_.resize = std::move(onResize); }
         void SetDropHandler(std::function<void(const std::string&)> onDrop) override
         {
             owner_.drop = std::move(onDrop);

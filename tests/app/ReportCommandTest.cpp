@@ -1,11 +1,11 @@
 // kelvorin-report's command line on a disk and streams held in memory: which
 // files it inspects and in what order, the text and JSON it writes, and its
 // exit status.
+#include "app/report/ReportCommand.h"
 #include "MemoryFileSystem.h"
 #include "ReportLines.h"
 #include "WaveBuilder.h"
 #include "app/report/InOrderWorkers.h"
-#include "app/report/ReportCommand.h"
 #include "app/report/JsonWriter.h"
 
 #include <gtest/gtest.h>
@@ -66,10 +66,7 @@ private:
 
 std::vector<std::uint8_t> CanonicalFile()
 {
-    return WaveBuilder()
-        .Header(ConsistentFormat(2, 44100, 16))
-        .Data(std::vector<std::uint8_t>(176400, 0))
-        .Build();
+    return WaveBuilder().Header(ConsistentFormat(2, 44100, 16)).Data(std::vector<std::uint8_t>(176400, 0)).Build();
 }
 
 std::vector<std::uint8_t> EightBitFile()
@@ -139,8 +136,7 @@ struct Report {
         files.AddUnreadable("gone.wav");
     }
 
-    Outcome Run(const std::vector<std::string>& arguments, const std::string& input = {},
-                FileSystem* disk = nullptr)
+    Outcome Run(const std::vector<std::string>& arguments, const std::string& input = {}, FileSystem* disk = nullptr)
     {
         std::istringstream in(input);
         StringSink out;
@@ -204,42 +200,103 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "==> gone.wav <==\n" + kGoneText + "\n==> a.wav <==\n" + kCanonicalText,
                 "kelvorin-report: gone.wav: Permission denied\n"},
-        ManyRow{"same_file_twice", {"a.wav", "a.wav"}, "", 0, kHeadA + kCanonicalText + "\n" + kHeadA + kCanonicalText, ""},
-        ManyRow{"list_of_lines", {"--files-from", "-"}, "a.wav\nb.wav\n", 0, kHeadA + kCanonicalText + kHeadB + kEightBitText, ""},
-        ManyRow{"list_of_lines_ending_in_cr_lf", {"--files-from=-"}, "a.wav\r\nb.wav\r\n", 0,
-                kHeadA + kCanonicalText + kHeadB + kEightBitText, ""},
-        ManyRow{"list_without_a_last_newline", {"--files-from", "-"}, "a.wav\nb.wav", 0,
-                kHeadA + kCanonicalText + kHeadB + kEightBitText, ""},
-        ManyRow{"list_of_nul_ended_names", {"--files-from", "-", "-0"}, "a.wav\0b.wav\0"s, 0,
-                kHeadA + kCanonicalText + kHeadB + kEightBitText, ""},
-        ManyRow{"nul_ended_name_holding_a_newline", {"--null", "--files-from", "-"}, "a.wav\0gone\n.wav\0"s, 1,
-                kHeadA + kCanonicalText + "\n==> gone\uFFFD.wav <==\nWAVEファイルが異常です\nファイルを開けません－ gone\uFFFD.wav\n",
+        ManyRow{
+            "same_file_twice", {"a.wav", "a.wav"}, "", 0, kHeadA + kCanonicalText + "\n" + kHeadA + kCanonicalText, ""},
+        ManyRow{"list_of_lines",
+                {"--files-from", "-"},
+                "a.wav\nb.wav\n",
+                0,
+                kHeadA + kCanonicalText + kHeadB + kEightBitText,
+                ""},
+        ManyRow{"list_of_lines_ending_in_cr_lf",
+                {"--files-from=-"},
+                "a.wav\r\nb.wav\r\n",
+                0,
+                kHeadA + kCanonicalText + kHeadB + kEightBitText,
+                ""},
+        ManyRow{"list_without_a_last_newline",
+                {"--files-from", "-"},
+                "a.wav\nb.wav",
+                0,
+                kHeadA + kCanonicalText + kHeadB + kEightBitText,
+                ""},
+        ManyRow{"list_of_nul_ended_names",
+                {"--files-from", "-", "-0"},
+                "a.wav\0b.wav\0"s,
+                0,
+                kHeadA + kCanonicalText + kHeadB + kEightBitText,
+                ""},
+        ManyRow{"nul_ended_name_holding_a_newline",
+                {"--null", "--files-from", "-"},
+                "a.wav\0gone\n.wav\0"s,
+                1,
+                kHeadA + kCanonicalText +
+                    "\n==> gone\uFFFD.wav <==\nWAVEファイルが異常です\nファイルを開けません－ gone\uFFFD.wav\n",
                 "kelvorin-report: gone\uFFFD.wav: No such file or directory\n"},
-        ManyRow{"paths_given_come_before_the_list", {"--files-from", "-", "b.wav"}, "a.wav\n", 0,
-                "==> b.wav <==\n" + kEightBitText + "\n" + kHeadA + kCanonicalText, ""},
+        ManyRow{"paths_given_come_before_the_list",
+                {"--files-from", "-", "b.wav"},
+                "a.wav\n",
+                0,
+                "==> b.wav <==\n" + kEightBitText + "\n" + kHeadA + kCanonicalText,
+                ""},
         ManyRow{"list_of_one_prints_as_one_file", {"--files-from", "-"}, "a.wav\n", 0, kCanonicalText, ""},
-        ManyRow{"empty_line_is_the_empty_path", {"--files-from", "-"}, "a.wav\n\n", 1,
-                kHeadA + kCanonicalText + "\n==>  <==\nWAVEファイルが異常です\n", ""},
+        ManyRow{"empty_line_is_the_empty_path",
+                {"--files-from", "-"},
+                "a.wav\n\n",
+                1,
+                kHeadA + kCanonicalText + "\n==>  <==\nWAVEファイルが異常です\n",
+                ""},
         ManyRow{"empty_list_prints_nothing", {"--files-from", "-"}, "", 0, "", ""},
-        ManyRow{"a_dash_after_the_options_is_a_path", {"--", "-", "a.wav"}, "", 1,
+        ManyRow{"a_dash_after_the_options_is_a_path",
+                {"--", "-", "a.wav"},
+                "",
+                1,
                 "==> - <==\nWAVEファイルが異常です\nファイルを開けません－ -\n\n" + kHeadA + kCanonicalText,
                 "kelvorin-report: -: No such file or directory\n"},
-        ManyRow{"list_in_utf8_with_its_mark", {"--files-from", "-"}, "\xEF\xBB\xBF" "a.wav\nb.wav\n", 0,
-                kHeadA + kCanonicalText + kHeadB + kEightBitText, ""},
-        ManyRow{"list_in_utf16_with_its_mark", {"--files-from", "-"}, Utf16("a.wav\r\nb.wav\r\n"), 0,
-                kHeadA + kCanonicalText + kHeadB + kEightBitText, ""},
-        ManyRow{"nul_ended_list_in_utf16", {"--files-from", "-", "-0"}, Utf16("a.wav\0b.wav\0"s), 0,
-                kHeadA + kCanonicalText + kHeadB + kEightBitText, ""},
-        ManyRow{"utf16_beyond_the_basic_plane", {"--files-from", "-"}, Utf16("a.wav\n") + "\x3D\xD8\x00\xDE\n\x00"s,
-                1, kHeadA + kCanonicalText + "\n==> \U0001F600 <==\nWAVEファイルが異常です\nファイルを開けません－ \U0001F600\n",
+        ManyRow{"list_in_utf8_with_its_mark",
+                {"--files-from", "-"},
+                "\xEF\xBB\xBF"
+                "a.wav\nb.wav\n",
+                0,
+                kHeadA + kCanonicalText + kHeadB + kEightBitText,
+                ""},
+        ManyRow{"list_in_utf16_with_its_mark",
+                {"--files-from", "-"},
+                Utf16("a.wav\r\nb.wav\r\n"),
+                0,
+                kHeadA + kCanonicalText + kHeadB + kEightBitText,
+                ""},
+        ManyRow{"nul_ended_list_in_utf16",
+                {"--files-from", "-", "-0"},
+                Utf16("a.wav\0b.wav\0"s),
+                0,
+                kHeadA + kCanonicalText + kHeadB + kEightBitText,
+                ""},
+        ManyRow{"utf16_beyond_the_basic_plane",
+                {"--files-from", "-"},
+                Utf16("a.wav\n") + "\x3D\xD8\x00\xDE\n\x00"s,
+                1,
+                kHeadA + kCanonicalText +
+                    "\n==> \U0001F600 <==\nWAVEファイルが異常です\nファイルを開けません－ \U0001F600\n",
                 "kelvorin-report: \U0001F600: No such file or directory\n"},
         // U+FF21 begins with the first byte of the UTF-8 mark.
-        ManyRow{"first_bytes_that_are_no_mark_stay", {"--files-from", "-"}, "\uFF21.wav\na.wav\n", 1,
+        ManyRow{"first_bytes_that_are_no_mark_stay",
+                {"--files-from", "-"},
+                "\uFF21.wav\na.wav\n",
+                1,
                 "==> \uFF21.wav <==\nWAVEファイルが異常です\nファイルを開けません－ \uFF21.wav\n\n" + kHeadA +
                     kCanonicalText,
                 "kelvorin-report: \uFF21.wav: No such file or directory\n"},
-        ManyRow{"short_jobs", {"-j", "2", "b.wav", "a.wav"}, "", 0, "==> b.wav <==\n" + kEightBitText + "\n" + kHeadA + kCanonicalText, ""},
-        ManyRow{"order_kept_under_jobs", {"--jobs", "3", "b.wav", "gone.wav", "a.wav", "bad.wav"}, "", 1,
+        ManyRow{"short_jobs",
+                {"-j", "2", "b.wav", "a.wav"},
+                "",
+                0,
+                "==> b.wav <==\n" + kEightBitText + "\n" + kHeadA + kCanonicalText,
+                ""},
+        ManyRow{"order_kept_under_jobs",
+                {"--jobs", "3", "b.wav", "gone.wav", "a.wav", "bad.wav"},
+                "",
+                1,
                 "==> b.wav <==\n" + kEightBitText + "\n==> gone.wav <==\n" + kGoneText + "\n" + kHeadA +
                     kCanonicalText + "\n==> bad.wav <==\n" + kNoRiffText,
                 "kelvorin-report: gone.wav: Permission denied\n"}),
@@ -307,9 +364,10 @@ TEST(InOrderWorkersTest, StopsTakingWorkWhenDeliveryFails)
     int delivered = 0;
     const bool finished = RunInOrder<int>(
         3, 6,
-        [&]() -> std::optional<std::string> { return taken < 1000 ? std::optional(std::to_string(taken++)) : std::nullopt; },
-        [](const std::string& item) { return std::stoi(item); },
-        [&](int&&) { return ++delivered < 5; });
+        [&]() -> std::optional<std::string> {
+            return taken < 1000 ? std::optional(std::to_string(taken++)) : std::nullopt;
+        },
+        [](const std::string& item) { return std::stoi(item); }, [&](int&&) { return ++delivered < 5; });
     EXPECT_FALSE(finished);
     EXPECT_EQ(delivered, 5);
     EXPECT_LE(taken, 5 + 6 + 1);
@@ -344,8 +402,7 @@ TEST_P(ReportJsonTest, GivesEveryFieldOfTheInspection)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ReportJsonTest,
-    testing::Values(
-        JsonRow{"canonical_file", CanonicalFile(), 0, R"json({
+    testing::Values(JsonRow{"canonical_file", CanonicalFile(), 0, R"json({
             "path": "test.wav", "ok": true, "rejected": null, "reason": null,
             "size": 176444, "modified": "2024-01-02T03:04:05+09:00",
             "format": {"tag": 1, "channels": 2, "sample_rate": 44100, "bytes_per_second": 176400,
@@ -357,26 +414,26 @@ INSTANTIATE_TEST_SUITE_P(
                        "ファイル形式－ 1(PCM)", "チャンネル数－ 2(ステレオ)", "サンプリングレート－ 44100Hz",
                        "１秒あたりのバイト数－ 176400バイト", "最小データ長－ 4バイト", "サンプリングビット数－ 16ビット", "",
                        "データテキスト－ data", "データ長－ 176400", "再生時間 － 1.00秒"]})json"},
-        JsonRow{"rejected_file", NoRiffFile(), 1, R"json({
+                    JsonRow{"rejected_file", NoRiffFile(), 1, R"json({
             "path": "test.wav", "ok": false, "rejected": "no-riff", "reason": null,
             "size": 176444, "modified": "2024-01-02T03:04:05+09:00",
             "format": null, "warnings": [], "chunks": [], "data_length": 0, "playing_time": null,
             "report": ["ファイル名－ test.wav", "ファイルサイズ－ 176444", "ファイルの日付－ 2024/01/02 03:04:05", "",
                        "ヘッダーが \"RIFF\" になっていません"]})json"},
-        JsonRow{"missing_file", {}, 1, R"json({
+                    JsonRow{"missing_file", {}, 1, R"json({
             "path": "test.wav", "ok": false, "rejected": "unreadable", "reason": "No such file or directory",
             "size": null, "modified": null,
             "format": null, "warnings": [], "chunks": [], "data_length": 0, "playing_time": null,
             "report": ["WAVEファイルが異常です", "ファイルを開けません－ test.wav"]})json"},
-        JsonRow{"two_data_chunks_and_warnings",
-                WaveBuilder()
-                    .Header({1, 1, 8000, 8000, 2, 16})
-                    .Data(std::vector<std::uint8_t>(16000, 0))
-                    .Chunk("\x83\x66\x81\x5B", {1, 2, 3})
-                    .Pad()
-                    .Data(std::vector<std::uint8_t>(4000, 0))
-                    .Build(),
-                0, R"json({
+                    JsonRow{"two_data_chunks_and_warnings",
+                            WaveBuilder()
+                                .Header({1, 1, 8000, 8000, 2, 16})
+                                .Data(std::vector<std::uint8_t>(16000, 0))
+                                .Chunk("\x83\x66\x81\x5B", {1, 2, 3})
+                                .Pad()
+                                .Data(std::vector<std::uint8_t>(4000, 0))
+                                .Build(),
+                            0, R"json({
             "path": "test.wav", "ok": true, "rejected": null, "reason": null,
             "size": 20064, "modified": "2024-01-02T03:04:05+09:00",
             "format": {"tag": 1, "channels": 1, "sample_rate": 8000, "bytes_per_second": 8000,
@@ -393,8 +450,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "データテキスト－ data", "データ長－ 16000", "再生時間 － 1.00秒", "",
                        "データテキスト－ デー", "データ長－ 3", "",
                        "データテキスト－ data", "データ長－ 4000", "再生時間 － 0.25秒"]})json"},
-        JsonRow{"unknown_playing_time",
-                WaveBuilder().Header({1, 0, 0, 0, 0, 16}).Data(std::vector<std::uint8_t>(8, 0)).Build(), 0, R"json({
+                    JsonRow{"unknown_playing_time",
+                            WaveBuilder().Header({1, 0, 0, 0, 0, 16}).Data(std::vector<std::uint8_t>(8, 0)).Build(), 0,
+                            R"json({
             "path": "test.wav", "ok": true, "rejected": null, "reason": null,
             "size": 52, "modified": "2024-01-02T03:04:05+09:00",
             "format": {"tag": 1, "channels": 0, "sample_rate": 0, "bytes_per_second": 0,
@@ -499,21 +557,38 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         WrongCallRow{"no_path", {}, "kelvorin-report: no path given"},
         WrongCallRow{"unknown_option", {"--all", "a.wav"}, "kelvorin-report: unknown option '--all'"},
-        WrongCallRow{"flag_with_a_value", {"--json=yes", "a.wav"}, "kelvorin-report: this option takes no value: '--json=yes'"},
-        WrongCallRow{"jobs_zero", {"--jobs", "0", "a.wav"}, "kelvorin-report: --jobs takes a number from 1 to 1024, not '0'"},
-        WrongCallRow{"jobs_not_a_number", {"--jobs=two", "a.wav"}, "kelvorin-report: --jobs takes a number from 1 to 1024, not 'two'"},
-        WrongCallRow{"value_missing_at_the_end", {"a.wav", "--files-from"}, "kelvorin-report: a value must follow '--files-from'"},
+        WrongCallRow{
+            "flag_with_a_value", {"--json=yes", "a.wav"}, "kelvorin-report: this option takes no value: '--json=yes'"},
+        WrongCallRow{
+            "jobs_zero", {"--jobs", "0", "a.wav"}, "kelvorin-report: --jobs takes a number from 1 to 1024, not '0'"},
+        WrongCallRow{"jobs_not_a_number",
+                     {"--jobs=two", "a.wav"},
+                     "kelvorin-report: --jobs takes a number from 1 to 1024, not 'two'"},
+        WrongCallRow{"value_missing_at_the_end",
+                     {"a.wav", "--files-from"},
+                     "kelvorin-report: a value must follow '--files-from'"},
         WrongCallRow{"empty_value", {"--files-from=", "a.wav"}, "kelvorin-report: a value must follow '--files-from'"},
-        WrongCallRow{"list_given_twice", {"--files-from", "-", "--files-from", "x"}, "kelvorin-report: --files-from is given twice: 'x'"},
+        WrongCallRow{"list_given_twice",
+                     {"--files-from", "-", "--files-from", "x"},
+                     "kelvorin-report: --files-from is given twice: 'x'"},
         WrongCallRow{"nul_without_a_list", {"-0", "a.wav"}, "kelvorin-report: -0 needs '--files-from LIST'"},
-        WrongCallRow{"plot_of_two_files", {"--plot", "o.png", "a.wav", "b.wav"}, "kelvorin-report: --plot takes one PATH, and no --files-from"},
-        WrongCallRow{"plot_of_a_list", {"--plot=o.png", "--files-from", "-"}, "kelvorin-report: --plot takes one PATH, and no --files-from"},
-        WrongCallRow{"plot_not_named_png", {"--plot", "o.jpg", "a.wav"}, "kelvorin-report: the picture's name must end in .png, not 'o.jpg'"},
-        WrongCallRow{"size_without_plot", {"--size", "10x10", "a.wav"}, "kelvorin-report: --size needs '--plot OUT.png'"},
+        WrongCallRow{"plot_of_two_files",
+                     {"--plot", "o.png", "a.wav", "b.wav"},
+                     "kelvorin-report: --plot takes one PATH, and no --files-from"},
+        WrongCallRow{"plot_of_a_list",
+                     {"--plot=o.png", "--files-from", "-"},
+                     "kelvorin-report: --plot takes one PATH, and no --files-from"},
+        WrongCallRow{"plot_not_named_png",
+                     {"--plot", "o.jpg", "a.wav"},
+                     "kelvorin-report: the picture's name must end in .png, not 'o.jpg'"},
+        WrongCallRow{
+            "size_without_plot", {"--size", "10x10", "a.wav"}, "kelvorin-report: --size needs '--plot OUT.png'"},
         WrongCallRow{"short_jobs_without_a_value", {"a.wav", "-j"}, "kelvorin-report: a value must follow '--jobs'"},
         WrongCallRow{"short_flag_with_a_value", {"-0x", "a.wav"}, "kelvorin-report: this option takes no value: '-0x'"},
-        WrongCallRow{"two_faults_give_one_line", {"--all", "--jobs=0", "a.wav"}, "kelvorin-report: unknown option '--all'"},
-        WrongCallRow{"size_out_of_range", {"--plot", "o.png", "--size=0x10", "a.wav"},
+        WrongCallRow{
+            "two_faults_give_one_line", {"--all", "--jobs=0", "a.wav"}, "kelvorin-report: unknown option '--all'"},
+        WrongCallRow{"size_out_of_range",
+                     {"--plot", "o.png", "--size=0x10", "a.wav"},
                      "kelvorin-report: the size must be WxH, each side from 1 to 8192, not '0x10'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -596,22 +671,57 @@ TEST_P(ReportPlotTest, WritesThePictureOrFailsWithThree)
 INSTANTIATE_TEST_SUITE_P(
     Rows, ReportPlotTest,
     testing::Values(
-        PlotRow{"to_a_file_after_the_report", {"--plot", "o.png", "a.wav"}, true, true, 0, kCanonicalText, "",
+        PlotRow{"to_a_file_after_the_report",
+                {"--plot", "o.png", "a.wav"},
+                true,
+                true,
+                0,
+                kCanonicalText,
+                "",
                 "PNG of 437x100 ok"},
-        PlotRow{"to_standard_output_alone", {"--plot=-", "--size=20x10", "a.wav"}, true, true, 0,
-                "PNG of 20x10 ok", "", ""},
-        PlotRow{"of_a_rejected_file", {"--plot", "O.PNG", "bad.wav"}, true, true, 1, kNoRiffText, "",
+        PlotRow{"to_standard_output_alone",
+                {"--plot=-", "--size=20x10", "a.wav"},
+                true,
+                true,
+                0,
+                "PNG of 20x10 ok",
+                "",
+                ""},
+        PlotRow{"of_a_rejected_file",
+                {"--plot", "O.PNG", "bad.wav"},
+                true,
+                true,
+                1,
+                kNoRiffText,
+                "",
                 "PNG of 437x100 rejected"},
-        PlotRow{"with_json", {"--json", "--plot", "o.png", "gone.wav"}, true, true, 1,
+        PlotRow{"with_json",
+                {"--json", "--plot", "o.png", "gone.wav"},
+                true,
+                true,
+                1,
                 R"({"path":"gone.wav","ok":false,"rejected":"unreadable","reason":"Permission denied","size":null,)"
                 R"("modified":null,"format":null,"warnings":[],"chunks":[],"data_length":0,"playing_time":null,)"
                 R"("report":["WAVEファイルが異常です","ファイルを開けません－ gone.wav"]})"
                 "\n",
-                "kelvorin-report: gone.wav: Permission denied\n", "PNG of 437x100 rejected"},
-        PlotRow{"file_not_writable", {"--plot", "o.png", "a.wav"}, true, false, 3, kCanonicalText,
-                "kelvorin-report: write error: o.png: Permission denied\n", ""},
-        PlotRow{"no_picture_backend", {"--plot", "o.png", "a.wav"}, false, true, 3, kCanonicalText,
-                "kelvorin-report: the picture could not be drawn\n", ""}),
+                "kelvorin-report: gone.wav: Permission denied\n",
+                "PNG of 437x100 rejected"},
+        PlotRow{"file_not_writable",
+                {"--plot", "o.png", "a.wav"},
+                true,
+                false,
+                3,
+                kCanonicalText,
+                "kelvorin-report: write error: o.png: Permission denied\n",
+                ""},
+        PlotRow{"no_picture_backend",
+                {"--plot", "o.png", "a.wav"},
+                false,
+                true,
+                3,
+                kCanonicalText,
+                "kelvorin-report: the picture could not be drawn\n",
+                ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Files built to break a parser: each gives a definite report and a plot
 // that stays inside the picture and inside the stores.
 #include "Inspection.h"
-#include "ReportLines.h"
 #include "RecordingPicture.h"
+#include "ReportLines.h"
 #include "WaveBuilder.h"
 #include "plot/DrawWave.h"
 
@@ -73,7 +73,10 @@ Bytes WithFormat(PcmFormat format)
     return WaveBuilder().Header(format).Data(Int16Samples({1, 2, 3, 4, 5, 6, 7, 8})).Build();
 }
 
-Lines SizeReport(const char* id, const char* size) { return {"", std::string("データテキスト－ ") + id, std::string("データ長－ ") + size}; }
+Lines SizeReport(const char* id, const char* size)
+{
+    return {"", std::string("データテキスト－ ") + id, std::string("データ長－ ") + size};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, HostileFileTest,
@@ -93,12 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The stores keep the declared length; past the bytes present they
         // read as silence, drawn on the centre line.
         HostileRow{"data_size_7ffffff8", Stereo16WithChunk("data", 0x7FFFFFF8),
-                   Concat(kStereo16FormatLines,
-                          Concat(SizeReport("data", "2147483640"), {"再生時間 － 12173.94秒"})),
+                   Concat(kStereo16FormatLines, Concat(SizeReport("data", "2147483640"), {"再生時間 － 12173.94秒"})),
                    0x3FFFFFFC, 2 * 437},
         HostileRow{"data_size_int32_max", Stereo16WithChunk("data", INT32_MAX),
-                   Concat(kStereo16FormatLines,
-                          Concat(SizeReport("data", "2147483647"), {"再生時間 － 12173.94秒"})),
+                   Concat(kStereo16FormatLines, Concat(SizeReport("data", "2147483647"), {"再生時間 － 12173.94秒"})),
                    0x3FFFFFFF, 2 * 437}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,8 +1,8 @@
 // The file layer on the real disk: what counts as a readable file, the size
 // and the local modification time.
+#include "Inspection.h"
 #include "RecordingPicture.h"
 #include "WaveBuilder.h"
-#include "Inspection.h"
 #include "inspect/FileSystem.h"
 #include "plot/DrawWave.h"
 
@@ -38,8 +38,8 @@ protected:
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes)
     {
         const std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
@@ -50,8 +50,8 @@ TEST_F(LocalFileSystemTest, NoFactsForWhatIsNotARegularFile)
 {
     const std::string fifo = (dir_ / "pipe").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : {dir_.string(), fifo, std::string("/dev/zero"), (dir_ / "missing").string(),
-                                   std::string()}) {
+    for (const std::string& path :
+         {dir_.string(), fifo, std::string("/dev/zero"), (dir_ / "missing").string(), std::string()}) {
         EXPECT_FALSE(LocalFileSystem().QueryFile(path)) << path;
         EXPECT_EQ(LocalFileSystem().OpenForReading(path), nullptr) << path;
     }

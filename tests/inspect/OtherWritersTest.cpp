@@ -97,36 +97,37 @@ TEST_P(OtherWritersTest, ListsTheRealChunksAndTheirPlayingTime)
 #define SOX "sox -n -r 44100 "
 #define TONE " \"$OUT\" synth 1.3 sine 440"
 #define FFMPEG "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=f=440:d=1.3 "
-#define SNDFILE(option) SOX "-c 1 -b 16 \"$OUT.s16.wav\" synth 1.3 sine 440 && sndfile-convert " option " \"$OUT.s16.wav\" \"$OUT\""
+#define SNDFILE(option)                                                                                                \
+    SOX "-c 1 -b 16 \"$OUT.s16.wav\" synth 1.3 sine 440 && sndfile-convert " option " \"$OUT.s16.wav\" \"$OUT\""
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, OtherWritersTest,
-    testing::Values(
-        WriterRow{"sox_16_bit_mono", SOX "-c 1 -b 16" TONE, kSeconds},
-        WriterRow{"sox_24_bit_stereo", SOX "-c 2 -b 24" TONE, kSeconds},
-        WriterRow{"sox_32_bit", SOX "-c 1 -b 32" TONE, kSeconds},
-        WriterRow{"sox_float", SOX "-c 2 -e floating-point -b 32" TONE, kSeconds},
-        WriterRow{"sox_double", SOX "-c 1 -e floating-point -b 64" TONE, kSeconds},
-        WriterRow{"sox_mu_law", "sox -n -r 8000 -c 1 -e u-law" TONE, kSeconds},
-        WriterRow{"sox_a_law", "sox -n -r 8000 -c 1 -e a-law" TONE, kSeconds},
-        WriterRow{"sox_ima_adpcm", SOX "-c 1 -e ima-adpcm" TONE, kAdpcm, true},
-        WriterRow{"sox_ms_adpcm", SOX "-c 2 -e ms-adpcm" TONE, kAdpcm, true},
-        WriterRow{"sox_4_channels", "sox -n -r 22050 -c 4 -b 16" TONE, kSeconds},
-        WriterRow{"sox_odd_8_bit_mono", "sox -n -r 8000 -c 1 -b 8 \"$OUT\" synth 0.012625 sine 440", kSeconds},
-        WriterRow{"ffmpeg_24_bit_stereo", FFMPEG "-ac 2 -c:a pcm_s24le \"$OUT\"", kSeconds},
-        WriterRow{"ffmpeg_float", FFMPEG "-c:a pcm_f32le \"$OUT\"", kSeconds},
-        WriterRow{"ffmpeg_mu_law", FFMPEG "-ar 8000 -c:a pcm_mulaw \"$OUT\"", kSeconds},
-        WriterRow{"ffmpeg_ima_adpcm", FFMPEG "-c:a adpcm_ima_wav \"$OUT\"", kAdpcm, true},
-        WriterRow{"ffmpeg_ms_adpcm", FFMPEG "-c:a adpcm_ms \"$OUT\"", kAdpcm, true},
-        WriterRow{"ffmpeg_4_channels", FFMPEG "-ac 4 -c:a pcm_s16le \"$OUT\"", kSeconds},
-        WriterRow{"ffmpeg_broadcast", FFMPEG "-write_bext 1 -metadata description=take -c:a pcm_s16le \"$OUT\"",
-                  kSeconds},
-        WriterRow{"sndfile_24_bit", SNDFILE("-pcm24"), kSeconds},
-        WriterRow{"sndfile_float", SNDFILE("-float32"), kSeconds},
-        WriterRow{"sndfile_mu_law", SNDFILE("-ulaw"), kSeconds},
-        WriterRow{"sndfile_a_law", SNDFILE("-alaw"), kSeconds},
-        WriterRow{"sndfile_ima_adpcm", SNDFILE("-ima-adpcm"), kAdpcm, true},
-        WriterRow{"sndfile_ms_adpcm", SNDFILE("-ms-adpcm"), kAdpcm, true}),
+    testing::Values(WriterRow{"sox_16_bit_mono", SOX "-c 1 -b 16" TONE, kSeconds},
+                    WriterRow{"sox_24_bit_stereo", SOX "-c 2 -b 24" TONE, kSeconds},
+                    WriterRow{"sox_32_bit", SOX "-c 1 -b 32" TONE, kSeconds},
+                    WriterRow{"sox_float", SOX "-c 2 -e floating-point -b 32" TONE, kSeconds},
+                    WriterRow{"sox_double", SOX "-c 1 -e floating-point -b 64" TONE, kSeconds},
+                    WriterRow{"sox_mu_law", "sox -n -r 8000 -c 1 -e u-law" TONE, kSeconds},
+                    WriterRow{"sox_a_law", "sox -n -r 8000 -c 1 -e a-law" TONE, kSeconds},
+                    WriterRow{"sox_ima_adpcm", SOX "-c 1 -e ima-adpcm" TONE, kAdpcm, true},
+                    WriterRow{"sox_ms_adpcm", SOX "-c 2 -e ms-adpcm" TONE, kAdpcm, true},
+                    WriterRow{"sox_4_channels", "sox -n -r 22050 -c 4 -b 16" TONE, kSeconds},
+                    WriterRow{"sox_odd_8_bit_mono", "sox -n -r 8000 -c 1 -b 8 \"$OUT\" synth 0.012625 sine 440",
+                              kSeconds},
+                    WriterRow{"ffmpeg_24_bit_stereo", FFMPEG "-ac 2 -c:a pcm_s24le \"$OUT\"", kSeconds},
+                    WriterRow{"ffmpeg_float", FFMPEG "-c:a pcm_f32le \"$OUT\"", kSeconds},
+                    WriterRow{"ffmpeg_mu_law", FFMPEG "-ar 8000 -c:a pcm_mulaw \"$OUT\"", kSeconds},
+                    WriterRow{"ffmpeg_ima_adpcm", FFMPEG "-c:a adpcm_ima_wav \"$OUT\"", kAdpcm, true},
+                    WriterRow{"ffmpeg_ms_adpcm", FFMPEG "-c:a adpcm_ms \"$OUT\"", kAdpcm, true},
+                    WriterRow{"ffmpeg_4_channels", FFMPEG "-ac 4 -c:a pcm_s16le \"$OUT\"", kSeconds},
+                    WriterRow{"ffmpeg_broadcast",
+                              FFMPEG "-write_bext 1 -metadata description=take -c:a pcm_s16le \"$OUT\"", kSeconds},
+                    WriterRow{"sndfile_24_bit", SNDFILE("-pcm24"), kSeconds},
+                    WriterRow{"sndfile_float", SNDFILE("-float32"), kSeconds},
+                    WriterRow{"sndfile_mu_law", SNDFILE("-ulaw"), kSeconds},
+                    WriterRow{"sndfile_a_law", SNDFILE("-alaw"), kSeconds},
+                    WriterRow{"sndfile_ima_adpcm", SNDFILE("-ima-adpcm"), kAdpcm, true},
+                    WriterRow{"sndfile_ms_adpcm", SNDFILE("-ms-adpcm"), kAdpcm, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

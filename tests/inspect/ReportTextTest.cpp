@@ -1,6 +1,6 @@
+#include "inspect/ReportText.h"
 #include "inspect/ChunkIdText.h"
 #include "inspect/PathText.h"
-#include "inspect/ReportText.h"
 
 #include <gtest/gtest.h>
 
@@ -53,10 +53,7 @@ void PrintTo(const ChunkIdRow& row, std::ostream* os) { *os << row.name; }
 
 class DecodeChunkIdTest : public testing::TestWithParam<ChunkIdRow> {};
 
-TEST_P(DecodeChunkIdTest, DecodesAsTheJapaneseCodePage)
-{
-    EXPECT_EQ(DecodeChunkId(GetParam().id), GetParam().text);
-}
+TEST_P(DecodeChunkIdTest, DecodesAsTheJapaneseCodePage) { EXPECT_EQ(DecodeChunkId(GetParam().id), GetParam().text); }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, DecodeChunkIdTest,
@@ -97,22 +94,31 @@ TEST_P(ShowPathTest, ShowsUtf8AndReplacesTheRest)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ShowPathTest,
-    testing::Values(
-        ShownPathRow{"ascii", "a/b.wav", "a/b.wav", true},
-        ShownPathRow{"japanese_and_emoji", "\u97F3/\U0001F600.wav", "\u97F3/\U0001F600.wav", true},
-        ShownPathRow{"largest_code_point", "\xF4\x8F\xBF\xBF", "\U0010FFFF", true},
-        ShownPathRow{"overlong_slash", "a\xC0\xAF" "b", "a\uFFFDb", false},
-        ShownPathRow{"overlong_three_bytes", "\xE0\x80\xAF", "\uFFFD", false},
-        ShownPathRow{"overlong_four_bytes", "\xF0\x8F\xBF\xBF", "\uFFFD", false},
-        ShownPathRow{"surrogate", "x\xED\xA0\x80y", "x\uFFFDy", false},
-        ShownPathRow{"past_u10ffff", "\xF4\x90\x80\x80", "\uFFFD", false},
-        ShownPathRow{"five_byte_form", "\xF8\x88\x80\x80\x80", "\uFFFD", false},
-        ShownPathRow{"cut_at_the_end", "a.wav\xE3\x81", "a.wav\uFFFD", false},
-        ShownPathRow{"cut_before_ascii", "\xE3\x81" "b", "\uFFFDb", false},
-        ShownPathRow{"lone_continuation", "\x80", "\uFFFD", false},
-        ShownPathRow{"c0_controls", "a\tb\nc\x1b[0m", "a\uFFFDb\uFFFDc\uFFFD[0m", true},
-        ShownPathRow{"delete_and_c1", "a\x7F" "b\xC2\x85" "c\xC2\x9F", "a\uFFFDb\uFFFDc\uFFFD", true},
-        ShownPathRow{"c1_edge_is_shown", "\xC2\xA0", "\u00A0", true}),
+    testing::Values(ShownPathRow{"ascii", "a/b.wav", "a/b.wav", true},
+                    ShownPathRow{"japanese_and_emoji", "\u97F3/\U0001F600.wav", "\u97F3/\U0001F600.wav", true},
+                    ShownPathRow{"largest_code_point", "\xF4\x8F\xBF\xBF", "\U0010FFFF", true},
+                    ShownPathRow{"overlong_slash",
+                                 "a\xC0\xAF"
+                                 "b",
+                                 "a\uFFFDb", false},
+                    ShownPathRow{"overlong_three_bytes", "\xE0\x80\xAF", "\uFFFD", false},
+                    ShownPathRow{"overlong_four_bytes", "\xF0\x8F\xBF\xBF", "\uFFFD", false},
+                    ShownPathRow{"surrogate", "x\xED\xA0\x80y", "x\uFFFDy", false},
+                    ShownPathRow{"past_u10ffff", "\xF4\x90\x80\x80", "\uFFFD", false},
+                    ShownPathRow{"five_byte_form", "\xF8\x88\x80\x80\x80", "\uFFFD", false},
+                    ShownPathRow{"cut_at_the_end", "a.wav\xE3\x81", "a.wav\uFFFD", false},
+                    ShownPathRow{"cut_before_ascii",
+                                 "\xE3\x81"
+                                 "b",
+                                 "\uFFFDb", false},
+                    ShownPathRow{"lone_continuation", "\x80", "\uFFFD", false},
+                    ShownPathRow{"c0_controls", "a\tb\nc\x1b[0m", "a\uFFFDb\uFFFDc\uFFFD[0m", true},
+                    ShownPathRow{"delete_and_c1",
+                                 "a\x7F"
+                                 "b\xC2\x85"
+                                 "c\xC2\x9F",
+                                 "a\uFFFDb\uFFFDc\uFFFD", true},
+                    ShownPathRow{"c1_edge_is_shown", "\xC2\xA0", "\u00A0", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

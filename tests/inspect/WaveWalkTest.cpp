@@ -1,8 +1,8 @@
 #include "Inspection.h"
 #include "RecordingPicture.h"
 #include "ReportLines.h"
-#include "WaveBuilder.h"
 #include "StoreFiles.h"
+#include "WaveBuilder.h"
 #include "plot/DrawWave.h"
 
 #include <gtest/gtest.h>
@@ -61,8 +61,8 @@ Bytes ExtensibleTail(std::int16_t validBits)
 
 Lines Extensible24StereoLines()
 {
-    return {"ファイル形式－ -2(PCMでない)", "チャンネル数－ 2(ステレオ)", "サンプリングレート－ 44100Hz",
-            "１秒あたりのバイト数－ 264600バイト", "最小データ長－ 6バイト", "サンプリングビット数－ 24ビット"};
+    return {"ファイル形式－ -2(PCMでない)",        "チャンネル数－ 2(ステレオ)", "サンプリングレート－ 44100Hz",
+            "１秒あたりのバイト数－ 264600バイト", "最小データ長－ 6バイト",     "サンプリングビット数－ 24ビット"};
 }
 
 PcmFormat Float32Mono()
@@ -74,8 +74,8 @@ PcmFormat Float32Mono()
 
 Lines Float32MonoLines()
 {
-    return {"ファイル形式－ 3(PCMでない)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 16000Hz",
-            "１秒あたりのバイト数－ 64000バイト", "最小データ長－ 4バイト", "サンプリングビット数－ 32ビット"};
+    return {"ファイル形式－ 3(PCMでない)",        "チャンネル数－ 1(モノラル)", "サンプリングレート－ 16000Hz",
+            "１秒あたりのバイト数－ 64000バイト", "最小データ長－ 4バイト",     "サンプリングビット数－ 32ビット"};
 }
 
 TEST(WaveWalkTest, CanonicalFileGivesTheFourteenLines)
@@ -275,8 +275,7 @@ TEST_P(FormatLinesTest, DescribesTheFormatRecord)
     InspectedFile run(WaveBuilder().Header(row.format).Data(Repeat(row.dataBytes)).Build());
     const Lines& lines = run.lines();
     ASSERT_GE(lines.size(), 4 + row.formatLines.size() + 4);
-    EXPECT_EQ(Lines(lines.begin() + 4, lines.begin() + 4 + static_cast<long>(row.formatLines.size())),
-              row.formatLines);
+    EXPECT_EQ(Lines(lines.begin() + 4, lines.begin() + 4 + static_cast<long>(row.formatLines.size())), row.formatLines);
     EXPECT_EQ(lines.back(), row.playingTime);
     EXPECT_TRUE(run.state.HeaderOK);
 }
@@ -295,18 +294,15 @@ INSTANTIATE_TEST_SUITE_P(
                   ConsistentFormat(1, 11025, 8),
                   11025,
                   {"ファイル形式－ 1(PCM)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 11025Hz",
-                   "１秒あたりのバイト数－ 11025バイト", "最小データ長－ 1バイト",
-                   "サンプリングビット数－ 8ビット"},
+                   "１秒あたりのバイト数－ 11025バイト", "最小データ長－ 1バイト", "サンプリングビット数－ 8ビット"},
                   "再生時間 － 1.00秒"},
-        FormatRow{"format_tag_3",
-                  WithTag(3),
-                  176400,
-                  Concat({"ファイル形式－ 3(PCMでない)"}, Lines(kStereo16FormatLines.begin() + 1, kStereo16FormatLines.end())),
+        FormatRow{"format_tag_3", WithTag(3), 176400,
+                  Concat({"ファイル形式－ 3(PCMでない)"},
+                         Lines(kStereo16FormatLines.begin() + 1, kStereo16FormatLines.end())),
                   "再生時間 － 1.00秒"},
-        FormatRow{"format_tag_fffe_is_negative",
-                  WithTag(-2),
-                  176400,
-                  Concat({"ファイル形式－ -2(PCMでない)"}, Lines(kStereo16FormatLines.begin() + 1, kStereo16FormatLines.end())),
+        FormatRow{"format_tag_fffe_is_negative", WithTag(-2), 176400,
+                  Concat({"ファイル形式－ -2(PCMでない)"},
+                         Lines(kStereo16FormatLines.begin() + 1, kStereo16FormatLines.end())),
                   "再生時間 － 1.00秒"},
         // 24-bit data are timed from their bytes and width, not from the
         // 16-bit values the store holds.
@@ -314,15 +310,13 @@ INSTANTIATE_TEST_SUITE_P(
                   ConsistentFormat(1, 44100, 24),
                   132300,
                   {"ファイル形式－ 1(PCM)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 44100Hz",
-                   "１秒あたりのバイト数－ 132300バイト", "最小データ長－ 3バイト",
-                   "サンプリングビット数－ 24ビット"},
+                   "１秒あたりのバイト数－ 132300バイト", "最小データ長－ 3バイト", "サンプリングビット数－ 24ビット"},
                   "再生時間 － 1.00秒"},
         FormatRow{"twenty_four_bit_stereo",
                   ConsistentFormat(2, 48000, 24),
                   288000,
                   {"ファイル形式－ 1(PCM)", "チャンネル数－ 2(ステレオ)", "サンプリングレート－ 48000Hz",
-                   "１秒あたりのバイト数－ 288000バイト", "最小データ長－ 6バイト",
-                   "サンプリングビット数－ 24ビット"},
+                   "１秒あたりのバイト数－ 288000バイト", "最小データ長－ 6バイト", "サンプリングビット数－ 24ビット"},
                   "再生時間 － 1.00秒"},
         FormatRow{"no_bits_has_no_playing_time",
                   PcmFormat{1, 2, 44100, 0, 0, 0},
@@ -336,17 +330,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"ファイル形式－ 1(PCM)", "チャンネル数－ 0", "サンプリングレート－ 44100Hz",
                    "１秒あたりのバイト数－ 0バイト", "最小データ長－ 0バイト", "サンプリングビット数－ 24ビット"},
                   "再生時間 － 不明"},
-        FormatRow{"bytes_per_second_contradicts",
-                  PcmFormat{1, 2, 44100, 176401, 4, 16},
-                  176400,
+        FormatRow{"bytes_per_second_contradicts", PcmFormat{1, 2, 44100, 176401, 4, 16}, 176400,
                   Concat(Lines{"ファイル形式－ 1(PCM)", "チャンネル数－ 2(ステレオ)", "サンプリングレート－ 44100Hz",
                                "１秒あたりのバイト数－ 176401バイト", "最小データ長－ 4バイト",
                                "サンプリングビット数－ 16ビット"},
                          {"サンプリングレート・ビット、１秒あたりのバイト数が矛盾してます。"}),
                   "再生時間 － 1.00秒"},
-        FormatRow{"block_contradicts",
-                  PcmFormat{1, 2, 44100, 176400, 2, 16},
-                  176400,
+        FormatRow{"block_contradicts", PcmFormat{1, 2, 44100, 176400, 2, 16}, 176400,
                   Concat(Lines{"ファイル形式－ 1(PCM)", "チャンネル数－ 2(ステレオ)", "サンプリングレート－ 44100Hz",
                                "１秒あたりのバイト数－ 176400バイト", "最小データ長－ 2バイト",
                                "サンプリングビット数－ 16ビット"},
@@ -432,12 +422,20 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, RejectionTest,
     testing::Values(
         RejectionRow{"no_argument", "", {}, {"WAVEファイルが異常です"}, 0},
-        RejectionRow{"missing_file", "nothing.wav", {}, {"WAVEファイルが異常です", "ファイルを開けません－ nothing.wav"}, 0},
-        RejectionRow{"a_quote_inside_is_not_unquoted", "\"te\"st.wav\"", Canonical(),
-                     {"WAVEファイルが異常です", "ファイルを開けません－ \"te\"st.wav\""}, 0},
-        RejectionRow{"controls_in_a_missing_path_are_not_shown", "a\x1b[2J\nb\xff\xfe\xc2\x85.wav", {},
-                     {"WAVEファイルが異常です", "ファイルを開けません－ a\uFFFD[2J\uFFFDb\uFFFD\uFFFD.wav"}, 0},
-        RejectionRow{"unreadable_file", "locked.wav", {}, {"WAVEファイルが異常です", "ファイルを開けません－ locked.wav"}, 0},
+        RejectionRow{
+            "missing_file", "nothing.wav", {}, {"WAVEファイルが異常です", "ファイルを開けません－ nothing.wav"}, 0},
+        RejectionRow{"a_quote_inside_is_not_unquoted",
+                     "\"te\"st.wav\"",
+                     Canonical(),
+                     {"WAVEファイルが異常です", "ファイルを開けません－ \"te\"st.wav\""},
+                     0},
+        RejectionRow{"controls_in_a_missing_path_are_not_shown",
+                     "a\x1b[2J\nb\xff\xfe\xc2\x85.wav",
+                     {},
+                     {"WAVEファイルが異常です", "ファイルを開けません－ a\uFFFD[2J\uFFFDb\uFFFD\uFFFD.wav"},
+                     0},
+        RejectionRow{
+            "unreadable_file", "locked.wav", {}, {"WAVEファイルが異常です", "ファイルを開けません－ locked.wav"}, 0},
         RejectionRow{"forty_four_bytes", "test.wav", Repeat(44, 'R'), {"WAVEファイルが異常です"}, 0},
         RejectionRow{"no_riff_tag", "test.wav", WithByte(Canonical(), 0, 'r'),
                      Concat(FileLines(52), {"ヘッダーが \"RIFF\" になっていません"}), 1},
@@ -480,8 +478,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathRow{"quoted_path_names_what_lies_inside", "\"C:\\dir with space\\a.wav\"", "C:\\dir with space\\a.wav",
                 "C:\\dir with space\\a.wav", "ファイル名－ C:\\dir with space\\a.wav"},
         PathRow{"blanks_around_the_quotes", " \t\"test.wav\"  ", "test.wav", "test.wav", "ファイル名－ test.wav"},
-        PathRow{"a_name_with_quotes_opens_as_given", "\"q.wav\"", "\"q.wav\"", "\"q.wav\"",
-                "ファイル名－ \"q.wav\""},
+        PathRow{"a_name_with_quotes_opens_as_given", "\"q.wav\"", "\"q.wav\"", "\"q.wav\"", "ファイル名－ \"q.wav\""},
         PathRow{"empty_quotes_are_the_empty_path", "\"\"", "", "", "WAVEファイルが異常です"},
         PathRow{"escape_and_newline_are_not_shown", "a\x1b[31m\nb.wav", "a\x1b[31m\nb.wav", "a\x1b[31m\nb.wav",
                 "ファイル名－ a\uFFFD[31m\uFFFDb.wav"}),
@@ -544,11 +541,8 @@ TEST(SampleReaderTest, DataChunkBeyondTheFileReadsAsZeroWithoutTakingItsDeclared
 
 TEST(SampleReaderTest, SecondDataChunkReplacesTheSamplesOfTheFirst)
 {
-    InspectedFile run(WaveBuilder()
-                          .Header(kStereo16)
-                          .Data(Int16Samples({1, 2, 3, 4}))
-                          .Data(Int16Samples({9, 8}))
-                          .Build());
+    InspectedFile run(
+        WaveBuilder().Header(kStereo16).Data(Int16Samples({1, 2, 3, 4})).Data(Int16Samples({9, 8})).Build());
     ASSERT_EQ(run.state.DataLength, 2);
     SampleReader samples = run.Samples();
     EXPECT_EQ(samples.ReadInt16(0), 9);
@@ -558,8 +552,7 @@ TEST(SampleReaderTest, SecondDataChunkReplacesTheSamplesOfTheFirst)
 // The samples stay in the file until the plot asks for them.
 TEST(SampleReaderTest, InspectionReadsNoSampleAndThePlotOnlyItsPicks)
 {
-    InspectedFile run(
-        WaveBuilder().Header(kStereo16).Data(Repeat(4 << 20, 0x11)).Chunk("LIST", Repeat(4)).Build());
+    InspectedFile run(WaveBuilder().Header(kStereo16).Data(Repeat(4 << 20, 0x11)).Chunk("LIST", Repeat(4)).Build());
     ASSERT_EQ(run.lines().back(), "データ長－ 4");
     EXPECT_LE(run.files.bytesRead, 2 * 64 * 1024) << "a window at the start and one at the LIST chunk";
 
@@ -637,23 +630,24 @@ TEST_P(WalkEventTest, TellsWhatItMeetsInFileOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, WalkEventTest,
-    testing::Values(
-        EventRow{"chunks_around_the_data",
-                 WaveBuilder()
-                     .Header({1, 2, 44100, 1000, 4, 16})
-                     .Chunk("fact", {1, 0, 0, 0})
-                     .Data(Repeat(8))
-                     .Chunk("LIST", {'a', 'b'})
-                     .Build(),
-                 {"path test.wav", "file 74", "format 2", "warning bytes-per-second", "chunk fact at 36 size 4",
-                  "chunk data at 48 size 8", "data at 56 length 4 present 8", "chunk LIST at 64 size 2", "end ok"}},
-        EventRow{"data_cut_short",
-                 WaveBuilder().Header(kStereo16).Chunk("data", 100, Repeat(10)).Build(),
-                 {"path test.wav", "file 54", "format 2", "chunk data at 36 size 100", "data at 44 length 50 present 10",
-                  "end ok"}},
-        EventRow{"rejected_after_the_file_lines", WithByte(Canonical(), 0, 'r'),
-                 {"path test.wav", "file 52", "end rejected"}},
-        EventRow{"rejected_before_them", Repeat(44, 'R'), {"path test.wav", "end rejected"}}),
+    testing::Values(EventRow{"chunks_around_the_data",
+                             WaveBuilder()
+                                 .Header({1, 2, 44100, 1000, 4, 16})
+                                 .Chunk("fact", {1, 0, 0, 0})
+                                 .Data(Repeat(8))
+                                 .Chunk("LIST", {'a', 'b'})
+                                 .Build(),
+                             {"path test.wav", "file 74", "format 2", "warning bytes-per-second",
+                              "chunk fact at 36 size 4", "chunk data at 48 size 8", "data at 56 length 4 present 8",
+                              "chunk LIST at 64 size 2", "end ok"}},
+                    EventRow{"data_cut_short",
+                             WaveBuilder().Header(kStereo16).Chunk("data", 100, Repeat(10)).Build(),
+                             {"path test.wav", "file 54", "format 2", "chunk data at 36 size 100",
+                              "data at 44 length 50 present 10", "end ok"}},
+                    EventRow{"rejected_after_the_file_lines",
+                             WithByte(Canonical(), 0, 'r'),
+                             {"path test.wav", "file 52", "end rejected"}},
+                    EventRow{"rejected_before_them", Repeat(44, 'R'), {"path test.wav", "end rejected"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WaveWalkTest, WalksAMillionEmptyChunksInOnePassOverTheFile)

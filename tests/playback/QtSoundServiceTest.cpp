@@ -1,7 +1,7 @@
 // The Linux sound service with no sound server to talk to, as on a machine
 // without audio or a session whose server has not started.
-#include "WaveBuilder.h"
 #include "playback/QtSoundService.h"
+#include "WaveBuilder.h"
 
 #include <QCoreApplication>
 #include <QTimer>

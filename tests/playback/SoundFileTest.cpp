@@ -1,6 +1,6 @@
 // What the Linux sound service agrees to play, checked on real files.
-#include "WaveBuilder.h"
 #include "playback/SoundFile.h"
+#include "WaveBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -54,10 +54,21 @@ Bytes Extensible24Stereo()
     const Bytes pcmSubFormat = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
     return WaveBuilder()
-        .Tag("RIFF").Int32(0).Tag("WAVE")
-        .Tag("fmt ").Int32(40)
-        .Int16(-2).Int16(2).Int32(kRate).Int32(kRate * 6).Int16(6).Int16(24)
-        .Int16(22).Int16(24).Int32(3).Raw(pcmSubFormat)
+        .Tag("RIFF")
+        .Int32(0)
+        .Tag("WAVE")
+        .Tag("fmt ")
+        .Int32(40)
+        .Int16(-2)
+        .Int16(2)
+        .Int32(kRate)
+        .Int32(kRate * 6)
+        .Int16(6)
+        .Int16(24)
+        .Int16(22)
+        .Int16(24)
+        .Int32(3)
+        .Raw(pcmSubFormat)
         .Data(Tone(2, 24))
         .Build();
 }
@@ -99,19 +110,13 @@ protected:
         const std::string path = folder_ + "/" + row.fileName;
         switch (row.kind) {
         case Kind::File:
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(row.bytes.data()),
-                                                        static_cast<std::streamsize>(row.bytes.size()));
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(row.bytes.data()), static_cast<std::streamsize>(row.bytes.size()));
             return path;
-        case Kind::EmptyPath:
-            return "";
-        case Kind::Missing:
-            return path;
-        case Kind::Directory:
-            mkdir(path.c_str(), 0700);
-            return path;
-        case Kind::Fifo:
-            mkfifo(path.c_str(), 0600);
-            return path;
+        case Kind::EmptyPath: return "";
+        case Kind::Missing: return path;
+        case Kind::Directory: mkdir(path.c_str(), 0700); return path;
+        case Kind::Fifo: mkfifo(path.c_str(), 0600); return path;
         }
         return path;
     }
@@ -147,26 +152,21 @@ TEST_P(OpenSoundFileTest, PlaysEveryWaveAndNothingElse)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, OpenSoundFileTest,
-    testing::Values(
-        Row{"Pcm8Mono", Kind::File, Pcm(1, 8), 1},
-        Row{"Pcm16Stereo", Kind::File, Pcm(2, 16), 2},
-        Row{"Pcm24Stereo", Kind::File, Pcm(2, 24), 2},
-        Row{"Pcm32Stereo", Kind::File, Pcm(2, 32), 2},
-        Row{"Pcm16SixChannels", Kind::File, Pcm(6, 16), 6},
-        Row{"FloatStereo", Kind::File, FloatWave(2), 2},
-        Row{"Extensible24Stereo", Kind::File, Extensible24Stereo(), 2},
-        // The path's bytes reach the system unchanged, whatever their encoding.
-        Row{"JapaneseName", Kind::File, Pcm(2, 16), 2, "音 テスト.wav"},
-        Row{"NameNotUtf8", Kind::File, Pcm(2, 16), 2, "sound\xff\xfe.wav"},
-        Row{"EmptyPath", Kind::EmptyPath, {}, 0},
-        Row{"Missing", Kind::Missing, {}, 0},
-        Row{"Directory", Kind::Directory, {}, 0},
-        // Opening a FIFO with no writer must not hang the window.
-        Row{"FifoWithoutWriter", Kind::Fifo, {}, 0},
-        Row{"Text", Kind::File, Text("#EXTM3U\nhttp://example.invalid/a.wav\n"), 0},
-        Row{"RiffButNotWave", Kind::File, Text(std::string_view("RIFF\x04\0\0\0AVI ", 12)), 0},
-        Row{"HeaderCutShort", Kind::File, Text(std::string_view("RIFF\x24\0\0\0WAVEfmt ", 16)), 0},
-        Row{"SunAu", Kind::File, SunAu(), 0}),
+    testing::Values(Row{"Pcm8Mono", Kind::File, Pcm(1, 8), 1}, Row{"Pcm16Stereo", Kind::File, Pcm(2, 16), 2},
+                    Row{"Pcm24Stereo", Kind::File, Pcm(2, 24), 2}, Row{"Pcm32Stereo", Kind::File, Pcm(2, 32), 2},
+                    Row{"Pcm16SixChannels", Kind::File, Pcm(6, 16), 6}, Row{"FloatStereo", Kind::File, FloatWave(2), 2},
+                    Row{"Extensible24Stereo", Kind::File, Extensible24Stereo(), 2},
+                    // The path's bytes reach the system unchanged, whatever their encoding.
+                    Row{"JapaneseName", Kind::File, Pcm(2, 16), 2, "音 テスト.wav"},
+                    Row{"NameNotUtf8", Kind::File, Pcm(2, 16), 2, "sound\xff\xfe.wav"},
+                    Row{"EmptyPath", Kind::EmptyPath, {}, 0}, Row{"Missing", Kind::Missing, {}, 0},
+                    Row{"Directory", Kind::Directory, {}, 0},
+                    // Opening a FIFO with no writer must not hang the window.
+                    Row{"FifoWithoutWriter", Kind::Fifo, {}, 0},
+                    Row{"Text", Kind::File, Text("#EXTM3U\nhttp://example.invalid/a.wav\n"), 0},
+                    Row{"RiffButNotWave", Kind::File, Text(std::string_view("RIFF\x04\0\0\0AVI ", 12)), 0},
+                    Row{"HeaderCutShort", Kind::File, Text(std::string_view("RIFF\x24\0\0\0WAVEfmt ", 16)), 0},
+                    Row{"SunAu", Kind::File, SunAu(), 0}),
     [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 }  // namespace

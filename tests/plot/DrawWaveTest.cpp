@@ -1,10 +1,10 @@
 // DrawWave against a recording picture: the exact calls, the sample picked for
 // each column, the levels, and that no pick ever leaves the store.
+#include "plot/DrawWave.h"
 #include "Inspection.h"
 #include "RecordingPicture.h"
 #include "StoreFiles.h"
 #include "WaveBuilder.h"
-#include "plot/DrawWave.h"
 
 #include <gtest/gtest.h>
 
@@ -80,9 +80,9 @@ TEST_P(PickTest, DrawsCentreLineThenOneSegmentPerColumnAndPass)
 {
     const PickRow& row = GetParam();
     Drawn file(WaveBuilder()
-                                            .Header(ConsistentFormat(row.channels, 8000, row.bits))
-                                            .Data(IndexedSamples(row.bits, row.samples))
-                                            .Build());
+                   .Header(ConsistentFormat(row.channels, 8000, row.bits))
+                   .Data(IndexedSamples(row.bits, row.samples))
+                   .Build());
     ASSERT_TRUE(file.state.HeaderOK);
     ASSERT_EQ(file.state.DataLength, row.samples);
     const float height = HeightFor(row.bits);
@@ -101,29 +101,28 @@ TEST_P(PickTest, DrawsCentreLineThenOneSegmentPerColumnAndPass)
 
 INSTANTIATE_TEST_SUITE_P(
     Columns, PickTest,
-    testing::Values(
-        PickRow{"Mono8_N8", 8, 1, 8, 4, {1, 3, 5, 7}, {}},
-        PickRow{"Mono8_N10_HalfRoundsToEven", 8, 1, 10, 4, {2, 4, 6, 9}, {}},
-        PickRow{"Mono8_N3", 8, 1, 3, 4, {0, 0, 1, 2}, {}},
-        PickRow{"Mono8_N1_NegativeTakenAsZero", 8, 1, 1, 4, {0, 0, 0, 0}, {}},
-        PickRow{"Mono16_N8", 16, 1, 8, 4, {1, 3, 5, 7}, {}},
-        PickRow{"Mono16_N10", 16, 1, 10, 4, {2, 4, 6, 9}, {}},
-        PickRow{"Mono16_N3", 16, 1, 3, 4, {0, 0, 1, 2}, {}},
-        PickRow{"Mono16_N1", 16, 1, 1, 4, {0, 0, 0, 0}, {}},
-        PickRow{"Stereo8_N8", 8, 2, 8, 4, {0, 2, 4, 6}, {1, 3, 5, 7}},
-        PickRow{"Stereo8_N10", 8, 2, 10, 4, {0, 4, 6, 8}, {1, 5, 7, 9}},
-        // The second pass reaches index 3 of 3 samples: the last one is taken.
-        PickRow{"Stereo8_N3_PastEndTakesLast", 8, 2, 3, 4, {0, 0, 0, 2}, {1, 1, 1, 2}},
-        PickRow{"Stereo8_N1_SecondPassIndexOneTakesLast", 8, 2, 1, 4, {0, 0, 0, 0}, {0, 0, 0, 0}},
-        PickRow{"Stereo16_N8", 16, 2, 8, 4, {0, 2, 4, 6}, {1, 3, 5, 7}},
-        PickRow{"Stereo16_N10", 16, 2, 10, 4, {0, 4, 6, 8}, {1, 5, 7, 9}},
-        PickRow{"Stereo16_N3", 16, 2, 3, 4, {0, 0, 0, 2}, {1, 1, 1, 2}},
-        PickRow{"Stereo16_N1", 16, 2, 1, 4, {0, 0, 0, 0}, {0, 0, 0, 0}},
-        // 4.5 columns round to 4, 2.5 to 2; 3.5 rounds up to 4 columns, which
-        // carries the last pick past the end of the store.
-        PickRow{"Mono8_Width4Point5_FourColumns", 8, 1, 8, 4.5f, {1, 3, 4, 6}, {}},
-        PickRow{"Mono8_Width2Point5_TwoColumns", 8, 1, 8, 2.5f, {2, 5}, {}},
-        PickRow{"Mono8_Width3Point5_LastColumnPastEnd", 8, 1, 8, 3.5f, {1, 4, 6, 7}, {}}),
+    testing::Values(PickRow{"Mono8_N8", 8, 1, 8, 4, {1, 3, 5, 7}, {}},
+                    PickRow{"Mono8_N10_HalfRoundsToEven", 8, 1, 10, 4, {2, 4, 6, 9}, {}},
+                    PickRow{"Mono8_N3", 8, 1, 3, 4, {0, 0, 1, 2}, {}},
+                    PickRow{"Mono8_N1_NegativeTakenAsZero", 8, 1, 1, 4, {0, 0, 0, 0}, {}},
+                    PickRow{"Mono16_N8", 16, 1, 8, 4, {1, 3, 5, 7}, {}},
+                    PickRow{"Mono16_N10", 16, 1, 10, 4, {2, 4, 6, 9}, {}},
+                    PickRow{"Mono16_N3", 16, 1, 3, 4, {0, 0, 1, 2}, {}},
+                    PickRow{"Mono16_N1", 16, 1, 1, 4, {0, 0, 0, 0}, {}},
+                    PickRow{"Stereo8_N8", 8, 2, 8, 4, {0, 2, 4, 6}, {1, 3, 5, 7}},
+                    PickRow{"Stereo8_N10", 8, 2, 10, 4, {0, 4, 6, 8}, {1, 5, 7, 9}},
+                    // The second pass reaches index 3 of 3 samples: the last one is taken.
+                    PickRow{"Stereo8_N3_PastEndTakesLast", 8, 2, 3, 4, {0, 0, 0, 2}, {1, 1, 1, 2}},
+                    PickRow{"Stereo8_N1_SecondPassIndexOneTakesLast", 8, 2, 1, 4, {0, 0, 0, 0}, {0, 0, 0, 0}},
+                    PickRow{"Stereo16_N8", 16, 2, 8, 4, {0, 2, 4, 6}, {1, 3, 5, 7}},
+                    PickRow{"Stereo16_N10", 16, 2, 10, 4, {0, 4, 6, 8}, {1, 5, 7, 9}},
+                    PickRow{"Stereo16_N3", 16, 2, 3, 4, {0, 0, 0, 2}, {1, 1, 1, 2}},
+                    PickRow{"Stereo16_N1", 16, 2, 1, 4, {0, 0, 0, 0}, {0, 0, 0, 0}},
+                    // 4.5 columns round to 4, 2.5 to 2; 3.5 rounds up to 4 columns, which
+                    // carries the last pick past the end of the store.
+                    PickRow{"Mono8_Width4Point5_FourColumns", 8, 1, 8, 4.5f, {1, 3, 4, 6}, {}},
+                    PickRow{"Mono8_Width2Point5_TwoColumns", 8, 1, 8, 2.5f, {2, 5}, {}},
+                    PickRow{"Mono8_Width3Point5_LastColumnPastEnd", 8, 1, 8, 3.5f, {1, 4, 6, 7}, {}}),
     [](const testing::TestParamInfo<PickRow>& info) { return info.param.name; });
 
 // A count near 2^31 times a column number overflows 32 bits; the picks must
@@ -156,8 +155,7 @@ TEST(DrawWaveTest, CountNearInt32MaxPicksWithoutOverflow)
 // the centre line and nothing else.
 TEST(DrawWaveTest, WidthWithoutColumnsDrawsNoTrace)
 {
-    Drawn file(
-        WaveBuilder().Header(ConsistentFormat(2, 8000, 16)).Data(IndexedSamples(16, 8)).Build());
+    Drawn file(WaveBuilder().Header(ConsistentFormat(2, 8000, 16)).Data(IndexedSamples(16, 8)).Build());
     for (float width : {0.0f, 0.5f, -3.0f, std::numeric_limits<float>::quiet_NaN()}) {
         RecordingPicture picture(width, 100);
         file.Into(picture);
@@ -180,9 +178,8 @@ class LevelTest : public testing::TestWithParam<LevelRow> {};
 TEST_P(LevelTest, PlacesSampleAtItsHeight)
 {
     const LevelRow& row = GetParam();
-    const std::vector<std::uint8_t> data =
-        row.bits == 8 ? WaveBuilder::Bytes{static_cast<std::uint8_t>(row.sample)}
-                      : Int16Samples({static_cast<std::int16_t>(row.sample)});
+    const std::vector<std::uint8_t> data = row.bits == 8 ? WaveBuilder::Bytes{static_cast<std::uint8_t>(row.sample)}
+                                                         : Int16Samples({static_cast<std::int16_t>(row.sample)});
     Drawn file(WaveBuilder().Header(ConsistentFormat(1, 8000, row.bits)).Data(data).Build());
     ASSERT_TRUE(file.state.HeaderOK);
     RecordingPicture picture(1, 100);
@@ -242,17 +239,14 @@ WaveBuilder::Bytes Tone(int channels, int bits)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CentreLineOnlyTest,
-    testing::Values(CentreOnlyRow{"Mono24Bit", Tone(1, 24)}, CentreOnlyRow{"Stereo32Bit", Tone(2, 32)},
-                    CentreOnlyRow{"FourChannels16Bit", Tone(4, 16)}, CentreOnlyRow{"FourChannels8Bit", Tone(4, 8)},
-                    CentreOnlyRow{"NoDataChunk", WaveBuilder()
-                                                     .Header(ConsistentFormat(2, 8000, 16))
-                                                     .Chunk("fact", {0, 0, 0, 0})
-                                                     .Build()},
-                    CentreOnlyRow{"DataShorterThanOneSample", WaveBuilder()
-                                                                  .Header(ConsistentFormat(1, 8000, 16))
-                                                                  .Data({7})
-                                                                  .Chunk("fact", {0, 0, 0, 0})
-                                                                  .Build()}),
+    testing::Values(
+        CentreOnlyRow{"Mono24Bit", Tone(1, 24)}, CentreOnlyRow{"Stereo32Bit", Tone(2, 32)},
+        CentreOnlyRow{"FourChannels16Bit", Tone(4, 16)}, CentreOnlyRow{"FourChannels8Bit", Tone(4, 8)},
+        CentreOnlyRow{"NoDataChunk",
+                      WaveBuilder().Header(ConsistentFormat(2, 8000, 16)).Chunk("fact", {0, 0, 0, 0}).Build()},
+        CentreOnlyRow{
+            "DataShorterThanOneSample",
+            WaveBuilder().Header(ConsistentFormat(1, 8000, 16)).Data({7}).Chunk("fact", {0, 0, 0, 0}).Build()}),
     [](const testing::TestParamInfo<CentreOnlyRow>& info) { return info.param.name; });
 
 struct LayoutRow {

@@ -1,9 +1,9 @@
 // The plot on the real Qt image and the real picture widget: OR combination,
 // the traces' pixels, and a drawing that outlives hiding and showing.
+#include "Inspection.h"
 #include "MemoryFileSystem.h"
 #include "PlotRows.h"
 #include "app/window/Form1Layout.h"
-#include "Inspection.h"
 #include "plot/DrawWave.h"
 #include "toolkit/qt/QtPlotImage.h"
 #include "toolkit/qt/QtToolkit.h"

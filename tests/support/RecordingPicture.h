@@ -35,15 +35,12 @@ inline std::ostream& operator<<(std::ostream& out, const PictureCall& call)
     char colour[16];
     std::snprintf(colour, sizeof colour, "0x%06X", static_cast<unsigned>(call.colour));
     switch (call.kind) {
-    case PictureCall::Kind::ClearPlot:
-        return out << "ClearPlot()";
+    case PictureCall::Kind::ClearPlot: return out << "ClearPlot()";
     case PictureCall::Kind::DrawSegment:
         return out << "DrawSegment(" << call.x1 << ", " << call.y1 << ", " << call.x2 << ", " << call.y2 << ", "
                    << colour << ")";
-    case PictureCall::Kind::SetPen:
-        return out << "SetPen(" << call.x2 << ", " << call.y2 << ")";
-    case PictureCall::Kind::DrawTo:
-        return out << "DrawTo(" << call.x2 << ", " << call.y2 << ", " << colour << ")";
+    case PictureCall::Kind::SetPen: return out << "SetPen(" << call.x2 << ", " << call.y2 << ")";
+    case PictureCall::Kind::DrawTo: return out << "DrawTo(" << call.x2 << ", " << call.y2 << ", " << colour << ")";
     }
     return out;
 }

@@ -16,8 +16,9 @@ inline Lines Concat(Lines a, const Lines& b)
 
 // The format lines of a consistent 16-bit stereo file at 44100 Hz.
 inline const Lines kStereo16FormatLines = {
-    "ファイル形式－ 1(PCM)",          "チャンネル数－ 2(ステレオ)",     "サンプリングレート－ 44100Hz",
-    "１秒あたりのバイト数－ 176400バイト", "最小データ長－ 4バイト", "サンプリングビット数－ 16ビット",
+    "ファイル形式－ 1(PCM)",        "チャンネル数－ 2(ステレオ)",
+    "サンプリングレート－ 44100Hz", "１秒あたりのバイト数－ 176400バイト",
+    "最小データ長－ 4バイト",       "サンプリングビット数－ 16ビット",
 };
 
 }  // namespace kelvorin

@@ -26,9 +26,11 @@ public:
         ++reads;
         if (offset < 0 || offset >= length_)
             return 0;
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), length_ - offset));
+        const auto n =
+            static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(size), length_ - offset));
         std::memset(out, 0, n);
-        for (auto it = bytes_.lower_bound(offset); it != bytes_.end() && it->first < offset + static_cast<std::int64_t>(n); ++it)
+        for (auto it = bytes_.lower_bound(offset);
+             it != bytes_.end() && it->first < offset + static_cast<std::int64_t>(n); ++it)
             out[it->first - offset] = it->second;
         bytesRead += static_cast<std::int64_t>(n);
         return n;

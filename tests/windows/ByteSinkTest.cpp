@@ -91,8 +91,8 @@ TEST(FileHandleSinkTest, WritesTheBytesAsTheyAre)
     wchar_t name[MAX_PATH + 1] = {};
     ASSERT_NE(GetTempPathW(MAX_PATH + 1, folder), 0u);
     ASSERT_NE(GetTempFileNameW(folder, L"kvt", 0, name), 0u);
-    const HANDLE file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const HANDLE file =
+        CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     {
         const std::unique_ptr<ByteSink> out = HandleSink(file);

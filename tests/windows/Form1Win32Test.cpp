@@ -4,10 +4,10 @@
 #include "RecordingList.h"
 #include "RecordingSoundService.h"
 #include "WaveBuilder.h"
-#include "app/window/Form1.h"
 #include "app/window/CheckWaveHeader.h"
-#include "toolkit/win32/Win32Toolkit.h"
+#include "app/window/Form1.h"
 #include "platform/WideText.h"
+#include "toolkit/win32/Win32Toolkit.h"
 
 #include <shellapi.h>
 #include <shlobj.h>

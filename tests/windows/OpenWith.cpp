@@ -15,8 +15,7 @@ std::wstring ReadOpenCommand(const std::wstring& classKey)
 {
     const std::wstring key = classKey + L"\\shell\\open\\command";
     DWORD bytes = 0;
-    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) !=
-        ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) != ERROR_SUCCESS)
         return std::wstring();
     std::wstring command(bytes / sizeof(wchar_t), L'\0');
     if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, command.data(), &bytes) !=

@@ -58,9 +58,9 @@ std::vector<std::uint8_t> SmallWave()
 TEST_F(Win32FileSystemTest, NoFactsForWhatIsNotARegularFile)
 {
     const std::string dir = win32::ToUtf8(dir_);
-    for (const std::string& path : {dir, dir + "\\missing.wav", std::string("NUL"), std::string("CON"),
-                                    std::string("\\\\.\\pipe\\kelvorin-none"), std::string(),
-                                    std::string("\xFF\xFE.wav")}) {
+    for (const std::string& path :
+         {dir, dir + "\\missing.wav", std::string("NUL"), std::string("CON"), std::string("\\\\.\\pipe\\kelvorin-none"),
+          std::string(), std::string("\xFF\xFE.wav")}) {
         std::string whyNot;
         EXPECT_FALSE(LocalFileSystem().QueryFile(path, &whyNot)) << path;
         EXPECT_FALSE(whyNot.empty()) << path << ": the system's reason";
@@ -98,8 +98,7 @@ TEST_F(Win32FileSystemTest, OpensAFileAnotherProgramIsWriting)
 TEST_F(Win32FileSystemTest, SizeAndOffsetsBeyondFourGigabytes)
 {
     const std::string path = Write(L"big.bin", {});
-    const HANDLE file =
-        CreateFileW(win32::ToWide(path)->c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE file = CreateFileW(win32::ToWide(path)->c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     DWORD ignored = 0;
     DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
@@ -131,8 +130,8 @@ TEST_F(Win32FileSystemTest, ModificationTimeIsLocalAndSecondsAreTruncated)
     SYSTEMTIME utc = {2024, 2, 4, 29, 23, 30, 59, 900};
     FILETIME when{};
     ASSERT_TRUE(SystemTimeToFileTime(&utc, &when));
-    const HANDLE file = CreateFileW(win32::ToWide(path)->c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                                    0, nullptr);
+    const HANDLE file =
+        CreateFileW(win32::ToWide(path)->c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &when));
     CloseHandle(file);

@@ -19,10 +19,10 @@ TEST(Win32PlotImageTest, PixelsAreOredIntoWhatIsThere)
 {
     Win32PlotImage image(20, 10);
     image.DrawSegment(0, 5, 19, 5, kWhite);
-    image.DrawSegment(3, 0, 3, 9, kRed);   // crosses the white line
+    image.DrawSegment(3, 0, 3, 9, kRed);  // crosses the white line
     image.SetPen(8, 0);
     image.DrawTo(8, 9, kBlue);
-    image.DrawSegment(8, 2, 8, 7, kRed);   // over the blue one
+    image.DrawSegment(8, 2, 8, 7, kRed);  // over the blue one
     EXPECT_EQ(image.PixelAt(3, 5), kWhite);
     EXPECT_EQ(image.PixelAt(3, 2), kRed);
     EXPECT_EQ(image.PixelAt(8, 1), kBlue);

@@ -2,11 +2,11 @@
 // window takes the system's rectangle, the controls their twips at the new
 // density, and the strip is drawn again at its new size. Needs a display
 // (windows-check.sh gives Wine one).
+#include "toolkit/win32/Win32Toolkit.h"
 #include "MemoryFileSystem.h"
 #include "RecordingSoundService.h"
 #include "WaveBuilder.h"
 #include "app/window/Form1.h"
-#include "toolkit/win32/Win32Toolkit.h"
 
 #include <gtest/gtest.h>
 
@@ -43,10 +43,7 @@ HWND FindThreadWindow(const wchar_t* className)
     return search.found;
 }
 
-HWND FindChild(HWND parent, const wchar_t* className)
-{
-    return FindWindowExW(parent, nullptr, className, nullptr);
-}
+HWND FindChild(HWND parent, const wchar_t* className) { return FindWindowExW(parent, nullptr, className, nullptr); }
 
 SIZE ClientSize(HWND hwnd)
 {

@@ -33,8 +33,9 @@ bool CanReachWayland()
     const std::string name = Environment("WAYLAND_DISPLAY");
     if (name.empty())
         return false;
-    const std::filesystem::path socket =
-        name.front() == '/' ? std::filesystem::path(name) : std::filesystem::path(Environment("XDG_RUNTIME_DIR")) / name;
+    const std::filesystem::path socket = name.front() == '/'
+                                             ? std::filesystem::path(name)
+                                             : std::filesystem::path(Environment("XDG_RUNTIME_DIR")) / name;
     std::error_code error;
     return std::filesystem::exists(socket, error);
 }

@@ -35,7 +35,10 @@ QRect ToQRect(const TwipsRect& twips)
     return QRect(r.left, r.top, r.width, r.height);
 }
 
-QString ToQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString ToQString(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // A sunken frame that paints from a persistent image; drawing never happens
 // in the paint event, so a covered or minimised window shows the same picture.
@@ -119,8 +122,7 @@ private:
 // and a context menu with the same two commands.
 class ReportView final : public QListView {
 public:
-    ReportView(QWidget* parent, QtReportModel* model, const ListSettings& settings)
-        : QListView(parent), model_(model)
+    ReportView(QWidget* parent, QtReportModel* model, const ListSettings& settings) : QListView(parent), model_(model)
     {
         setUniformItemSizes(true);  // constant-time layout for long reports
         setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -188,9 +190,10 @@ std::optional<std::string> LocalFileOf(const QMimeData* data)
 // dialog, even while the list has the focus.
 class FormWidget final : public QWidget {
 public:
-    FormWidget() : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                                        Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    FormWidget()
+        : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                               Qt::MSWindowsFixedSizeDialogHint)
     {
         // One Japanese UI font for every line, so that digits next to kana do
         // not switch fonts through fallback.

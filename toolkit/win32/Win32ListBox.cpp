@@ -10,8 +10,7 @@
 namespace kelvorin {
 
 ListBox::ListBox(HWND hwnd, const ListSettings& settings)
-    : hwnd_(hwnd),
-      copyCaption_(win32::Wide(settings.copyCaption)),
+    : hwnd_(hwnd), copyCaption_(win32::Wide(settings.copyCaption)),
       selectAllCaption_(win32::Wide(settings.selectAllCaption))
 {
     if (hwnd_ == nullptr)
@@ -184,9 +183,7 @@ bool ListBox::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result
         result = static_cast<LRESULT>(line.size());
         return true;
     }
-    case WM_COPY:
-        CopyLines();
-        return true;
+    case WM_COPY: CopyLines(); return true;
     case WM_KEYDOWN: {
         const bool ctrl = GetKeyState(VK_CONTROL) < 0;
         if (ctrl && (wParam == 'C' || wParam == VK_INSERT)) {
@@ -199,11 +196,8 @@ bool ListBox::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result
         }
         return false;
     }
-    case WM_CONTEXTMENU:
-        ShowContextMenu(lParam);
-        return true;
-    default:
-        return false;
+    case WM_CONTEXTMENU: ShowContextMenu(lParam); return true;
+    default: return false;
     }
 }
 

@@ -39,8 +39,7 @@ LRESULT CALLBACK PictureWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam
     }
     auto* self = reinterpret_cast<PictureWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     switch (message) {
-    case WM_ERASEBKGND:
-        return 1;  // the image covers the whole client area
+    case WM_ERASEBKGND: return 1;  // the image covers the whole client area
     case WM_PAINT: {
         PAINTSTRUCT paint;
         const HDC dc = BeginPaint(hwnd, &paint);
@@ -57,9 +56,7 @@ LRESULT CALLBACK PictureWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam
         SetFocus(hwnd);  // a click takes the focus, as a tab stop should
         return 0;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
-        return 0;
+    case WM_KILLFOCUS: RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE); return 0;
     case WM_NCPAINT:
         DefWindowProcW(hwnd, message, wParam, lParam);
         if (GetFocus() == hwnd)
@@ -69,8 +66,7 @@ LRESULT CALLBACK PictureWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam
         if (self != nullptr)
             self->hwnd_ = nullptr;
         break;
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }

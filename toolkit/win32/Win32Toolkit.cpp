@@ -22,9 +22,9 @@ constexpr int kProgramIconId = 1;
 // the system's generic one for a program without (a test).
 HICON LoadProgramIcon(int widthMetric, int heightMetric)
 {
-    const auto icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIconId),
-                                                    IMAGE_ICON, GetSystemMetrics(widthMetric),
-                                                    GetSystemMetrics(heightMetric), LR_SHARED));
+    const auto icon =
+        static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIconId), IMAGE_ICON,
+                                      GetSystemMetrics(widthMetric), GetSystemMetrics(heightMetric), LR_SHARED));
     return icon != nullptr ? icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
 }
 

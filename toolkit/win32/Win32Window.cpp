@@ -36,8 +36,8 @@ bool HasFontFamily(HDC dc, const wchar_t* family)
 // which on a Japanese Windows is Japanese too.
 HFONT CreateReportFont(int pixelsPerInch)
 {
-    static const wchar_t* const kFamilies[] = {L"Meiryo UI", L"MS UI Gothic", L"Yu Gothic UI", L"IPAPGothic",
-                                               L"IPAGothic", L"Noto Sans CJK JP"};
+    static const wchar_t* const kFamilies[] = {L"Meiryo UI",  L"MS UI Gothic", L"Yu Gothic UI",
+                                               L"IPAPGothic", L"IPAGothic",    L"Noto Sans CJK JP"};
     const HDC screen = GetDC(nullptr);
     HFONT font = nullptr;
     for (const wchar_t* family : kFamilies) {
@@ -173,10 +173,10 @@ HWND Win32Window::AddControl(DWORD exStyle, const wchar_t* windowClass, const st
     if (id == 0)
         id = NextId();
     const RECT r = win32::ToPixels(twips, density_);
-    const HWND control = CreateWindowExW(exStyle, windowClass, win32::Wide(text).c_str(),
-                                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, r.left, r.top, r.right - r.left,
-                                         r.bottom - r.top, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                         GetModuleHandleW(nullptr), nullptr);
+    const HWND control =
+        CreateWindowExW(exStyle, windowClass, win32::Wide(text).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | style,
+                        r.left, r.top, r.right - r.left, r.bottom - r.top, hwnd_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (control != nullptr) {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
         controls_.push_back({control, twips});
@@ -265,9 +265,7 @@ bool Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
             onDrop_(*path);
         return true;
     }
-    case DM_GETDEFID:
-        result = defaultId_ != 0 ? MAKELRESULT(defaultId_, DC_HASDEFID) : 0;
-        return true;
+    case DM_GETDEFID: result = defaultId_ != 0 ? MAKELRESULT(defaultId_, DC_HASDEFID) : 0; return true;
     case DM_SETDEFID:
         defaultId_ = static_cast<int>(wParam);
         result = TRUE;
@@ -280,9 +278,8 @@ bool Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
             if (focus != nullptr && IsChild(hwnd_, focus))
                 lastFocus_ = focus;
         } else {
-            const HWND target = lastFocus_ != nullptr && IsWindow(lastFocus_)
-                                    ? lastFocus_
-                                    : GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+            const HWND target =
+                lastFocus_ != nullptr && IsWindow(lastFocus_) ? lastFocus_ : GetNextDlgTabItem(hwnd_, nullptr, FALSE);
             if (target != nullptr)
                 SetFocus(target);
         }
@@ -295,11 +292,8 @@ bool Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
             PostQuitMessage(0);  // closing the last window ends the program
         return false;
     }
-    case WM_NCDESTROY:
-        hwnd_ = nullptr;
-        return false;
-    default:
-        return false;
+    case WM_NCDESTROY: hwnd_ = nullptr; return false;
+    default: return false;
     }
 }
 
