@@ -20,21 +20,6 @@ bool IsConsole(HANDLE handle)
 
 std::string LastError() { return std::system_category().message(static_cast<int>(GetLastError())); }
 
-// Bytes that are not UTF-8 show as U+FFFD: the console gets text, never a
-// code page's reading of stray bytes.
-std::wstring ToConsoleText(std::string_view utf8)
-{
-    if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX))
-        return std::wstring();
-    const int size = static_cast<int>(utf8.size());
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-    if (n <= 0)
-        return std::wstring();
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), n);
-    return wide;
-}
-
 class ConsoleHandleSink final : public ByteSink {
 public:
     explicit ConsoleHandleSink(HANDLE console) : console_(console) {}
@@ -44,7 +29,9 @@ public:
     bool Write(std::string_view bytes) override
     {
         constexpr std::size_t kMaxChunk = 8192;
-        const std::wstring text = ToConsoleText(bytes);
+        // Bytes that are not UTF-8 show as U+FFFD: the console gets text,
+        // never a code page's reading of stray bytes.
+        const std::wstring text = win32::DecodeToWide(CP_UTF8, bytes);
         std::size_t done = 0;
         while (done < text.size()) {
             const DWORD chunk = static_cast<DWORD>(std::min(kMaxChunk, text.size() - done));

@@ -32,6 +32,21 @@ inline std::optional<std::wstring> ToWide(std::string_view utf8)
     return wide;
 }
 
+// Bytes in a code page (CP_ACP, CP_UTF8, ...) as UTF-16; what does not
+// decode becomes U+FFFD rather than ending the text.
+inline std::wstring DecodeToWide(UINT codePage, std::string_view bytes)
+{
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX))
+        return std::wstring();
+    const int size = static_cast<int>(bytes.size());
+    const int n = MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
+    if (n <= 0)
+        return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(codePage, 0, bytes.data(), size, wide.data(), n);
+    return wide;
+}
+
 // Lone surrogates become U+FFFD.
 inline std::string ToUtf8(std::wstring_view wide)
 {

@@ -23,20 +23,7 @@ std::string WideToAnsiCodePage(const std::wstring& wide)
     return ansi;
 }
 
-std::wstring AnsiCodePageToWide(const std::string& ansi)
-{
-    if (ansi.empty())
-        return std::wstring();
-    const int size = static_cast<int>(ansi.size());
-    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, nullptr, 0);
-    if (n <= 0)
-        return std::wstring();
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, wide.data(), n);
-    return wide;
-}
-
-bool SurvivesAnsiCodePage(const std::wstring& wide) { return AnsiCodePageToWide(WideToAnsiCodePage(wide)) == wide; }
+bool SurvivesAnsiCodePage(const std::wstring& wide) { return win32::DecodeToWide(CP_ACP, WideToAnsiCodePage(wide)) == wide; }
 
 // winmm's file reader narrows the name to the ANSI code page on its own in
 // some implementations (Wine's among them), so a wide name alone may still
@@ -71,7 +58,7 @@ PlaybackCall ChoosePlaybackCall(const std::string& utf8Path)
     // A '?' in the ANSI bytes is either a real '?' (which no file name holds)
     // or a lost character: only the round trip tells the path survived.
     std::string ansi = WideToAnsiCodePage(*wide);
-    if (AnsiCodePageToWide(ansi) == *wide)
+    if (win32::DecodeToWide(CP_ACP, ansi) == *wide)
         return {PlaybackCall::Entry::AnsiCodePage, std::move(ansi), {}};
     return {PlaybackCall::Entry::Wide, {}, ShortPathWhereAnsiSafe(*wide)};
 }

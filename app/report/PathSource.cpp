@@ -20,15 +20,8 @@ constexpr char32_t kReplacement = 0xFFFD;
 std::string FromListBytes(std::string line)
 {
 #ifdef _WIN32
-    if (!IsUtf8(line) && line.size() < static_cast<std::size_t>(INT_MAX)) {
-        const int size = static_cast<int>(line.size());
-        const int n = MultiByteToWideChar(CP_ACP, 0, line.data(), size, nullptr, 0);
-        if (n > 0) {
-            std::wstring wide(static_cast<std::size_t>(n), L'\0');
-            MultiByteToWideChar(CP_ACP, 0, line.data(), size, wide.data(), n);
-            return win32::ToUtf8(wide);
-        }
-    }
+    if (!IsUtf8(line))
+        return win32::ToUtf8(win32::DecodeToWide(CP_ACP, line));
 #endif
     return line;
 }

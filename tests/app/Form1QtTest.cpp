@@ -6,6 +6,7 @@
 #include "RecordingSoundService.h"
 #include "app/window/CheckWaveHeader.h"
 #include "app/window/Form1.h"
+#include "plot/DrawWave.h"
 #include "toolkit/qt/QtToolkit.h"
 
 #include <QAction>
@@ -83,7 +84,8 @@ TEST_F(Form1QtTest, ControlsSitWhereTheLayoutPutsThem)
     EXPECT_EQ(list->geometry(), QRect(0, 0, 353, 232));
     EXPECT_EQ(button->geometry(), QRect(360, 8, 73, 33));
     EXPECT_EQ(picture->geometry(), QRect(0, 232, 441, 104));
-    EXPECT_EQ(picture->contentsRect().size(), QSize(437, 100)) << "the sunken border takes two pixels a side";
+    EXPECT_EQ(picture->contentsRect().size(), QSize(kStripWidth, kStripHeight))
+        << "the sunken border takes two pixels a side, and kelvorin-report --plot draws at the same size";
     EXPECT_EQ(button->text(), QString::fromUtf8("再生！"));
     EXPECT_TRUE(button->isDefault());
 }

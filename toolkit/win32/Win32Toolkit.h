@@ -2,6 +2,12 @@
 
 #include "toolkit/WindowToolkit.h"
 
+// windows.h names CreateWindow as a macro, and the toolkit's method has that
+// name: whatever the order of the includes, the method keeps it.
+#ifdef CreateWindow
+#undef CreateWindow
+#endif
+
 namespace kelvorin {
 
 // The window toolkit on plain Win32: USER's LISTBOX and BUTTON classes, a
