@@ -10,7 +10,7 @@ cmake -S . -B "$dir" -DKELVORIN_SANITIZE=ON -DKELVORIN_BUILD_BENCH=OFF -DCMAKE_B
 cmake --build "$dir" -j"$(nproc)"
 export UBSAN_OPTIONS=print_stacktrace=1
 # The toolkit-free suites also look for leaks.
-for suite in tests/inspect/inspect_tests tests/app/app_tests tests/plot/plot_tests; do
+for suite in tests/inspect/inspect_tests tests/app/window_tests tests/app/report_tests tests/plot/plot_tests; do
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 "$dir/$suite" --gtest_brief=1
 done
 # Qt and fontconfig keep some memory until exit on purpose, so the whole
@@ -23,9 +23,9 @@ ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -LE integration
 tsan_dir=build-tsan
 cmake -S . -B "$tsan_dir" -DKELVORIN_SANITIZE_THREAD=ON -DKELVORIN_BUILD_QT=OFF -DKELVORIN_BUILD_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$tsan_dir" -j"$(nproc)" --target app_tests kelvorin-report make-demo-wave
+cmake --build "$tsan_dir" -j"$(nproc)" --target report_tests kelvorin-report make-demo-wave
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  "$tsan_dir/tests/app/app_tests" --gtest_brief=1 --gtest_filter='*Report*:*InOrder*'
+  "$tsan_dir/tests/app/report_tests" --gtest_brief=1 --gtest_filter='*Report*:*InOrder*'
 # The real program over real files on four workers, chunk ids that go
 # through the CP932 decoder included.
 tsan_work=$(mktemp -d "${TMPDIR:-/tmp}/kelvorin-tsan.XXXXXX")
