@@ -23,6 +23,23 @@ std::string Join(std::string_view label, std::int64_t number, std::string_view u
     return Join(label, std::to_string(number)).append(unit);
 }
 
+std::string Join(std::string_view label, std::uint64_t number, std::string_view unit = {})
+{
+    return Join(label, std::to_string(number)).append(unit);
+}
+
+std::string SecondsText(const std::optional<double>& seconds)
+{
+    return seconds ? report::FormatSeconds(*seconds).append(report::kSeconds) : std::string(report::kUnknown);
+}
+
+// The extensible layout is PCM when its sub-format is.
+bool IsPcm(const FormatChunk& format)
+{
+    return format.record.FormatTag == 1 ||
+           (format.extension && format.extension->subFormat && *format.extension->subFormat == 1);
+}
+
 std::string_view ChannelsSuffix(std::int16_t channels)
 {
     switch (channels) {
@@ -34,9 +51,31 @@ std::string_view ChannelsSuffix(std::int16_t channels)
 
 std::string PlayingTimeLine(const std::optional<double>& seconds)
 {
-    if (!seconds)
-        return Join(report::kPlayingTime, report::kUnknown);
-    return Join(report::kPlayingTime, report::FormatSeconds(*seconds)).append(report::kSeconds);
+    return Join(report::kPlayingTime, SecondsText(seconds));
+}
+
+std::string DamageLine(const Damage& d)
+{
+    switch (d.kind) {
+    case DamageKind::Truncated:
+        return Join(report::kTruncatedChunk, DecodeChunkId(d.chunk.id))
+            .append(report::kTruncatedCut)
+            .append(std::to_string(d.chunk.size))
+            .append(report::kTruncatedOf)
+            .append(std::to_string(d.presentBytes))
+            .append(report::kTruncatedEnd);
+    case DamageKind::TrailingBytes: return Join(report::kTrailingBytes, d.bytes, report::kBytesEnd);
+    case DamageKind::RiffSize:
+        return Join(report::kRiffSize, d.declaredRiffSize, report::kRiffSizeOf)
+            .append(std::to_string(d.fileSize))
+            .append(report::kBytesEnd);
+    case DamageKind::NoData: return std::string(report::kNoData);
+    case DamageKind::Unfinished:
+        return Join(report::kUnfinished, d.bytes, report::kUnfinishedBytes)
+            .append(SecondsText(d.playingSeconds))
+            .append(report::kUnfinishedEnd);
+    }
+    return {};
 }
 
 }  // namespace
@@ -49,14 +88,20 @@ void ReportFormatter::OnFile(const FileFacts& facts)
     lines_.AppendLine("");
 }
 
-void ReportFormatter::OnFormat(const WaveFormatRecord& f)
+void ReportFormatter::OnFormat(const FormatChunk& format)
 {
-    lines_.AppendLine(Join(report::kFormat, f.FormatTag, f.FormatTag == 1 ? report::kPcm : report::kNotPcm));
-    lines_.AppendLine(Join(report::kChannels, f.Channels, ChannelsSuffix(f.Channels)));
-    lines_.AppendLine(Join(report::kRate, f.SamplesPerSec, report::kHertz));
-    lines_.AppendLine(Join(report::kBytesPerSecond, f.AvgBytesPerSec, report::kBytes));
-    lines_.AppendLine(Join(report::kBlock, f.BlockAlign, report::kBytes));
-    lines_.AppendLine(Join(report::kBits, f.BitsPerSample, report::kBitUnit));
+    const WaveFormatRecord& f = format.record;
+    // Chunks before the format chunk are parted from its lines as from the
+    // file lines.
+    if (chunksBeforeFormat_)
+        lines_.AppendLine("");
+    formatRead_ = true;
+    lines_.AppendLine(Join(report::kFormat, std::int64_t{f.FormatTag}, IsPcm(format) ? report::kPcm : report::kNotPcm));
+    lines_.AppendLine(Join(report::kChannels, std::int64_t{f.Channels}, ChannelsSuffix(f.Channels)));
+    lines_.AppendLine(Join(report::kRate, std::int64_t{f.SamplesPerSec}, report::kHertz));
+    lines_.AppendLine(Join(report::kBytesPerSecond, std::int64_t{f.AvgBytesPerSec}, report::kBytes));
+    lines_.AppendLine(Join(report::kBlock, std::int64_t{f.BlockAlign}, report::kBytes));
+    lines_.AppendLine(Join(report::kBits, std::int64_t{f.BitsPerSample}, report::kBitUnit));
 }
 
 void ReportFormatter::OnWarning(FormatWarning warning)
@@ -66,12 +111,15 @@ void ReportFormatter::OnWarning(FormatWarning warning)
 
 void ReportFormatter::OnChunk(const ChunkHeader& chunk)
 {
+    chunksBeforeFormat_ = chunksBeforeFormat_ || !formatRead_;
     lines_.AppendLine("");
     lines_.AppendLine(Join(report::kChunkId, DecodeChunkId(chunk.id)));
     lines_.AppendLine(Join(report::kChunkSize, chunk.size));
 }
 
 void ReportFormatter::OnDataChunk(const DataChunk& data) { lines_.AppendLine(PlayingTimeLine(data.playingSeconds)); }
+
+void ReportFormatter::OnDamage(const Damage& damage) { lines_.AppendLine(DamageLine(damage)); }
 
 void ReportFormatter::OnEnd(const Inspection& inspection)
 {

@@ -24,15 +24,18 @@ public:
 
     void OnPath(const std::string& path) override { path_ = &path; }
     void OnFile(const FileFacts& facts) override;
-    void OnFormat(const WaveFormatRecord& format) override;
+    void OnFormat(const FormatChunk& format) override;
     void OnWarning(FormatWarning warning) override;
     void OnChunk(const ChunkHeader& chunk) override;
     void OnDataChunk(const DataChunk& data) override;
+    void OnDamage(const Damage& damage) override;
     void OnEnd(const Inspection& inspection) override;
 
 private:
     LineSink& lines_;
     const std::string* path_ = nullptr;
+    bool formatRead_ = false;
+    bool chunksBeforeFormat_ = false;
 };
 
 }  // namespace kelvorin

@@ -38,6 +38,19 @@ inline constexpr std::string_view kChunkSize = "データ長－ ";
 inline constexpr std::string_view kPlayingTime = "再生時間 － ";
 inline constexpr std::string_view kSeconds = "秒";
 inline constexpr std::string_view kUnknown = "不明";
+// Damage, each line in parts around its figures.
+inline constexpr std::string_view kTruncatedChunk = "チャンク ";
+inline constexpr std::string_view kTruncatedCut = " が途中で切れています(";
+inline constexpr std::string_view kTruncatedOf = "バイト中 ";
+inline constexpr std::string_view kTruncatedEnd = "バイト)。";
+inline constexpr std::string_view kTrailingBytes = "RIFFの終わりの後に余分なデータがあります(";
+inline constexpr std::string_view kBytesEnd = "バイト)。";
+inline constexpr std::string_view kRiffSize = "RIFFのサイズがファイルと矛盾してます(";
+inline constexpr std::string_view kRiffSizeOf = "バイト、ファイルは ";
+inline constexpr std::string_view kNoData = "データチャンクがありません。";
+inline constexpr std::string_view kUnfinished = "データ長が書き込まれていません。録音は ";
+inline constexpr std::string_view kUnfinishedBytes = "バイト(";
+inline constexpr std::string_view kUnfinishedEnd = ")あります。";
 
 // "YYYY/MM/DD HH:MM:SS", zero-padded.
 std::string FormatDateTime(const LocalDateTime& t);

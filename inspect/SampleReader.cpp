@@ -19,7 +19,7 @@ WaveState StateOf(const Inspection& inspection)
     state.WavePath = inspection.path;
     state.HeaderOK = inspection.ok();
     if (inspection.format)
-        state.WaveFormat = *inspection.format;
+        state.WaveFormat = inspection.format->record;
     if (inspection.data) {
         state.DataLength = inspection.data->dataLength;
         state.Samples = {inspection.data->bodyOffset, inspection.data->presentBytes};

@@ -20,7 +20,7 @@ struct WaveState {
     std::string WavePath;  // the path taken from the argument string, UTF-8
     // Declared size of the last data chunk: bytes for 8-bit data, 16-bit values
     // (half the bytes, truncated) for any other width.
-    std::int32_t DataLength = 0;
+    std::int64_t DataLength = 0;
     WaveFormatRecord WaveFormat;
     bool HeaderOK = false;  // true only when the inspection ran to its end
     SampleSpan Samples;

@@ -4,20 +4,56 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace kelvorin {
 
 namespace {
 
-constexpr std::int32_t kRiffTag = 0x46464952;  // "RIFF"
-constexpr std::int32_t kWaveTag = 0x45564157;  // "WAVE"
-constexpr std::int32_t kFmtTag = 0x20746D66;   // "fmt "
+using Id = std::array<std::uint8_t, 4>;
+
 constexpr std::int64_t kLargestRejectedSize = 44;
-// Where the format record starts, and its size.
-constexpr std::int64_t kFormatRecordOffset = 20;
-constexpr std::int32_t kFormatRecordBytes = 16;
+constexpr std::uint32_t kFormatRecordBytes = 16;
+// Where the format chunk stands when nothing comes before it.
+constexpr std::int64_t kUsualFormatOffset = 12;
 // A chunk header is read only while at least this many bytes remain.
 constexpr std::int64_t kLeastRemainderToWalk = 10;
+constexpr std::int64_t kChunkHeaderBytes = 8;
+// A size a writer meant to fill in later (and RF64's "see ds64").
+constexpr std::uint64_t kUnfilledSize = 0xFFFFFFFF;
+// The extensible layout: the record, cbSize, and 22 bytes of extension.
+constexpr std::int16_t kExtensibleTag = -2;
+constexpr std::uint32_t kExtensibleFormatBytes = 40;
+constexpr std::uint16_t kExtensionBytes = 22;
+// Bytes 2 to 15 of the sub-format GUIDs that carry a format tag in their
+// first two bytes (KSDATAFORMAT_SUBTYPE_PCM and its kin).
+constexpr std::uint8_t kTagGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                           0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+bool IsId(const Id& id, const char (&text)[5]) { return std::memcmp(id.data(), text, 4) == 0; }
+
+Id ReadId(FileCursor& in)
+{
+    Id id;
+    in.ReadBytes(id.data(), id.size());
+    return id;
+}
+
+std::uint16_t ReadUInt16(FileCursor& in) { return static_cast<std::uint16_t>(in.ReadInt16()); }
+std::uint32_t ReadUInt32(FileCursor& in) { return static_cast<std::uint32_t>(in.ReadInt32()); }
+
+std::uint64_t ReadUInt64(FileCursor& in)
+{
+    const std::uint64_t low = ReadUInt32(in);
+    return low | (std::uint64_t{ReadUInt32(in)} << 32);
+}
+
+// A declared size as an offset: beyond any file, but never past what an
+// int64 holds.
+std::int64_t AsOffset(std::uint64_t size)
+{
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(size, std::numeric_limits<std::int64_t>::max() / 4));
+}
 
 WaveFormatRecord ReadFormatRecord(FileCursor& in)
 {
@@ -31,20 +67,19 @@ WaveFormatRecord ReadFormatRecord(FileCursor& in)
     return f;
 }
 
-void CheckFormatFields(const WaveFormatRecord& f, Inspection& inspection, WalkListener& listener)
+Encoding EncodingOf(std::uint16_t tag)
 {
-    // Bytes per second must equal channels x rate x bits / 8 as a real number.
-    // Comparing product with 8 x the stored value is that comparison made
-    // exactly: no truncation, and no rounding for products beyond 2^53.
-    const std::int64_t bitsPerSecond = std::int64_t{f.Channels} * f.SamplesPerSec * f.BitsPerSample;
-    inspection.bytesPerSecondWarning = bitsPerSecond != std::int64_t{8} * f.AvgBytesPerSec;
-    if (inspection.bytesPerSecondWarning)
-        listener.OnWarning(FormatWarning::BytesPerSecond);
-
-    const std::int32_t bitsPerBlock = std::int32_t{f.BitsPerSample} * f.Channels;
-    inspection.blockAlignWarning = bitsPerBlock != std::int32_t{8} * f.BlockAlign;
-    if (inspection.blockAlignWarning)
-        listener.OnWarning(FormatWarning::BlockAlign);
+    switch (tag) {
+    case 0x0001: return Encoding::Pcm;
+    case 0x0002: return Encoding::MsAdpcm;
+    case 0x0003: return Encoding::Float;
+    case 0x0006: return Encoding::ALaw;
+    case 0x0007: return Encoding::MuLaw;
+    case 0x0011: return Encoding::ImaAdpcm;
+    case 0x0031: return Encoding::Gsm;
+    case 0x0055: return Encoding::Mp3;
+    default: return Encoding::Other;
+    }
 }
 
 // Bits a sample takes in the data: widths above 8 bits sit in whole bytes
@@ -52,87 +87,370 @@ void CheckFormatFields(const WaveFormatRecord& f, Inspection& inspection, WalkLi
 // bits (4-bit ADPCM) are packed.
 double StoredBitsPerSample(std::int16_t bits) { return bits > 8 ? (bits + 7) / 8 * 8.0 : bits; }
 
-// 8-bit and 16-bit data count their samples as the plot does; any other
-// width is timed from the declared bytes and the sample width, since the
-// plot's 16-bit count is not its samples. Nothing when unknown.
-std::optional<double> PlayingSeconds(std::int32_t declaredBytes, std::int32_t dataLength, const WaveFormatRecord& f)
+// Samples as the plot counts them: bytes for 8-bit data, 16-bit values for
+// any other width.
+std::int64_t CountPlotSamples(std::int64_t bytes, const WaveFormatRecord& f)
 {
+    return f.BitsPerSample == 8 ? bytes : bytes / 2;
+}
+
+// Compressed data with a fact chunk before it lasts the fact's sample count
+// over the rate. 8-bit and 16-bit data count their samples as the plot does;
+// any other width is timed from the bytes and the sample width, since the
+// plot's 16-bit count is not its samples. Nothing when unknown.
+std::optional<double> PlayingSeconds(std::uint64_t bytes, const FormatChunk& format,
+                                     const std::optional<std::uint32_t>& factSamples)
+{
+    const WaveFormatRecord& f = format.record;
+    if (IsCompressed(format.encoding) && factSamples && f.SamplesPerSec > 0)
+        return static_cast<double>(*factSamples) / f.SamplesPerSec;
     const bool countedAsSamples = f.BitsPerSample == 8 || f.BitsPerSample == 16;
     // A width of 0 or below gives no time at all, not a time of 0 or below.
     if (f.Channels == 0 || f.SamplesPerSec == 0 || (!countedAsSamples && f.BitsPerSample <= 0))
         return std::nullopt;
-    return countedAsSamples ? static_cast<double>(dataLength) / f.Channels / f.SamplesPerSec
-                            : static_cast<double>(declaredBytes) * 8 / f.Channels /
-                                  StoredBitsPerSample(f.BitsPerSample) / f.SamplesPerSec;
+    if (countedAsSamples)
+        return static_cast<double>(CountPlotSamples(AsOffset(bytes), f)) / f.Channels / f.SamplesPerSec;
+    return static_cast<double>(bytes) * 8 / f.Channels / StoredBitsPerSample(f.BitsPerSample) / f.SamplesPerSec;
 }
 
-// A data chunk of `size` (>= 0) declared bytes whose body starts at the
-// cursor: where its samples lie, and how many of their bytes the file holds.
-DataChunk LocateDataChunk(const FileCursor& in, std::int32_t size, const WaveFormatRecord& format)
-{
-    DataChunk data;
-    data.bodyOffset = in.Position();
-    data.declaredSize = size;
-    const bool eightBit = format.BitsPerSample == 8;
-    // Any other width is read as 16-bit values, half the bytes truncated.
-    data.dataLength = eightBit ? size : size / 2;
-    const std::int64_t used = eightBit ? size : std::int64_t{2} * data.dataLength;
-    data.presentBytes = std::clamp<std::int64_t>(in.Remaining(), 0, used);
-    data.playingSeconds = PlayingSeconds(size, data.dataLength, format);
-    return data;
-}
+// One pass over an open file, from its first byte to the end of its chunks.
+class Walk {
+public:
+    Walk(FileCursor& in, Inspection& inspection, WalkListener& listener)
+        : in_(in), inspection_(inspection), listener_(listener)
+    {
+    }
 
-// RIFF pads a body of odd size to an even length with one zero byte. A writer
-// that did not pad leaves the next id's first byte there, never a zero, so
-// only a zero inside the file is taken as padding.
-void SkipPadByte(FileCursor& in, std::int32_t bodySize)
-{
-    if (bodySize < 0 || bodySize % 2 == 0 || in.Remaining() <= 0)
-        return;
-    std::uint8_t pad = 0xFF;
-    const std::int64_t at = in.Position();
-    in.ReadBytes(&pad, 1);
-    if (pad != 0)
-        in.Seek(at);
-}
+    Rejection Run()
+    {
+        const Id tag = ReadId(in_);
+        rf64_ = IsId(tag, "RF64") || IsId(tag, "BW64");
+        if (!rf64_ && !IsId(tag, "RIFF"))
+            return Reject(Rejection::NoRiff, "no RIFF header");
+        riffSize_ = ReadUInt32(in_);
+        if (!IsId(ReadId(in_), "WAVE"))
+            return Reject(Rejection::NoWaveFmt, "no WAVE header");
+        if (!FindFormatChunk())
+            return Reject(Rejection::NoWaveFmt, "no format chunk");
+        if (ReadFormatChunk())
+            WalkChunks();
+        CheckTheWhole();
+        return Rejection::None;
+    }
 
-bool IsDataId(const std::array<std::uint8_t, 4>& id) { return std::memcmp(id.data(), "data", 4) == 0; }
+private:
+    Rejection Reject(Rejection rejection, const char* reason)
+    {
+        inspection_.reason = reason;
+        return rejection;
+    }
 
-void WalkChunks(FileCursor& in, Inspection& inspection, WalkListener& listener)
-{
-    do {
+    ChunkHeader ReadHeader()
+    {
         ChunkHeader chunk;
-        chunk.offset = in.Position();
-        in.ReadBytes(chunk.id.data(), chunk.id.size());
-        chunk.size = in.ReadInt32();
-        listener.OnChunk(chunk);
+        chunk.offset = in_.Position();
+        chunk.id = ReadId(in_);
+        chunk.size = ReadUInt32(in_);
+        return chunk;
+    }
 
-        // A negative size would walk backward or place samples before their
-        // chunk: the walk ends here, with the chunk told and nothing located.
-        if (chunk.size < 0)
-            return;
-        const std::int64_t bodyStart = in.Position();
-        if (IsDataId(chunk.id)) {
-            inspection.data = LocateDataChunk(in, chunk.size, *inspection.format);
-            listener.OnDataChunk(*inspection.data);
+    // The chunks before the format chunk (JUNK, bext, iXML, RF64's ds64) are
+    // told as any other; false when the walk ends without a format chunk.
+    bool FindFormatChunk()
+    {
+        for (bool first = true; in_.Remaining() >= kLeastRemainderToWalk; first = false) {
+            const ChunkHeader chunk = ReadHeader();
+            if (IsId(chunk.id, "fmt ")) {
+                formatChunk_ = chunk;
+                return true;
+            }
+            listener_.OnChunk(chunk);
+            if (first && rf64_ && IsId(chunk.id, "ds64"))
+                ReadDs64(chunk);
+            // A data chunk before the format has no format to be read by:
+            // it is listed and passed over like any other.
+            if (!SkipBody(chunk) || StopsAtRiffEnd())
+                return false;
         }
-        // The next chunk starts after the declared body, whatever the samples use.
-        in.Seek(bodyStart + chunk.size);
-        SkipPadByte(in, chunk.size);
-    } while (in.Remaining() >= kLeastRemainderToWalk);
-}
+        return false;
+    }
 
-// The first chunk after the format chunk. A format chunk longer than the
-// 16-byte record (18 bytes for a cbSize field, 40 for the extensible format)
-// is skipped whole, with its pad byte; a shorter or negative declared size
-// keeps the walk right after the record.
-void SeekPastFormatChunk(FileCursor& in, std::int32_t fmtSize)
-{
-    if (fmtSize <= kFormatRecordBytes)
-        return;
-    in.Seek(kFormatRecordOffset + fmtSize);
-    SkipPadByte(in, fmtSize);
-}
+    // RF64's 64-bit sizes of the RIFF body and the data chunk, for the
+    // 32-bit fields that hold 0xFFFFFFFF.
+    void ReadDs64(const ChunkHeader& chunk)
+    {
+        if (chunk.size < 16)
+            return;
+        riffSize64_ = ReadUInt64(in_);
+        dataSize64_ = ReadUInt64(in_);
+        in_.Seek(chunk.offset + kChunkHeaderBytes);
+    }
+
+    // Reads the record and, in the extensible layout, the sub-format, and
+    // places the cursor at the first chunk after the format chunk; false
+    // when there is none to walk.
+    bool ReadFormatChunk()
+    {
+        const std::int64_t body = formatChunk_.offset + kChunkHeaderBytes;
+        FormatChunk format;
+        format.record = ReadFormatRecord(in_);
+        const auto tag = static_cast<std::uint16_t>(format.record.FormatTag);
+        format.encoding = EncodingOf(tag);
+        if (format.record.FormatTag == kExtensibleTag && formatChunk_.size >= kExtensibleFormatBytes) {
+            format.extension = ReadExtension(body + kFormatRecordBytes);
+            format.encoding = format.extension && format.extension->subFormat
+                                  ? EncodingOf(*format.extension->subFormat)
+                                  : Encoding::Other;
+        }
+        inspection_.format = format;
+        listener_.OnFormat(format);
+        CheckFormatFields(format);
+
+        // A format chunk of the bare record (or one claiming less) leaves
+        // the walk right after the record; a longer one is passed over
+        // whole, with its pad byte.
+        if (formatChunk_.size <= kFormatRecordBytes) {
+            in_.Seek(body + kFormatRecordBytes);
+            chunksEnd_ = in_.Position();
+            // Right after a format chunk at its usual place the 44-byte gate
+            // leaves a chunk header to read; elsewhere there may be none.
+            if (formatChunk_.offset != kUsualFormatOffset && in_.Remaining() < kLeastRemainderToWalk)
+                return false;
+            return !StopsAtRiffEnd();
+        }
+        in_.Seek(body);
+        if (!SkipBody(formatChunk_))
+            return false;
+        return in_.Remaining() >= kLeastRemainderToWalk && !StopsAtRiffEnd();
+    }
+
+    std::optional<FormatExtension> ReadExtension(std::int64_t at)
+    {
+        in_.Seek(at);
+        if (ReadUInt16(in_) < kExtensionBytes)
+            return std::nullopt;
+        FormatExtension extension;
+        extension.validBits = ReadUInt16(in_);
+        extension.channelMask = ReadUInt32(in_);
+        std::uint8_t guid[16];
+        in_.ReadBytes(guid, sizeof guid);
+        if (std::memcmp(guid + 2, kTagGuidTail, sizeof kTagGuidTail) == 0)
+            extension.subFormat = static_cast<std::uint16_t>(guid[0] | (guid[1] << 8));
+        return extension;
+    }
+
+    // Compressed data keeps its own bytes per second and block size, which
+    // this arithmetic does not describe.
+    void CheckFormatFields(const FormatChunk& format)
+    {
+        if (IsCompressed(format.encoding))
+            return;
+        const WaveFormatRecord& f = format.record;
+        // Bytes per second must equal channels x rate x bits / 8 as a real
+        // number. Comparing product with 8 x the stored value is that
+        // comparison made exactly: no truncation, and no rounding for
+        // products beyond 2^53.
+        const std::int64_t bitsPerSecond = std::int64_t{f.Channels} * f.SamplesPerSec * f.BitsPerSample;
+        inspection_.bytesPerSecondWarning = bitsPerSecond != std::int64_t{8} * f.AvgBytesPerSec;
+        if (inspection_.bytesPerSecondWarning)
+            listener_.OnWarning(FormatWarning::BytesPerSecond);
+
+        const std::int32_t bitsPerBlock = std::int32_t{f.BitsPerSample} * f.Channels;
+        inspection_.blockAlignWarning = bitsPerBlock != std::int32_t{8} * f.BlockAlign;
+        if (inspection_.blockAlignWarning)
+            listener_.OnWarning(FormatWarning::BlockAlign);
+    }
+
+    void WalkChunks()
+    {
+        do {
+            ChunkHeader chunk = ReadHeader();
+            const bool data = IsId(chunk.id, "data");
+            if (data && rf64_ && chunk.size == kUnfilledSize && dataSize64_)
+                chunk.size = *dataSize64_;
+            listener_.OnChunk(chunk);
+            if (data && IsUnfinished(chunk)) {
+                TakeUnfinishedData(chunk);
+                return;
+            }
+            if (data)
+                LocateData(chunk);
+            else if (IsId(chunk.id, "fact") && !inspection_.data && chunk.size >= 4)
+                ReadFact();
+            if (!SkipBody(chunk) || StopsAtRiffEnd())
+                return;
+        } while (in_.Remaining() >= kLeastRemainderToWalk);
+    }
+
+    void ReadFact()
+    {
+        const std::int64_t at = in_.Position();
+        inspection_.factSamples = ReadUInt32(in_);
+        in_.Seek(at);
+    }
+
+    // A data chunk at the cursor's body: where its samples lie, and how many
+    // of their bytes the file holds.
+    void LocateData(const ChunkHeader& chunk)
+    {
+        const FormatChunk& format = *inspection_.format;
+        DataChunk data;
+        data.bodyOffset = in_.Position();
+        data.declaredSize = chunk.size;
+        data.dataLength = CountPlotSamples(AsOffset(chunk.size), format.record);
+        const std::int64_t used = format.record.BitsPerSample == 8 ? data.dataLength : 2 * data.dataLength;
+        data.presentBytes = std::clamp<std::int64_t>(in_.Remaining(), 0, used);
+        data.playingSeconds = PlayingSeconds(chunk.size, format, inspection_.factSamples);
+        inspection_.data = data;
+        listener_.OnDataChunk(data);
+    }
+
+    // A recorder that never finished its file leaves the data size at 0 (or
+    // at 0xFFFFFFFF, meant to be filled in) and the samples after it, where
+    // no chunk starts.
+    bool IsUnfinished(const ChunkHeader& chunk)
+    {
+        const bool unfilled = chunk.size == 0 || (chunk.size == kUnfilledSize && !(rf64_ && dataSize64_));
+        return unfilled && in_.Remaining() > 0 && !ChunkStartsHere();
+    }
+
+    // Four printable ASCII bytes and a size that fits in what remains.
+    bool ChunkStartsHere()
+    {
+        const std::int64_t at = in_.Position();
+        if (in_.Remaining() < kChunkHeaderBytes)
+            return false;
+        const Id id = ReadId(in_);
+        const std::uint32_t size = ReadUInt32(in_);
+        in_.Seek(at);
+        const bool printable = std::all_of(id.begin(), id.end(), [](std::uint8_t b) { return b >= 0x20 && b <= 0x7E; });
+        return printable && std::int64_t{size} <= in_.Remaining() - kChunkHeaderBytes;
+    }
+
+    // The rest of the file is the samples: the strip draws them, and the
+    // report says how long they play. The declared size stays what it is.
+    void TakeUnfinishedData(const ChunkHeader& chunk)
+    {
+        const FormatChunk& format = *inspection_.format;
+        DataChunk data;
+        data.bodyOffset = in_.Position();
+        data.declaredSize = chunk.size;
+        data.dataLength = CountPlotSamples(in_.Remaining(), format.record);
+        data.presentBytes = format.record.BitsPerSample == 8 ? data.dataLength : 2 * data.dataLength;
+        data.playingSeconds = PlayingSeconds(chunk.size, format, inspection_.factSamples);
+        inspection_.data = data;
+        listener_.OnDataChunk(data);
+
+        Damage damage;
+        damage.kind = DamageKind::Unfinished;
+        damage.chunk = chunk;
+        damage.bytes = in_.Remaining();
+        damage.playingSeconds = PlayingSeconds(static_cast<std::uint64_t>(damage.bytes), format, std::nullopt);
+        Report(damage);
+        unfinished_ = true;
+        in_.Seek(in_.Length());
+        chunksEnd_ = in_.Length();
+    }
+
+    // Moves past the body and its pad byte; false, with the damage told,
+    // when the body runs past the end of the file.
+    bool SkipBody(const ChunkHeader& chunk)
+    {
+        const std::int64_t body = in_.Position();
+        if (AsOffset(chunk.size) > in_.Remaining()) {
+            Damage damage;
+            damage.kind = DamageKind::Truncated;
+            damage.chunk = chunk;
+            damage.presentBytes = std::max<std::int64_t>(in_.Remaining(), 0);
+            Report(damage);
+            truncated_ = true;
+            return false;
+        }
+        in_.Seek(body + AsOffset(chunk.size));
+        lastBodyOdd_ = chunk.size % 2 == 1;
+        SkipPadByte();
+        chunksEnd_ = in_.Position();
+        return true;
+    }
+
+    // RIFF pads a body of odd size to an even length with one zero byte. A
+    // writer that did not pad leaves the next id's first byte there, never
+    // a zero, so only a zero inside the file is taken as padding.
+    void SkipPadByte()
+    {
+        if (!lastBodyOdd_ || in_.Remaining() <= 0)
+            return;
+        std::uint8_t pad = 0xFF;
+        const std::int64_t at = in_.Position();
+        in_.ReadBytes(&pad, 1);
+        if (pad != 0)
+            in_.Seek(at);
+    }
+
+    std::int64_t RiffEnd() const
+    {
+        const std::uint64_t size = rf64_ && riffSize_ == kUnfilledSize && riffSize64_ ? *riffSize64_ : riffSize_;
+        return kChunkHeaderBytes + AsOffset(size);
+    }
+
+    // The walk has come exactly to the end of the RIFF body and bytes
+    // follow: they are not the file's chunks, and are not read as such.
+    bool StopsAtRiffEnd()
+    {
+        stoppedAtRiffEnd_ = in_.Position() == RiffEnd() && in_.Remaining() > 0;
+        return stoppedAtRiffEnd_;
+    }
+
+    // What only the whole walk tells: a missing data chunk, bytes after the
+    // RIFF body, a RIFF size that fits nothing.
+    void CheckTheWhole()
+    {
+        if (!inspection_.data && !truncated_) {
+            Damage damage;
+            damage.kind = DamageKind::NoData;
+            Report(damage);
+        }
+        const std::int64_t length = in_.Length();
+        if (stoppedAtRiffEnd_) {
+            Damage damage;
+            damage.kind = DamageKind::TrailingBytes;
+            damage.bytes = length - RiffEnd();
+            Report(damage);
+            return;
+        }
+        // A cut file or an unfinished one has its own warning; a last odd
+        // body whose pad byte the file lacks is whole.
+        const std::int64_t end = RiffEnd();
+        const bool missingPad = lastBodyOdd_ && chunksEnd_ == length && end == length + 1;
+        if (truncated_ || unfinished_ || end == length || end == chunksEnd_ || missingPad)
+            return;
+        Damage damage;
+        damage.kind = DamageKind::RiffSize;
+        damage.declaredRiffSize = static_cast<std::uint64_t>(end - kChunkHeaderBytes);
+        damage.fileSize = length;
+        Report(damage);
+    }
+
+    void Report(const Damage& damage)
+    {
+        inspection_.damage.push_back(damage);
+        listener_.OnDamage(damage);
+    }
+
+    FileCursor& in_;
+    Inspection& inspection_;
+    WalkListener& listener_;
+    bool rf64_ = false;
+    std::uint32_t riffSize_ = 0;
+    std::optional<std::uint64_t> riffSize64_;
+    std::optional<std::uint64_t> dataSize64_;
+    ChunkHeader formatChunk_;
+    std::int64_t chunksEnd_ = 0;  // after the last body walked, and its pad byte
+    bool lastBodyOdd_ = false;
+    bool truncated_ = false;
+    bool unfinished_ = false;
+    bool stoppedAtRiffEnd_ = false;
+};
 
 // A path that names nothing as given, but is wrapped in one pair of double
 // quotation marks (blanks around them allowed), names what lies inside: that
@@ -157,37 +475,24 @@ std::string TakeWavePath(std::string_view argumentString, FileSystem& files)
 // stopped short, if it did.
 Rejection WalkFile(Inspection& inspection, FileSystem& files, WalkListener& listener)
 {
-    if (inspection.path.empty())
+    if (inspection.path.empty()) {
+        inspection.reason = "empty path";
         return Rejection::EmptyPath;
+    }
     inspection.file = files.QueryFile(inspection.path, &inspection.reason);
     if (!inspection.file)
         return Rejection::Unreadable;
-    if (inspection.file->size <= kLargestRejectedSize)
+    if (inspection.file->size <= kLargestRejectedSize) {
+        inspection.reason = std::to_string(inspection.file->size) + " bytes: too short";
         return Rejection::TooSmall;
+    }
     listener.OnFile(*inspection.file);
 
     const std::unique_ptr<InputFile> file = files.OpenForReading(inspection.path, &inspection.reason);
     if (!file)
         return Rejection::Unreadable;
     FileCursor in(*file);
-    if (in.ReadInt32() != kRiffTag)
-        return Rejection::NoRiff;
-    in.ReadInt32();  // RIFF size: not used
-    const std::int32_t wave = in.ReadInt32();
-    const std::int32_t fmt = in.ReadInt32();
-    if (wave != kWaveTag || fmt != kFmtTag)
-        return Rejection::NoWaveFmt;
-    const std::int32_t fmtSize = in.ReadInt32();
-    inspection.format = ReadFormatRecord(in);
-    listener.OnFormat(*inspection.format);
-    CheckFormatFields(*inspection.format, inspection, listener);
-
-    SeekPastFormatChunk(in, fmtSize);
-    // Right after a 16-byte record the 44-byte gate leaves a header to read;
-    // after a longer format chunk there may be nothing left to walk.
-    if (fmtSize <= kFormatRecordBytes || in.Remaining() >= kLeastRemainderToWalk)
-        WalkChunks(in, inspection, listener);
-    return Rejection::None;
+    return Walk(in, inspection, listener).Run();
 }
 
 }  // namespace
@@ -198,7 +503,7 @@ Inspection WalkWaveFile(std::string_view argumentString, FileSystem& files, Walk
     inspection.path = TakeWavePath(argumentString, files);
     listener.OnPath(inspection.path);
     inspection.rejection = WalkFile(inspection, files, listener);
-    if (inspection.rejection != Rejection::Unreadable)
+    if (inspection.ok())
         inspection.reason.clear();
     listener.OnEnd(inspection);
     return inspection;

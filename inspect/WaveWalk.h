@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvorin {
 
@@ -18,6 +19,32 @@ struct WaveFormatRecord {
     std::int32_t AvgBytesPerSec = 0;
     std::int16_t BlockAlign = 0;
     std::int16_t BitsPerSample = 0;
+};
+
+// What the samples are, from the format tag (or, in the extensible layout,
+// its sub-format).
+enum class Encoding { Pcm, Float, ALaw, MuLaw, ImaAdpcm, MsAdpcm, Gsm, Mp3, Other };
+
+// Everything but PCM, float, A-law and µ-law: samples whose bytes per second
+// and block size do not follow from channels, rate and bits.
+inline bool IsCompressed(Encoding e)
+{
+    return e != Encoding::Pcm && e != Encoding::Float && e != Encoding::ALaw && e != Encoding::MuLaw;
+}
+
+// The fields after the record in the extensible layout (tag 0xFFFE).
+struct FormatExtension {
+    std::uint16_t validBits = 0;
+    std::uint32_t channelMask = 0;
+    // The sub-format's tag number, when its GUID is one of the tag-based ones.
+    std::optional<std::uint16_t> subFormat;
+};
+
+// The format chunk as read.
+struct FormatChunk {
+    WaveFormatRecord record;
+    std::optional<FormatExtension> extension;
+    Encoding encoding = Encoding::Other;
 };
 
 // Where an inspection stopped short of its end, if it did.
@@ -33,34 +60,64 @@ enum class FormatWarning {
 struct ChunkHeader {
     std::array<std::uint8_t, 4> id{};  // the bytes as they stand in the file
     std::int64_t offset = 0;           // where the id starts in the file
-    std::int32_t size = 0;             // as declared, negative included
+    // As declared: the 32-bit field, unsigned; for the data chunk of an RF64
+    // file, the 64-bit size its ds64 chunk gives.
+    std::uint64_t size = 0;
 };
 
 // A data chunk and where its samples lie.
 struct DataChunk {
     std::int64_t bodyOffset = 0;
-    std::int32_t declaredSize = 0;
+    std::uint64_t declaredSize = 0;
     // Samples as the plot counts them: bytes for 8-bit data, 16-bit values
     // (half the bytes, truncated) for any other width.
-    std::int32_t dataLength = 0;
+    std::int64_t dataLength = 0;
     // How many of the bytes those samples take lay inside the file; the rest
     // read as zero.
     std::int64_t presentBytes = 0;
     std::optional<double> playingSeconds;  // nothing when unknown
 };
 
+// What is wrong with a file whose header could be read.
+enum class DamageKind {
+    Truncated,      // a chunk's body runs past the end of the file
+    TrailingBytes,  // bytes after the end of the RIFF body
+    RiffSize,       // a RIFF size that fits neither the file nor its chunks
+    NoData,         // a format chunk but no data chunk
+    Unfinished,     // a data size never filled in, samples after it
+};
+
+struct Damage {
+    DamageKind kind = DamageKind::Truncated;
+    // Truncated: the chunk, its declared size and the body bytes present.
+    ChunkHeader chunk;
+    std::int64_t presentBytes = 0;
+    // TrailingBytes: how many; Unfinished: the sample bytes present.
+    std::int64_t bytes = 0;
+    // RiffSize: the RIFF size declared (64-bit in RF64), against the file.
+    std::uint64_t declaredRiffSize = 0;
+    std::int64_t fileSize = 0;
+    // Unfinished: how long the samples present play.
+    std::optional<double> playingSeconds;
+};
+
 // What one walk found. It ran to its end exactly when nothing rejected it.
 struct Inspection {
     std::string path;  // taken from the argument string
     Rejection rejection = Rejection::None;
-    std::string reason;             // the system's words when the file could not be read
+    // Why it was rejected, in words: the system's for a file that could not
+    // be read, else a short English phrase.
+    std::string reason;
     std::optional<FileFacts> file;  // size and date, once queried
-    std::optional<WaveFormatRecord> format;
+    std::optional<FormatChunk> format;
     bool bytesPerSecondWarning = false;
     bool blockAlignWarning = false;
-    std::optional<DataChunk> data;  // the last data chunk walked
+    std::optional<std::uint32_t> factSamples;  // of a fact chunk before the data
+    std::optional<DataChunk> data;             // the last data chunk walked
+    std::vector<Damage> damage;                // in the order found
 
     bool ok() const { return rejection == Rejection::None; }
+    bool Warned() const { return bytesPerSecondWarning || blockAlignWarning || !damage.empty(); }
 };
 
 // Told what the walk meets, in file order. Every event has an empty default,
@@ -73,11 +130,13 @@ public:
     virtual void OnPath(const std::string& path) { (void)path; }
     // The file passed the size gate: it will be opened and read.
     virtual void OnFile(const FileFacts& facts) { (void)facts; }
-    virtual void OnFormat(const WaveFormatRecord& format) { (void)format; }
+    virtual void OnFormat(const FormatChunk& format) { (void)format; }
     virtual void OnWarning(FormatWarning warning) { (void)warning; }
     virtual void OnChunk(const ChunkHeader& chunk) { (void)chunk; }
-    // After OnChunk for a data chunk of non-negative size.
+    // After OnChunk for a data chunk after the format chunk.
     virtual void OnDataChunk(const DataChunk& data) { (void)data; }
+    // As soon as it is found: after the chunk it concerns, or at the end.
+    virtual void OnDamage(const Damage& damage) { (void)damage; }
     // Last of all, whether the walk ran to its end or was rejected.
     virtual void OnEnd(const Inspection& inspection) { (void)inspection; }
 };

@@ -44,14 +44,14 @@ std::int64_t CountColumns(double width)
     return static_cast<std::int64_t>(RoundHalfEven(std::min(width, kMaxColumns)));
 }
 
-Geometry ReadGeometry(const PictureControl& picture, std::int32_t dataLength)
+Geometry ReadGeometry(const PictureControl& picture, std::int64_t dataLength)
 {
     Geometry g;
     g.width = picture.PlotWidth();
     g.height = picture.PlotHeight();
     g.centre = g.height / 2;
     g.columns = CountColumns(g.width);
-    g.samples = dataLength;
+    g.samples = static_cast<double>(dataLength);
     return g;
 }
 

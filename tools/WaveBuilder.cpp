@@ -26,9 +26,13 @@ PcmFormat ConsistentFormat(int channels, int samplesPerSec, int bitsPerSample)
             static_cast<std::int16_t>(bitsPerSample)};
 }
 
-WaveBuilder& WaveBuilder::Header(const PcmFormat& f, std::int32_t fmtSize)
+WaveBuilder& WaveBuilder::Header(const PcmFormat& f, std::int32_t fmtSize) { return Start().Format(f, fmtSize); }
+
+WaveBuilder& WaveBuilder::Start(std::string_view riffTag) { return Tag(riffTag).Int32(0).Tag("WAVE"); }
+
+WaveBuilder& WaveBuilder::Format(const PcmFormat& f, std::int32_t fmtSize)
 {
-    Tag("RIFF").Int32(0).Tag("WAVE").Tag("fmt ").Int32(fmtSize);
+    Tag("fmt ").Int32(fmtSize);
     return Int16(f.formatTag)
         .Int16(f.channels)
         .Int32(f.samplesPerSec)
@@ -63,6 +67,14 @@ WaveBuilder& WaveBuilder::Int16(std::int16_t value)
 WaveBuilder& WaveBuilder::Int32(std::int32_t value)
 {
     PutLE(bytes_, static_cast<std::uint32_t>(value), 4);
+    return *this;
+}
+
+WaveBuilder& WaveBuilder::Int64(std::int64_t value)
+{
+    const auto u = static_cast<std::uint64_t>(value);
+    PutLE(bytes_, static_cast<std::uint32_t>(u), 4);
+    PutLE(bytes_, static_cast<std::uint32_t>(u >> 32), 4);
     return *this;
 }
 

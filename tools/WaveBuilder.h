@@ -29,6 +29,10 @@ public:
 
     // "RIFF", size, "WAVE", "fmt ", fmtSize, the 16-byte record.
     WaveBuilder& Header(const PcmFormat& format, std::int32_t fmtSize = 16);
+    // The first 12 bytes: the tag ("RIFF", "RF64", "BW64"), a size, "WAVE".
+    WaveBuilder& Start(std::string_view riffTag = "RIFF");
+    // "fmt ", fmtSize, the 16-byte record.
+    WaveBuilder& Format(const PcmFormat& format, std::int32_t fmtSize = 16);
     // An id, a declared size and a body (the size is the body's unless given).
     WaveBuilder& Chunk(std::string_view id, const Bytes& body);
     WaveBuilder& Chunk(std::string_view id, std::int32_t declaredSize, const Bytes& body);
@@ -39,6 +43,7 @@ public:
     WaveBuilder& Tag(std::string_view fourBytes);
     WaveBuilder& Int16(std::int16_t value);
     WaveBuilder& Int32(std::int32_t value);
+    WaveBuilder& Int64(std::int64_t value);
     WaveBuilder& Raw(const Bytes& bytes);
     WaveBuilder& RiffSize(std::int32_t value);
 

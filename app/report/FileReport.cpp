@@ -24,10 +24,11 @@ public:
         report_.OnPath(path);
     }
     void OnFile(const FileFacts& facts) override { report_.OnFile(facts); }
-    void OnFormat(const WaveFormatRecord& format) override { report_.OnFormat(format); }
+    void OnFormat(const FormatChunk& format) override { report_.OnFormat(format); }
     void OnWarning(FormatWarning warning) override { report_.OnWarning(warning); }
     void OnChunk(const ChunkHeader& chunk) override { report_.OnChunk(chunk); }
     void OnDataChunk(const DataChunk& data) override { report_.OnDataChunk(data); }
+    void OnDamage(const Damage& damage) override { report_.OnDamage(damage); }
     void OnEnd(const Inspection& inspection) override { report_.OnEnd(inspection); }
 
 private:
@@ -68,6 +69,7 @@ FileOutcome ReportFile(const std::string& path, const FileReportStyle& style, Fi
     }
     outcome.problem = ProblemLine(inspection);
     outcome.inspected = inspection.ok();
+    outcome.warned = inspection.Warned();
     outcome.state = StateOf(inspection);
     return outcome;
 }

@@ -24,6 +24,7 @@ struct FileOutcome {
     WaveState state;
     std::string problem;  // the line for standard error, or nothing
     bool inspected = false;
+    bool warned = false;  // a format contradiction or damage
     bool whole = true;  // false when held bytes could not be written back
 };
 

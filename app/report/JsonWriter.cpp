@@ -30,18 +30,51 @@ Json RejectionName(Rejection rejection)
 
 // Objects are filled in place: an initializer list would build each
 // key-value pair as a small array first, a cost paid for every file.
-Json FormatObject(const WaveFormatRecord& f)
+Json FormatObject(const FormatChunk& format)
 {
+    const WaveFormatRecord& f = format.record;
+    const std::optional<FormatExtension>& x = format.extension;
     Json object = Json::object();
     Json::object_t& fields = object.get_ref<Json::object_t&>();
-    fields.reserve(6);
+    fields.reserve(9);
     fields.emplace("tag", f.FormatTag);
     fields.emplace("channels", f.Channels);
     fields.emplace("sample_rate", f.SamplesPerSec);
     fields.emplace("bytes_per_second", f.AvgBytesPerSec);
     fields.emplace("block_align", f.BlockAlign);
     fields.emplace("bits_per_sample", f.BitsPerSample);
+    fields.emplace("sub_format", x && x->subFormat ? Json(*x->subFormat) : Json(nullptr));
+    fields.emplace("valid_bits", x ? Json(x->validBits) : Json(nullptr));
+    fields.emplace("channel_mask", x ? Json(x->channelMask) : Json(nullptr));
     return object;
+}
+
+const char* EncodingName(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Pcm: return "pcm";
+    case Encoding::Float: return "float";
+    case Encoding::ALaw: return "alaw";
+    case Encoding::MuLaw: return "mulaw";
+    case Encoding::ImaAdpcm: return "ima-adpcm";
+    case Encoding::MsAdpcm: return "ms-adpcm";
+    case Encoding::Gsm: return "gsm";
+    case Encoding::Mp3: return "mp3";
+    case Encoding::Other: return "other";
+    }
+    return "other";
+}
+
+const char* DamageName(DamageKind kind)
+{
+    switch (kind) {
+    case DamageKind::Truncated: return "truncated";
+    case DamageKind::TrailingBytes: return "trailing-bytes";
+    case DamageKind::RiffSize: return "riff-size";
+    case DamageKind::NoData: return "no-data";
+    case DamageKind::Unfinished: return "unfinished";
+    }
+    return "damage";
 }
 
 Json WarningList(const Inspection& inspection)
@@ -51,7 +84,71 @@ Json WarningList(const Inspection& inspection)
         warnings.push_back("bytes-per-second");
     if (inspection.blockAlignWarning)
         warnings.push_back("block-align");
+    for (const Damage& damage : inspection.damage)
+        warnings.push_back(DamageName(damage.kind));
     return warnings;
+}
+
+template <typename T>
+Json OrNull(const std::optional<T>& value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+// Each damage found, by its name, with its figures.
+Json DamageObject(const Inspection& inspection)
+{
+    Json damage = Json::object();
+    for (const Damage& d : inspection.damage) {
+        Json figures = Json::object();
+        switch (d.kind) {
+        case DamageKind::Truncated:
+            figures["chunk"] = DecodeChunkId(d.chunk.id);
+            figures["offset"] = d.chunk.offset;
+            figures["declared_size"] = d.chunk.size;
+            figures["present_bytes"] = d.presentBytes;
+            break;
+        case DamageKind::TrailingBytes: figures["bytes"] = d.bytes; break;
+        case DamageKind::RiffSize:
+            figures["riff_size"] = d.declaredRiffSize;
+            figures["file_size"] = d.fileSize;
+            break;
+        case DamageKind::NoData: break;
+        case DamageKind::Unfinished:
+            figures["bytes"] = d.bytes;
+            figures["playing_time"] = OrNull(d.playingSeconds);
+            break;
+        }
+        damage[DamageName(d.kind)] = std::move(figures);
+    }
+    return damage;
+}
+
+// The number of sample frames: a compressed file's fact count, else the
+// data's bytes over the block size; null when neither is known.
+Json FrameCount(const Inspection& inspection)
+{
+    if (!inspection.format || !inspection.data)
+        return nullptr;
+    if (IsCompressed(inspection.format->encoding))
+        return OrNull(inspection.factSamples);
+    const std::int16_t block = inspection.format->record.BlockAlign;
+    if (block <= 0)
+        return nullptr;
+    return inspection.data->declaredSize / static_cast<std::uint64_t>(block);
+}
+
+std::string HexOfBytes(std::string_view bytes)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 0x0F];
+    }
+    return hex;
 }
 
 std::string HexOf(const std::array<std::uint8_t, 4>& id)
@@ -96,12 +193,6 @@ void OpenListField(std::string& text, const char* key)
     text.pop_back();  // the "]" of the empty array
 }
 
-template <typename T>
-Json OrNull(const std::optional<T>& value)
-{
-    return value ? Json(*value) : Json(nullptr);
-}
-
 }  // namespace
 
 JsonWriter::JsonWriter(ByteWriter& out) : out_(out) {}
@@ -126,23 +217,32 @@ void JsonWriter::OnChunk(const ChunkHeader& chunk)
 void JsonWriter::OnEnd(const Inspection& inspection)
 {
     report_.OnEnd(inspection);
-    const bool unreadable = inspection.rejection == Rejection::Unreadable;
     const std::optional<FileFacts>& file = inspection.file;
+    const std::optional<FormatChunk>& format = inspection.format;
+    // The path as given, JSON's escapes and all, so that a script gets back
+    // to the file; bytes that are not UTF-8 cannot stand in JSON text, so
+    // such a path is shown and also given as hexadecimal bytes.
+    const bool utf8 = IsUtf8(inspection.path);
     std::string text = "{";
-    AppendField(text, "path", ShowPath(inspection.path));
+    AppendField(text, "path", utf8 ? inspection.path : ShowPath(inspection.path));
+    AppendField(text, "path_hex", utf8 ? Json(nullptr) : Json(HexOfBytes(inspection.path)));
     AppendField(text, "ok", inspection.ok());
     AppendField(text, "rejected", RejectionName(inspection.rejection));
-    AppendField(text, "reason", unreadable ? Json(inspection.reason) : Json(nullptr));
+    AppendField(text, "reason", inspection.ok() ? Json(nullptr) : Json(inspection.reason));
     AppendField(text, "size", file ? Json(file->size) : Json(nullptr));
     AppendField(text, "modified", file ? Json(FormatIsoDateTime(file->modified)) : Json(nullptr));
-    AppendField(text, "format", inspection.format ? FormatObject(*inspection.format) : Json(nullptr));
+    AppendField(text, "format", format ? FormatObject(*format) : Json(nullptr));
+    AppendField(text, "encoding", format ? Json(EncodingName(format->encoding)) : Json(nullptr));
     AppendField(text, "warnings", WarningList(inspection));
+    AppendField(text, "damage", DamageObject(inspection));
     OpenListField(text, "chunks");
     out_.Append(text);
     whole_ = chunks_.MoveTo(out_) && whole_;
 
     std::string tail(1, ']');
     AppendField(tail, "data_length", inspection.data ? inspection.data->dataLength : 0);
+    AppendField(tail, "data_bytes", inspection.data ? Json(inspection.data->declaredSize) : Json(nullptr));
+    AppendField(tail, "frames", FrameCount(inspection));
     AppendField(tail, "playing_time", inspection.data ? OrNull(inspection.data->playingSeconds) : Json(nullptr));
     OpenListField(tail, "report");
     out_.Append(tail);

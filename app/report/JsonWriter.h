@@ -19,10 +19,11 @@ public:
 
     void OnPath(const std::string& path) override { report_.OnPath(path); }
     void OnFile(const FileFacts& facts) override { report_.OnFile(facts); }
-    void OnFormat(const WaveFormatRecord& format) override { report_.OnFormat(format); }
+    void OnFormat(const FormatChunk& format) override { report_.OnFormat(format); }
     void OnWarning(FormatWarning warning) override { report_.OnWarning(warning); }
     void OnChunk(const ChunkHeader& chunk) override;
     void OnDataChunk(const DataChunk& data) override { report_.OnDataChunk(data); }
+    void OnDamage(const Damage& damage) override { report_.OnDamage(damage); }
     void OnEnd(const Inspection& inspection) override;
 
     // False when a held list could not be written back whole.

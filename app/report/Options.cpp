@@ -19,7 +19,7 @@ constexpr int kMaxJobs = 1024;
 
 int DefaultJobs() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
-enum class OptionId { Json, FilesFrom, Null, Jobs, Plot, Size, Help, Version };
+enum class OptionId { Json, Strict, FilesFrom, Null, Jobs, Plot, Size, Help, Version };
 
 // One row per option: the parser takes its names and whether it wants a
 // value from here, and the help is printed from the same rows.
@@ -33,6 +33,9 @@ struct OptionRow {
 
 constexpr OptionRow kOptions[] = {
     {OptionId::Json, '\0', "--json", "", "one JSON object per file, one per line, in the order given"},
+    {OptionId::Strict, '\0', "--strict", "",
+     "count a file with any warning (format fields that contradict each\nother, a cut or unfinished file, bytes "
+     "after the RIFF body, a\nwrong RIFF size, no data chunk) as failed: exit status 1"},
     {OptionId::FilesFrom, '\0', "--files-from", "LIST",
      "read the paths from LIST, one per line, after any PATH given\n(\"-\": standard input)"},
     {OptionId::Null, '0', "--null", "", "the paths in LIST end with a NUL byte, as find -print0 writes them"},
@@ -210,6 +213,7 @@ private:
         case OptionId::Help: call_.kind = Call::Kind::Help; break;
         case OptionId::Version: call_.kind = Call::Kind::Version; break;
         case OptionId::Json: call_.json = true; break;
+        case OptionId::Strict: call_.strict = true; break;
         case OptionId::Null: call_.nulSeparated = true; break;
         default: break;
         }
@@ -277,8 +281,8 @@ std::string Usage()
            "\n" +
            OptionHelp() +
            "Every option takes its value as --opt VALUE or --opt=VALUE; -- ends the options.\n"
-           "Exit status: 0 when every file was inspected to its end, 1 when any was rejected, 2 for a\n"
-           "wrong call, 3 when the output or the picture could not be written.\n";
+           "Exit status: 0 when every file was inspected to its end, 1 when any was rejected (or, with\n"
+           "--strict, warned of), 2 for a wrong call, 3 when the output or the picture could not be written.\n";
 }
 
 }  // namespace kelvorin

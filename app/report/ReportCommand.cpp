@@ -102,7 +102,7 @@ private:
     {
         heldLost_ |= !outcome.whole;
         TellProblem(outcome.problem);
-        anyRejected_ |= !outcome.inspected;
+        anyRejected_ |= !outcome.inspected || (call_.strict && outcome.warned);
     }
 
     void InspectOne(const std::string& path)

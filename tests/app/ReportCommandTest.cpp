@@ -403,27 +403,30 @@ TEST_P(ReportJsonTest, GivesEveryFieldOfTheInspection)
 INSTANTIATE_TEST_SUITE_P(
     Rows, ReportJsonTest,
     testing::Values(JsonRow{"canonical_file", CanonicalFile(), 0, R"json({
-            "path": "test.wav", "ok": true, "rejected": null, "reason": null,
+            "path": "test.wav", "path_hex": null, "ok": true, "rejected": null, "reason": null,
             "size": 176444, "modified": "2024-01-02T03:04:05+09:00",
             "format": {"tag": 1, "channels": 2, "sample_rate": 44100, "bytes_per_second": 176400,
-                       "block_align": 4, "bits_per_sample": 16},
-            "warnings": [],
+                       "block_align": 4, "bits_per_sample": 16, "sub_format": null, "valid_bits": null,
+                       "channel_mask": null},
+            "encoding": "pcm", "warnings": [], "damage": {},
             "chunks": [{"id": "data", "id_hex": "64617461", "offset": 36, "size": 176400}],
-            "data_length": 88200, "playing_time": 1.0,
+            "data_length": 88200, "data_bytes": 176400, "frames": 44100, "playing_time": 1.0,
             "report": ["ファイル名－ test.wav", "ファイルサイズ－ 176444", "ファイルの日付－ 2024/01/02 03:04:05", "",
                        "ファイル形式－ 1(PCM)", "チャンネル数－ 2(ステレオ)", "サンプリングレート－ 44100Hz",
                        "１秒あたりのバイト数－ 176400バイト", "最小データ長－ 4バイト", "サンプリングビット数－ 16ビット", "",
                        "データテキスト－ data", "データ長－ 176400", "再生時間 － 1.00秒"]})json"},
                     JsonRow{"rejected_file", NoRiffFile(), 1, R"json({
-            "path": "test.wav", "ok": false, "rejected": "no-riff", "reason": null,
+            "path": "test.wav", "path_hex": null, "ok": false, "rejected": "no-riff", "reason": "no RIFF header",
             "size": 176444, "modified": "2024-01-02T03:04:05+09:00",
-            "format": null, "warnings": [], "chunks": [], "data_length": 0, "playing_time": null,
+            "format": null, "encoding": null, "warnings": [], "damage": {}, "chunks": [], "data_length": 0,
+            "data_bytes": null, "frames": null, "playing_time": null,
             "report": ["ファイル名－ test.wav", "ファイルサイズ－ 176444", "ファイルの日付－ 2024/01/02 03:04:05", "",
                        "ヘッダーが \"RIFF\" になっていません"]})json"},
                     JsonRow{"missing_file", {}, 1, R"json({
-            "path": "test.wav", "ok": false, "rejected": "unreadable", "reason": "No such file or directory",
-            "size": null, "modified": null,
-            "format": null, "warnings": [], "chunks": [], "data_length": 0, "playing_time": null,
+            "path": "test.wav", "path_hex": null, "ok": false, "rejected": "unreadable",
+            "reason": "No such file or directory", "size": null, "modified": null,
+            "format": null, "encoding": null, "warnings": [], "damage": {}, "chunks": [], "data_length": 0,
+            "data_bytes": null, "frames": null, "playing_time": null,
             "report": ["WAVEファイルが異常です", "ファイルを開けません－ test.wav"]})json"},
                     JsonRow{"two_data_chunks_and_warnings",
                             WaveBuilder()
@@ -434,15 +437,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 .Data(std::vector<std::uint8_t>(4000, 0))
                                 .Build(),
                             0, R"json({
-            "path": "test.wav", "ok": true, "rejected": null, "reason": null,
+            "path": "test.wav", "path_hex": null, "ok": true, "rejected": null, "reason": null,
             "size": 20064, "modified": "2024-01-02T03:04:05+09:00",
             "format": {"tag": 1, "channels": 1, "sample_rate": 8000, "bytes_per_second": 8000,
-                       "block_align": 2, "bits_per_sample": 16},
-            "warnings": ["bytes-per-second"],
+                       "block_align": 2, "bits_per_sample": 16, "sub_format": null, "valid_bits": null,
+                       "channel_mask": null},
+            "encoding": "pcm", "warnings": ["bytes-per-second"], "damage": {},
             "chunks": [{"id": "data", "id_hex": "64617461", "offset": 36, "size": 16000},
                        {"id": "デー", "id_hex": "8366815b", "offset": 16044, "size": 3},
                        {"id": "data", "id_hex": "64617461", "offset": 16056, "size": 4000}],
-            "data_length": 2000, "playing_time": 0.25,
+            "data_length": 2000, "data_bytes": 4000, "frames": 2000, "playing_time": 0.25,
             "report": ["ファイル名－ test.wav", "ファイルサイズ－ 20064", "ファイルの日付－ 2024/01/02 03:04:05", "",
                        "ファイル形式－ 1(PCM)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 8000Hz",
                        "１秒あたりのバイト数－ 8000バイト", "最小データ長－ 2バイト", "サンプリングビット数－ 16ビット",
@@ -453,13 +457,14 @@ INSTANTIATE_TEST_SUITE_P(
                     JsonRow{"unknown_playing_time",
                             WaveBuilder().Header({1, 0, 0, 0, 0, 16}).Data(std::vector<std::uint8_t>(8, 0)).Build(), 0,
                             R"json({
-            "path": "test.wav", "ok": true, "rejected": null, "reason": null,
+            "path": "test.wav", "path_hex": null, "ok": true, "rejected": null, "reason": null,
             "size": 52, "modified": "2024-01-02T03:04:05+09:00",
             "format": {"tag": 1, "channels": 0, "sample_rate": 0, "bytes_per_second": 0,
-                       "block_align": 0, "bits_per_sample": 16},
-            "warnings": [],
+                       "block_align": 0, "bits_per_sample": 16, "sub_format": null, "valid_bits": null,
+                       "channel_mask": null},
+            "encoding": "pcm", "warnings": [], "damage": {},
             "chunks": [{"id": "data", "id_hex": "64617461", "offset": 36, "size": 8}],
-            "data_length": 4, "playing_time": null,
+            "data_length": 4, "data_bytes": 8, "frames": null, "playing_time": null,
             "report": ["ファイル名－ test.wav", "ファイルサイズ－ 52", "ファイルの日付－ 2024/01/02 03:04:05", "",
                        "ファイル形式－ 1(PCM)", "チャンネル数－ 0", "サンプリングレート－ 0Hz",
                        "１秒あたりのバイト数－ 0バイト", "最小データ長－ 0バイト", "サンプリングビット数－ 16ビット", "",
@@ -501,12 +506,12 @@ TEST(ReportCommandTest, ListsHeldInTemporaryFilesComeBackWhole)
     const nlohmann::json line = nlohmann::json::parse(alone.out);
     EXPECT_EQ(line["chunks"].size(), 19999u);
     EXPECT_EQ(line["chunks"][19998]["offset"], 36 + 8 * 19998);
-    EXPECT_EQ(line["report"].size(), 10 + 3 * 19999u);
+    EXPECT_EQ(line["report"].size(), 10 + 3 * 19999u + 1) << "and no data chunk";
 
     for (const char* jobs : {"1", "2"}) {
         const Outcome text = report.Run({"--jobs", jobs, "many.wav", "a.wav"});
         EXPECT_EQ(text.out.size(), text.out.find("==> a.wav <==") + kHeadA.size() + kCanonicalText.size()) << jobs;
-        EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 1 + 10 + 3 * 19999 + 1 + 1 + 14) << jobs;
+        EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 1 + 10 + 3 * 19999 + 1 + 1 + 1 + 14) << jobs;
         const Outcome json = report.Run({"--json", "--jobs", jobs, "many.wav", "a.wav"});
         EXPECT_EQ(json.out.substr(0, json.out.find('\n') + 1), alone.out) << jobs;
     }
@@ -700,8 +705,9 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 true,
                 1,
-                R"({"path":"gone.wav","ok":false,"rejected":"unreadable","reason":"Permission denied","size":null,)"
-                R"("modified":null,"format":null,"warnings":[],"chunks":[],"data_length":0,"playing_time":null,)"
+                R"({"path":"gone.wav","path_hex":null,"ok":false,"rejected":"unreadable","reason":"Permission denied",)"
+                R"("size":null,"modified":null,"format":null,"encoding":null,"warnings":[],"damage":{},"chunks":[],)"
+                R"("data_length":0,"data_bytes":null,"frames":null,"playing_time":null,)"
                 R"("report":["WAVEファイルが異常です","ファイルを開けません－ gone.wav"]})"
                 "\n",
                 "kelvorin-report: gone.wav: Permission denied\n",

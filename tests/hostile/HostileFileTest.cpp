@@ -38,7 +38,7 @@ struct HostileRow {
     const char* name;
     Bytes file;
     Lines report;  // every line after the four file lines
-    std::int32_t dataLength;
+    std::int64_t dataLength;
     int traceSegments;
 };
 
@@ -78,28 +78,46 @@ Lines SizeReport(const char* id, const char* size)
     return {"", std::string("データテキスト－ ") + id, std::string("データ長－ ") + size};
 }
 
+// A body past the end of the file: told, and the walk ends there.
+std::string Cut(const char* id, const char* size)
+{
+    return std::string("チャンク ") + id + " が途中で切れています(" + size + "バイト中 20バイト)。";
+}
+
+// Sizes are unsigned 32-bit values: what would be negative as a signed one
+// is a body of over 2 GiB, past the end of these files.
 INSTANTIATE_TEST_SUITE_P(
     Sizes, HostileFileTest,
     testing::Values(
-        HostileRow{"junk_size_minus_1", Stereo16WithChunk("junk", -1),
-                   Concat(kStereo16FormatLines, SizeReport("junk", "-1")), 0, 0},
-        HostileRow{"data_size_minus_8", Stereo16WithChunk("data", -8),
-                   Concat(kStereo16FormatLines, SizeReport("data", "-8")), 0, 0},
-        HostileRow{"junk_size_int32_min", Stereo16WithChunk("junk", INT32_MIN),
-                   Concat(kStereo16FormatLines, SizeReport("junk", "-2147483648")), 0, 0},
-        HostileRow{"data_size_int32_min", Stereo16WithChunk("data", INT32_MIN),
-                   Concat(kStereo16FormatLines, SizeReport("data", "-2147483648")), 0, 0},
+        HostileRow{"junk_size_ffffffff", Stereo16WithChunk("junk", -1),
+                   Concat(kStereo16FormatLines, Concat(SizeReport("junk", "4294967295"), {Cut("junk", "4294967295")})),
+                   0, 0},
+        // The data keeps its declared length; past the bytes present it
+        // reads as silence, drawn on the centre line.
+        HostileRow{"data_size_fffffff8", Stereo16WithChunk("data", -8),
+                   Concat(kStereo16FormatLines, Concat(SizeReport("data", "4294967288"),
+                                                       {"再生時間 － 24347.89秒", Cut("data", "4294967288")})),
+                   2147483644, 2 * 437},
+        HostileRow{"junk_size_80000000", Stereo16WithChunk("junk", INT32_MIN),
+                   Concat(kStereo16FormatLines, Concat(SizeReport("junk", "2147483648"), {Cut("junk", "2147483648")})),
+                   0, 0},
+        HostileRow{"data_size_80000000", Stereo16WithChunk("data", INT32_MIN),
+                   Concat(kStereo16FormatLines, Concat(SizeReport("data", "2147483648"),
+                                                       {"再生時間 － 12173.94秒", Cut("data", "2147483648")})),
+                   1073741824, 2 * 437},
         HostileRow{"junk_size_7ffffff8", Stereo16WithChunk("junk", 0x7FFFFFF8),
-                   Concat(kStereo16FormatLines, SizeReport("junk", "2147483640")), 0, 0},
+                   Concat(kStereo16FormatLines, Concat(SizeReport("junk", "2147483640"), {Cut("junk", "2147483640")})),
+                   0, 0},
         HostileRow{"junk_size_int32_max", Stereo16WithChunk("junk", INT32_MAX),
-                   Concat(kStereo16FormatLines, SizeReport("junk", "2147483647")), 0, 0},
-        // The stores keep the declared length; past the bytes present they
-        // read as silence, drawn on the centre line.
+                   Concat(kStereo16FormatLines, Concat(SizeReport("junk", "2147483647"), {Cut("junk", "2147483647")})),
+                   0, 0},
         HostileRow{"data_size_7ffffff8", Stereo16WithChunk("data", 0x7FFFFFF8),
-                   Concat(kStereo16FormatLines, Concat(SizeReport("data", "2147483640"), {"再生時間 － 12173.94秒"})),
+                   Concat(kStereo16FormatLines, Concat(SizeReport("data", "2147483640"),
+                                                       {"再生時間 － 12173.94秒", Cut("data", "2147483640")})),
                    0x3FFFFFFC, 2 * 437},
         HostileRow{"data_size_int32_max", Stereo16WithChunk("data", INT32_MAX),
-                   Concat(kStereo16FormatLines, Concat(SizeReport("data", "2147483647"), {"再生時間 － 12173.94秒"})),
+                   Concat(kStereo16FormatLines, Concat(SizeReport("data", "2147483647"),
+                                                       {"再生時間 － 12173.94秒", Cut("data", "2147483647")})),
                    0x3FFFFFFF, 2 * 437}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -165,7 +183,14 @@ TEST(TruncatedFileTest, EveryPrefixGivesAReportThatMatchesItsLength)
         for (int k = 0; k < 8; ++k)
             EXPECT_EQ(samples.ReadInt16(k), 2 * k < present ? k + 1 : 0) << "sample " << k;
         // The LIST header is read only when 10 bytes are left after the data.
-        EXPECT_EQ(run.lines().size(), length >= 70 ? 17u : 14u);
+        // A cut short of that is told: inside the data, as a cut chunk;
+        // after it, as a RIFF size that fits neither the file nor its chunks.
+        EXPECT_EQ(run.lines().size(), length >= 70 ? 17u : 15u);
+        const std::string cut = "チャンク data が途中で切れています(16バイト中 " + std::to_string(length - 44) + "バイト)。";
+        const std::string riffSize = "RIFFのサイズがファイルと矛盾してます(62バイト、ファイルは " + std::to_string(length) + "バイト)。";
+        if (length < 70) {
+            EXPECT_EQ(run.lines().back(), length < 60 ? cut : riffSize);
+        }
         EXPECT_EQ(CountTraceSegments(run), 2 * 437);
     }
 }

@@ -2,6 +2,7 @@
 // made at test time: every chunk is listed by its real id, the data chunk is
 // found, and the playing time agrees with what soxi reads from the file.
 #include "Inspection.h"
+#include "inspect/ReportFormatter.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +24,18 @@ struct WriterRow {
     const char* name;
     // A shell command that writes $OUT; 1.3 s of a 440 Hz tone unless it says otherwise.
     const char* command;
-    // How far the playing time may stray from soxi's: ADPCM sizes include
-    // block headers (sox's 256-byte IMA blocks carry 4 of them, 1.6%).
+    // How far the playing time may stray from soxi's.
     double tolerance;
     bool relative = false;
+    // Compressed files are timed by their fact chunk, the writer's own count
+    // of samples, where soxi counts whole blocks.
+    bool timedByFact = false;
 };
 
 void PrintTo(const WriterRow& row, std::ostream* os) { *os << row.name; }
 
 constexpr double kSeconds = 0.01;
-constexpr double kAdpcm = 0.016;
+constexpr double kToneSeconds = 1.3;
 
 std::string RunForOutput(const std::string& command)
 {
@@ -74,9 +77,12 @@ TEST_P(OtherWritersTest, ListsTheRealChunksAndTheirPlayingTime)
     ASSERT_TRUE(fs::exists(path)) << row.command << "\n" << makeLog;
 
     RecordingLines list;
-    WaveState state;
-    WalkWithReport(path, state, list, LocalFileSystem());
-    ASSERT_TRUE(state.HeaderOK);
+    ReportFormatter report(list);
+    const Inspection inspection = WalkWaveFile(path, LocalFileSystem(), report);
+    ASSERT_TRUE(inspection.ok());
+    // A file written whole: no contradiction, no damage.
+    EXPECT_FALSE(inspection.Warned()) << inspection.damage.size() << " damage(s), format warnings "
+                                      << inspection.bytesPerSecondWarning << inspection.blockAlignWarning;
 
     std::string ids;
     for (const std::string& line : list.lines) {
@@ -90,6 +96,13 @@ TEST_P(OtherWritersTest, ListsTheRealChunksAndTheirPlayingTime)
 
     const double soxi = std::strtod(RunForOutput("soxi -D '" + path + "' 2>/dev/null").c_str(), nullptr);
     ASSERT_GT(soxi, 0.0);
+    // The fact count lies between the tone's samples (some writers count
+    // exactly those) and the whole blocks soxi counts (others count those).
+    if (row.timedByFact) {
+        EXPECT_GE(SecondsIn(last), kToneSeconds - 0.005) << last << ", chunks " << ids;
+        EXPECT_LE(SecondsIn(last), soxi + 0.005) << last << ", chunks " << ids;
+        return;
+    }
     const double allowed = row.relative ? soxi * row.tolerance : row.tolerance;
     EXPECT_NEAR(SecondsIn(last), soxi, allowed + 0.005) << last << ", chunks " << ids;
 }
@@ -109,25 +122,34 @@ INSTANTIATE_TEST_SUITE_P(
                     WriterRow{"sox_double", SOX "-c 1 -e floating-point -b 64" TONE, kSeconds},
                     WriterRow{"sox_mu_law", "sox -n -r 8000 -c 1 -e u-law" TONE, kSeconds},
                     WriterRow{"sox_a_law", "sox -n -r 8000 -c 1 -e a-law" TONE, kSeconds},
-                    WriterRow{"sox_ima_adpcm", SOX "-c 1 -e ima-adpcm" TONE, kAdpcm, true},
-                    WriterRow{"sox_ms_adpcm", SOX "-c 2 -e ms-adpcm" TONE, kAdpcm, true},
+                    WriterRow{"sox_ima_adpcm", SOX "-c 1 -e ima-adpcm" TONE, 0, false, true},
+                    WriterRow{"sox_ms_adpcm", SOX "-c 2 -e ms-adpcm" TONE, 0, false, true},
                     WriterRow{"sox_4_channels", "sox -n -r 22050 -c 4 -b 16" TONE, kSeconds},
                     WriterRow{"sox_odd_8_bit_mono", "sox -n -r 8000 -c 1 -b 8 \"$OUT\" synth 0.012625 sine 440",
                               kSeconds},
                     WriterRow{"ffmpeg_24_bit_stereo", FFMPEG "-ac 2 -c:a pcm_s24le \"$OUT\"", kSeconds},
                     WriterRow{"ffmpeg_float", FFMPEG "-c:a pcm_f32le \"$OUT\"", kSeconds},
                     WriterRow{"ffmpeg_mu_law", FFMPEG "-ar 8000 -c:a pcm_mulaw \"$OUT\"", kSeconds},
-                    WriterRow{"ffmpeg_ima_adpcm", FFMPEG "-c:a adpcm_ima_wav \"$OUT\"", kAdpcm, true},
-                    WriterRow{"ffmpeg_ms_adpcm", FFMPEG "-c:a adpcm_ms \"$OUT\"", kAdpcm, true},
+                    WriterRow{"ffmpeg_ima_adpcm", FFMPEG "-c:a adpcm_ima_wav \"$OUT\"", 0, false, true},
+                    WriterRow{"ffmpeg_ms_adpcm", FFMPEG "-c:a adpcm_ms \"$OUT\"", 0, false, true},
                     WriterRow{"ffmpeg_4_channels", FFMPEG "-ac 4 -c:a pcm_s16le \"$OUT\"", kSeconds},
                     WriterRow{"ffmpeg_broadcast",
                               FFMPEG "-write_bext 1 -metadata description=take -c:a pcm_s16le \"$OUT\"", kSeconds},
+                    WriterRow{"sox_gsm", "sox -n -r 8000 -c 1 -e gsm-full-rate" TONE, 0, false, true},
+                    // A JUNK chunk before the format, kept for a switch to RF64.
+                    WriterRow{"ffmpeg_rf64_auto", FFMPEG "-rf64 auto -c:a pcm_s16le \"$OUT\"", kSeconds},
+                    WriterRow{"ffmpeg_rf64_always", FFMPEG "-rf64 always -c:a pcm_s16le \"$OUT\"", kSeconds},
+                    WriterRow{"ffmpeg_broadcast_rf64",
+                              FFMPEG "-rf64 always -write_bext 1 -c:a pcm_s24le \"$OUT\"", kSeconds},
+                    WriterRow{"sndfile_rf64", SOX "-c 2 -b 16 \"$OUT.s16.wav\" synth 1.3 sine 440 && "
+                                              "sndfile-convert \"$OUT.s16.wav\" \"$OUT.rf64\" && mv \"$OUT.rf64\" \"$OUT\"",
+                              kSeconds},
                     WriterRow{"sndfile_24_bit", SNDFILE("-pcm24"), kSeconds},
                     WriterRow{"sndfile_float", SNDFILE("-float32"), kSeconds},
                     WriterRow{"sndfile_mu_law", SNDFILE("-ulaw"), kSeconds},
                     WriterRow{"sndfile_a_law", SNDFILE("-alaw"), kSeconds},
-                    WriterRow{"sndfile_ima_adpcm", SNDFILE("-ima-adpcm"), kAdpcm, true},
-                    WriterRow{"sndfile_ms_adpcm", SNDFILE("-ms-adpcm"), kAdpcm, true}),
+                    WriterRow{"sndfile_ima_adpcm", SNDFILE("-ima-adpcm"), 0, false, true},
+                    WriterRow{"sndfile_ms_adpcm", SNDFILE("-ms-adpcm"), 0, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -61,7 +61,7 @@ Bytes ExtensibleTail(std::int16_t validBits)
 
 Lines Extensible24StereoLines()
 {
-    return {"ファイル形式－ -2(PCMでない)",        "チャンネル数－ 2(ステレオ)", "サンプリングレート－ 44100Hz",
+    return {"ファイル形式－ -2(PCM)",        "チャンネル数－ 2(ステレオ)", "サンプリングレート－ 44100Hz",
             "１秒あたりのバイト数－ 264600バイト", "最小データ長－ 6バイト",     "サンプリングビット数－ 24ビット"};
 }
 
@@ -154,11 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
                 4},
         WalkRow{"fmt_larger_than_the_file_walks_nothing",
                 WaveBuilder().Header(kStereo16, 0x7FFFFFF0).Data(Repeat(8)).Build(),
-                {},
+                {"チャンク fmt  が途中で切れています(2147483632バイト中 32バイト)。"},
                 0},
         WalkRow{"fmt_of_18_bytes_with_no_room_after_it",
                 WaveBuilder().Header(kStereo16, 18).Int16(0).Raw(Repeat(9)).Build(),
-                {},
+                {"データチャンクがありません。"},
                 0},
         WalkRow{"extensible_24_bit_with_fact",
                 WaveBuilder()
@@ -223,35 +223,43 @@ INSTANTIATE_TEST_SUITE_P(
                 2},
         WalkRow{"no_data_chunk",
                 WaveBuilder().Header(kStereo16).Chunk("LIST", Repeat(4)).Chunk("junk", Repeat(4)).Build(),
-                {"", "データテキスト－ LIST", "データ長－ 4", "", "データテキスト－ junk", "データ長－ 4"},
+                {"", "データテキスト－ LIST", "データ長－ 4", "", "データテキスト－ junk", "データ長－ 4",
+                 "データチャンクがありません。"},
                 0},
         // 45 bytes is the least a file may have: the walk runs once on its
         // one chunk header, whose body lies past the end.
         WalkRow{"least_accepted_size",
                 WaveBuilder().Header(kStereo16).Chunk("junk", 100, {7}).Build(),
-                {"", "データテキスト－ junk", "データ長－ 100"},
+                {"", "データテキスト－ junk", "データ長－ 100", "チャンク junk が途中で切れています(100バイト中 1バイト)。"},
                 0},
-        // A negative size ends the walk where it stands, data chunk or not.
-        WalkRow{"negative_size_ends_the_walk",
+        // Sizes are unsigned: what was -8 is a body of 4 GiB less 8, past the
+        // end of the file, which ends the walk.
+        WalkRow{"size_past_the_end_ends_the_walk",
                 WaveBuilder().Header(kStereo16).Chunk("data", -8, Repeat(16)).Chunk("LIST", Repeat(4)).Build(),
-                {"", "データテキスト－ data", "データ長－ -8"},
-                0},
-        WalkRow{"negative_size_keeps_the_earlier_data",
+                {"", "データテキスト－ data", "データ長－ 4294967288", "再生時間 － 24347.89秒",
+                 "チャンク data が途中で切れています(4294967288バイト中 28バイト)。"},
+                2147483644},
+        // 0xFFFFFFFF is a data size left to be filled in: the rest of the
+        // file is the recording.
+        WalkRow{"unfilled_size_after_an_earlier_data_chunk",
                 WaveBuilder().Header(kStereo16).Data(Repeat(8)).Chunk("data", -1, Repeat(16)).Build(),
                 {"", "データテキスト－ data", "データ長－ 8", "再生時間 － 0.00秒", "", "データテキスト－ data",
-                 "データ長－ -1"},
-                4},
+                 "データ長－ 4294967295", "再生時間 － 24347.89秒",
+                 "データ長が書き込まれていません。録音は 16バイト(0.00秒)あります。"},
+                8},
         WalkRow{"data_larger_than_the_file",
                 WaveBuilder().Header(kStereo16).Chunk("data", 0x7FFFFFFF, Repeat(8)).Build(),
-                {"", "データテキスト－ data", "データ長－ 2147483647", "再生時間 － 12173.94秒"},
+                {"", "データテキスト－ data", "データ長－ 2147483647", "再生時間 － 12173.94秒",
+                 "チャンク data が途中で切れています(2147483647バイト中 8バイト)。"},
                 0x3FFFFFFF},
         WalkRow{"huge_skip_ends_without_wrapping",
                 WaveBuilder().Header(kStereo16).Chunk("junk", 0x7FFFFFF8, Repeat(8)).Data(Repeat(8)).Build(),
-                {"", "データテキスト－ junk", "データ長－ 2147483640"},
+                {"", "データテキスト－ junk", "データ長－ 2147483640",
+                 "チャンク junk が途中で切れています(2147483640バイト中 24バイト)。"},
                 0},
         WalkRow{"non_ascii_chunk_id",
                 WaveBuilder().Header(kStereo16).Raw({0x89, 0xB9, 0x0A, '~'}).Int32(2).Raw(Repeat(2)).Build(),
-                {"", "データテキスト－ 音\uFFFD~", "データ長－ 2"},
+                {"", "データテキスト－ 音\uFFFD~", "データ長－ 2", "データチャンクがありません。"},
                 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -441,8 +449,12 @@ INSTANTIATE_TEST_SUITE_P(
                      Concat(FileLines(52), {"ヘッダーが \"RIFF\" になっていません"}), 1},
         RejectionRow{"no_wave_tag", "test.wav", WithByte(Canonical(), 8, 'w'),
                      Concat(FileLines(52), {"データヘッダーが \"WAVEfmt \" になっていません。"}), 1},
+        // What stands where "fmt " should is walked as a chunk; no format
+        // chunk follows.
         RejectionRow{"no_fmt_tag", "test.wav", WithByte(Canonical(), 15, 0),
-                     Concat(FileLines(52), {"データヘッダーが \"WAVEfmt \" になっていません。"}), 1}),
+                     Concat(FileLines(52), {"", "データテキスト－ fmt\uFFFD", "データ長－ 16", "", "データテキスト－ data",
+                                            "データ長－ 8", "データヘッダーが \"WAVEfmt \" になっていません。"}),
+                     1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // How the argument string becomes the path, and how the path is shown.
@@ -589,7 +601,7 @@ class RecordingListener final : public WalkListener {
 public:
     void OnPath(const std::string& path) override { events.push_back("path " + path); }
     void OnFile(const FileFacts& facts) override { events.push_back("file " + std::to_string(facts.size)); }
-    void OnFormat(const WaveFormatRecord& f) override { events.push_back("format " + std::to_string(f.Channels)); }
+    void OnFormat(const FormatChunk& f) override { events.push_back("format " + std::to_string(f.record.Channels)); }
     void OnWarning(FormatWarning w) override
     {
         events.push_back(w == FormatWarning::BytesPerSecond ? "warning bytes-per-second" : "warning block-align");
@@ -659,7 +671,7 @@ TEST(WaveWalkTest, WalksAMillionEmptyChunksInOnePassOverTheFile)
     InspectedFile run(builder.Build());
     // The last header has only its own 8 bytes after it, fewer than the 10
     // that the walk asks for, so it is not read.
-    EXPECT_EQ(run.lines().size(), 10 + 3 * 999'999u);
+    EXPECT_EQ(run.lines().size(), 10 + 3 * 999'999u + 1) << "and no data chunk";
     EXPECT_TRUE(run.state.HeaderOK);
     EXPECT_LE(run.files.bytesRead, 8'000'036 + 64 * 1024) << "each byte is read once";
 }
