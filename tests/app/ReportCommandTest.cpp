@@ -535,6 +535,78 @@ TEST(SpillBufferTest, GivesBackEveryByteInOrderFromMemoryAndFile)
     EXPECT_TRUE(held.Empty());
 }
 
+// --- Damage and --strict -----------------------------------------------------------
+
+std::vector<std::uint8_t> CutFile()
+{
+    std::vector<std::uint8_t> bytes = CanonicalFile();
+    bytes.resize(1044);
+    return bytes;
+}
+
+struct StrictRow {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+};
+
+void PrintTo(const StrictRow& row, std::ostream* os) { *os << row.name; }
+
+class ReportStrictTest : public testing::TestWithParam<StrictRow> {};
+
+// A warning fails a file only when asked: a cut file, or contradicting
+// format fields, exits 1 with --strict and 0 without it.
+TEST_P(ReportStrictTest, CountsWarnedFilesAsFailedOnlyWhenAsked)
+{
+    Report report;
+    report.files.AddFile("cut.wav", CutFile());
+    report.files.AddFile("odd.wav", WaveBuilder().Header({1, 1, 8000, 8000, 2, 16}).Data({0, 0}).Build());
+    EXPECT_EQ(report.Run(GetParam().arguments).status, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ReportStrictTest,
+    testing::Values(StrictRow{"cut_file", {"cut.wav"}, 0}, StrictRow{"cut_file_strict", {"--strict", "cut.wav"}, 1},
+                    StrictRow{"format_warning_strict", {"--strict", "odd.wav"}, 1},
+                    StrictRow{"whole_files_strict", {"--strict", "--json", "a.wav", "b.wav"}, 0},
+                    StrictRow{"one_of_many_strict", {"--strict", "-j", "2", "a.wav", "cut.wav", "b.wav"}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReportCommandTest, JsonGivesTheDamageWithItsFigures)
+{
+    Report report;
+    report.files.AddFile("cut.wav", CutFile());
+    const nlohmann::json line = nlohmann::json::parse(report.Run({"--json", "cut.wav"}).out);
+    EXPECT_EQ(line["warnings"], nlohmann::json::parse(R"(["truncated"])"));
+    EXPECT_EQ(line["damage"], nlohmann::json::parse(R"({"truncated": {"chunk": "data", "offset": 36,
+                                                        "declared_size": 176400, "present_bytes": 1000}})"));
+    EXPECT_EQ(line["data_bytes"], 176400);
+    EXPECT_EQ(line["ok"], true);
+}
+
+// The path as given, whenever JSON can hold it; else shown, and given again
+// as its bytes. Every rejection says why.
+TEST(ReportCommandTest, JsonPathAndReasonLeadBackToTheFile)
+{
+    Report report;
+    report.files.AddFile("tab\there.wav", CanonicalFile());
+    report.files.AddFile("bad\xff.wav", CanonicalFile());
+    report.files.AddFile("short.wav", std::vector<std::uint8_t>(44, 'R'));
+    std::istringstream lines(
+        report.Run({"--json", "tab\there.wav", "bad\xff.wav", "short.wav", "bad.wav", ""}).out);
+    std::vector<nlohmann::json> objects;
+    for (std::string line; std::getline(lines, line);)
+        objects.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(objects.size(), 5u);
+    EXPECT_EQ(objects[0]["path"], "tab\there.wav");
+    EXPECT_EQ(objects[0]["path_hex"], nullptr);
+    EXPECT_EQ(objects[1]["path"], "bad\uFFFD.wav");
+    EXPECT_EQ(objects[1]["path_hex"], "626164ff2e776176");
+    EXPECT_EQ(objects[2]["reason"], "44 bytes: too short");
+    EXPECT_EQ(objects[3]["reason"], "no RIFF header");
+    EXPECT_EQ(objects[4]["reason"], "empty path");
+}
+
 // --- Wrong calls ----------------------------------------------------------------------
 
 struct WrongCallRow {

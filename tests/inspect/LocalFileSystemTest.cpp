@@ -1,6 +1,7 @@
 // The file layer on the real disk: what counts as a readable file, the size
 // and the local modification time.
 #include "Inspection.h"
+#include "ReportLines.h"
 #include "RecordingPicture.h"
 #include "WaveBuilder.h"
 #include "inspect/FileSystem.h"
@@ -24,6 +25,22 @@ namespace kelvorin {
 namespace {
 
 namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// The walk with the report formatter over a file on the real disk.
+struct InspectedFileOnDisk {
+    explicit InspectedFileOnDisk(const std::string& path)
+    {
+        ReportFormatter report(recorded);
+        inspection = WalkWaveFile(path, LocalFileSystem(), report);
+        state = StateOf(inspection);
+        lines = recorded.lines;
+    }
+    RecordingLines recorded;
+    Inspection inspection;
+    WaveState state;
+    Lines lines;
+};
 
 class LocalFileSystemTest : public testing::Test {
 protected:
@@ -231,6 +248,55 @@ TEST_F(LocalFileSystemTest, InspectionAndPlotReadAboutTheSameWhateverTheDataSize
         DrawFromFile(state, files, picture);
         EXPECT_LE(files.bytesRead, 2 * 64 * 1024 + 2 * 437 * 4096) << "the plot reads a block at most for each pick";
     }
+}
+
+// Files past 2 GiB on the real disk, sparse: a RIFF file of 3 GiB, whose
+// sizes need all 32 bits, and an RF64 file of 5 GiB, whose data the strip
+// reads past 4 GiB.
+TEST_F(LocalFileSystemTest, ReadsFilesPastTwoAndFourGiB)
+{
+    constexpr std::int64_t kThreeGiB = 3LL << 30;
+    const std::string riff =
+        Write("3gib.wav", WaveBuilder()
+                              .Header(ConsistentFormat(2, 44100, 16))
+                              .Chunk("data", -(1 << 30), {})
+                              .RiffSize(static_cast<std::int32_t>(0xC0000024))
+                              .Build());
+    ASSERT_EQ(truncate(riff.c_str(), 44 + kThreeGiB), 0);
+    {
+        RecordingLines lines;
+        ReportFormatter report(lines);
+        const Inspection inspection = WalkWaveFile(riff, LocalFileSystem(), report);
+        ASSERT_TRUE(inspection.ok());
+        EXPECT_FALSE(inspection.Warned()) << lines.lines.back();
+        EXPECT_EQ(Lines(lines.lines.end() - 2, lines.lines.end()),
+                  (Lines{"データ長－ 3221225472", "再生時間 － 18260.92秒"}));
+    }
+
+    constexpr std::int64_t kFiveGiB = 5LL << 30;
+    const Bytes head = WaveBuilder()
+                           .Start("RF64")
+                           .Chunk("ds64", WaveBuilder().Int64(72 + kFiveGiB).Int64(kFiveGiB).Int64(0).Int32(0).Build())
+                           .Format(ConsistentFormat(1, 44100, 16))
+                           .Chunk("data", -1, {})
+                           .RiffSize(-1)
+                           .Build();
+    const std::string rf64 = Write("5gib.wav", head);
+    ASSERT_EQ(truncate(rf64.c_str(), static_cast<off_t>(head.size() + kFiveGiB)), 0);
+    // The last sample, 5 GiB on, holds 0x4000.
+    {
+        std::fstream out(rf64, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(head.size() + kFiveGiB - 2));
+        out.write("\x00\x40", 2);
+    }
+    InspectedFileOnDisk run(rf64);
+    ASSERT_TRUE(run.inspection.ok());
+    EXPECT_FALSE(run.inspection.Warned());
+    EXPECT_EQ(Lines(run.lines.end() - 2, run.lines.end()), (Lines{"データ長－ 5368709120", "再生時間 － 60869.72秒"}));
+    RecordingPicture picture(4, 100);
+    DrawFromFile(run.state, LocalFileSystem(), picture);
+    ASSERT_FALSE(picture.calls.empty());
+    EXPECT_EQ(picture.calls.back(), PictureCall::To(4, 75, kRed)) << "the last column picks the last sample";
 }
 
 TEST_F(LocalFileSystemTest, ReadsWholeFileAndStopsAtItsEnd)

@@ -107,6 +107,35 @@ TEST_P(OtherWritersTest, ListsTheRealChunksAndTheirPlayingTime)
     EXPECT_NEAR(SecondsIn(last), soxi, allowed + 0.005) << last << ", chunks " << ids;
 }
 
+// A copy cut short: the walk tells the data's bytes present as sndfile-info
+// does ("data : 114660 (should be 59956)"), and nothing else.
+TEST(CutFileTest, TellsTheBytesPresentAsSndfileInfoDoes)
+{
+    char pattern[] = "/tmp/kelvorin-cut-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    const std::string path = (dir / "cut.wav").string();
+    RunForOutput("sox -n -r 44100 -c 2 -b 16 '" + path + "' synth 1.3 sine 440");
+    ASSERT_TRUE(fs::exists(path));
+    fs::resize_file(path, fs::file_size(path) / 2);
+
+    RecordingLines list;
+    ReportFormatter report(list);
+    const Inspection inspection = WalkWaveFile(path, LocalFileSystem(), report);
+    const std::string info = RunForOutput("sndfile-info '" + path + "'");
+    fs::remove_all(dir);
+
+    ASSERT_TRUE(inspection.ok());
+    ASSERT_EQ(inspection.damage.size(), 1u) << list.lines.back();
+    EXPECT_EQ(inspection.damage[0].kind, DamageKind::Truncated);
+    const std::size_t data = info.find("data : ");
+    ASSERT_NE(data, std::string::npos) << info;
+    const std::size_t shouldBe = info.find("(should be ", data);
+    ASSERT_NE(shouldBe, std::string::npos) << info;
+    EXPECT_EQ(std::strtoll(info.c_str() + shouldBe + 11, nullptr, 10), inspection.damage[0].presentBytes);
+    EXPECT_EQ(std::strtoull(info.c_str() + data + 7, nullptr, 10), inspection.damage[0].chunk.size);
+}
+
 #define SOX "sox -n -r 44100 "
 #define TONE " \"$OUT\" synth 1.3 sine 440"
 #define FFMPEG "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=f=440:d=1.3 "

@@ -263,6 +263,258 @@ INSTANTIATE_TEST_SUITE_P(
                 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Files whose format chunk does not come first: recorders' JUNK, bext and
+// iXML, RF64's ds64. Every line after the file lines.
+struct LayoutRow {
+    const char* name;
+    Bytes file;
+    Lines report;
+    std::int64_t dataLength;
+    bool ok = true;
+};
+
+void PrintTo(const LayoutRow& row, std::ostream* os) { *os << row.name; }
+
+class FileLayoutTest : public testing::TestWithParam<LayoutRow> {};
+
+TEST_P(FileLayoutTest, ListsTheChunksBeforeTheFormatInFileOrder)
+{
+    const LayoutRow& row = GetParam();
+    InspectedFile run(row.file);
+    ASSERT_GE(run.lines().size(), 4u);
+    EXPECT_EQ(Lines(run.lines().begin() + 4, run.lines().end()), row.report);
+    EXPECT_EQ(run.state.HeaderOK, row.ok);
+    EXPECT_EQ(run.state.DataLength, row.dataLength);
+}
+
+// A ds64 chunk: the RIFF body's 64-bit size, the data's, a sample count
+// and an empty table.
+Bytes Ds64(std::int64_t riffSize, std::int64_t dataSize)
+{
+    return WaveBuilder().Int64(riffSize).Int64(dataSize).Int64(dataSize / 4).Int32(0).Build();
+}
+
+Lines DataLines(const std::string& size, const std::string& time)
+{
+    return {"", "データテキスト－ data", "データ長－ " + size, "再生時間 － " + time};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FileLayoutTest,
+    testing::Values(
+        LayoutRow{"junk_before_the_format",
+                  WaveBuilder().Start().Chunk("JUNK", Repeat(28)).Format(kStereo16).Data(Repeat(8)).Build(),
+                  Concat(Concat({"", "データテキスト－ JUNK", "データ長－ 28", ""}, kStereo16FormatLines),
+                         DataLines("8", "0.00秒")),
+                  4},
+        LayoutRow{"bext_and_odd_ixml_before_the_format",
+                  WaveBuilder()
+                      .Start()
+                      .Chunk("bext", Repeat(602))
+                      .Chunk("iXML", Repeat(57, 'x'))
+                      .Pad()
+                      .Format(kStereo16)
+                      .Data(Repeat(8))
+                      .Build(),
+                  Concat(Concat({"", "データテキスト－ bext", "データ長－ 602", "", "データテキスト－ iXML",
+                                 "データ長－ 57", ""},
+                                kStereo16FormatLines),
+                         DataLines("8", "0.00秒")),
+                  4},
+        // A data chunk before any format has nothing to be read by: it is
+        // listed and passed over, and the file has no data chunk.
+        LayoutRow{"data_before_the_format",
+                  WaveBuilder().Start().Data(Repeat(8)).Format(kStereo16).Chunk("LIST", Repeat(4)).Build(),
+                  Concat(Concat({"", "データテキスト－ data", "データ長－ 8", ""}, kStereo16FormatLines),
+                         {"", "データテキスト－ LIST", "データ長－ 4", "データチャンクがありません。"}),
+                  0},
+        LayoutRow{"no_format_chunk_at_all",
+                  WaveBuilder().Start().Chunk("JUNK", Repeat(28)).Chunk("LIST", Repeat(4)).Build(),
+                  {"", "データテキスト－ JUNK", "データ長－ 28", "", "データテキスト－ LIST", "データ長－ 4",
+                   "データヘッダーが \"WAVEfmt \" になっていません。"},
+                  0, false},
+        LayoutRow{"rf64_sizes_from_ds64",
+                  WaveBuilder()
+                      .Start("RF64")
+                      .Chunk("ds64", Ds64(80, 8))
+                      .Format(kStereo16)
+                      .Chunk("data", -1, Repeat(8))
+                      .RiffSize(-1)
+                      .Build(),
+                  Concat(Concat({"", "データテキスト－ ds64", "データ長－ 28", ""}, kStereo16FormatLines),
+                         DataLines("8", "0.00秒")),
+                  4},
+        // 5 GiB of data, past what 32 bits hold: the report and the time
+        // follow the ds64 size, and the file is told to be cut.
+        LayoutRow{"bw64_data_of_5_gib",
+                  WaveBuilder()
+                      .Start("BW64")
+                      .Chunk("ds64", Ds64(0x140000024, 0x140000000))
+                      .Format(kStereo16)
+                      .Chunk("data", -1, Repeat(8))
+                      .RiffSize(-1)
+                      .Build(),
+                  Concat(Concat({"", "データテキスト－ ds64", "データ長－ 28", ""}, kStereo16FormatLines),
+                         Concat(DataLines("5368709120", "30434.86秒"),
+                                {"チャンク data が途中で切れています(5368709120バイト中 8バイト)。"})),
+                  0xA0000000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What a whole walk tells of a damaged file, and what it does not tell of a
+// whole one: every line after the format lines.
+struct DamageRow {
+    const char* name;
+    Bytes file;
+    Lines walk;
+    std::int64_t dataLength;
+    std::int64_t presentBytes;
+};
+
+void PrintTo(const DamageRow& row, std::ostream* os) { *os << row.name; }
+
+class DamageTest : public testing::TestWithParam<DamageRow> {};
+
+TEST_P(DamageTest, TellsEachFindingOnce)
+{
+    const DamageRow& row = GetParam();
+    InspectedFile run(row.file);
+    ASSERT_GE(run.lines().size(), 10u);
+    EXPECT_EQ(Lines(run.lines().begin() + 10, run.lines().end()), row.walk);
+    EXPECT_TRUE(run.state.HeaderOK);
+    EXPECT_EQ(run.state.DataLength, row.dataLength);
+    EXPECT_EQ(run.state.Samples.presentBytes, row.presentBytes);
+}
+
+Bytes CutAt(Bytes bytes, std::size_t length)
+{
+    bytes.resize(length);
+    return bytes;
+}
+
+Bytes Append(Bytes bytes, const Bytes& more)
+{
+    bytes.insert(bytes.end(), more.begin(), more.end());
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DamageTest,
+    testing::Values(
+        DamageRow{"cut_in_the_data",
+                  CutAt(WaveBuilder().Header(kStereo16).Data(Repeat(400)).Build(), 144),
+                  Concat(DataLines("400", "0.00秒"), {"チャンク data が途中で切れています(400バイト中 100バイト)。"}),
+                  200, 100},
+        // The walk lands on the end of the RIFF body: what follows is not
+        // read as chunks (four zero bytes would make one of billions).
+        DamageRow{"bytes_after_the_riff_body",
+                  Append(WaveBuilder().Header(kStereo16).Data(Repeat(8)).Build(), Repeat(40, 0xFF)),
+                  Concat(DataLines("8", "0.00秒"), {"RIFFの終わりの後に余分なデータがあります(40バイト)。"}),
+                  4, 8},
+        DamageRow{"riff_size_fits_nothing",
+                  WaveBuilder().Header(kStereo16).Data(Repeat(8)).RiffSize(1000).Build(),
+                  Concat(DataLines("8", "0.00秒"), {"RIFFのサイズがファイルと矛盾してます(1000バイト、ファイルは 52バイト)。"}),
+                  4, 8},
+        DamageRow{"recording_never_finished",
+                  WaveBuilder().Header(kStereo16).Chunk("data", 0, Int16Samples({1, -1, 2, -2, 3, -3})).RiffSize(36).Build(),
+                  Concat(DataLines("0", "0.00秒"), {"データ長が書き込まれていません。録音は 12バイト(0.00秒)あります。"}),
+                  6, 12},
+        // An empty data chunk and a LIST chunk after it: a whole file.
+        DamageRow{"empty_data_then_list",
+                  WaveBuilder().Header(kStereo16).Data({}).Chunk("LIST", Repeat(4, 'a')).Build(),
+                  Concat(DataLines("0", "0.00秒"), {"", "データテキスト－ LIST", "データ長－ 4"}),
+                  0, 0},
+        // The last body is odd and its pad byte missing, whether the RIFF
+        // size counts it or not: whole.
+        DamageRow{"missing_last_pad_counted",
+                  WaveBuilder().Header(kStereo16).Data(Repeat(8)).Chunk("LIST", Repeat(3, 'a')).RiffSize(56).Build(),
+                  Concat(DataLines("8", "0.00秒"), {"", "データテキスト－ LIST", "データ長－ 3"}),
+                  4, 8},
+        DamageRow{"missing_last_pad_not_counted",
+                  WaveBuilder().Header(kStereo16).Data(Repeat(8)).Chunk("LIST", Repeat(3, 'a')).Build(),
+                  Concat(DataLines("8", "0.00秒"), {"", "データテキスト－ LIST", "データ長－ 3"}),
+                  4, 8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Compressed data: no contradiction warning, and the fact chunk's count
+// times it. The extensible layout is read by its sub-format.
+struct EncodingRow {
+    const char* name;
+    Bytes file;
+    Lines lines;  // from the format line to the playing time
+    Encoding encoding;
+};
+
+void PrintTo(const EncodingRow& row, std::ostream* os) { *os << row.name; }
+
+class EncodingTest : public testing::TestWithParam<EncodingRow> {};
+
+TEST_P(EncodingTest, ReadsTheFormatByItsEncoding)
+{
+    const EncodingRow& row = GetParam();
+    InspectedFile run(row.file);
+    ASSERT_GE(run.lines().size(), 4u);
+    EXPECT_EQ(Lines(run.lines().begin() + 4, run.lines().end()), row.lines);
+    ASSERT_TRUE(run.inspection.format);
+    EXPECT_EQ(run.inspection.format->encoding, row.encoding);
+}
+
+// 0xFFFE with cbSize 22, 16 valid bits, front left and right, and the
+// sub-format GUID whose first two bytes are `tag`.
+Bytes ExtensibleFile(std::int16_t tag, int bits, const Bytes& data)
+{
+    PcmFormat f = ConsistentFormat(2, 48000, bits);
+    f.formatTag = -2;
+    return WaveBuilder()
+        .Header(f, 40)
+        .Int16(22)
+        .Int16(static_cast<std::int16_t>(bits))
+        .Int32(3)
+        .Int16(tag)
+        .Raw({0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+        .Data(data)
+        .Build();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EncodingTest,
+    testing::Values(
+        EncodingRow{"extensible_float",
+                    ExtensibleFile(3, 32, Repeat(384000)),
+                    {"ファイル形式－ -2(PCMでない)", "チャンネル数－ 2(ステレオ)", "サンプリングレート－ 48000Hz",
+                     "１秒あたりのバイト数－ 384000バイト", "最小データ長－ 8バイト", "サンプリングビット数－ 32ビット",
+                     "", "データテキスト－ data", "データ長－ 384000", "再生時間 － 1.00秒"},
+                    Encoding::Float},
+        // IMA ADPCM as writers give it: 4 bits, 256-byte blocks of 505
+        // samples, and the fields that do not follow the PCM arithmetic.
+        EncodingRow{"ima_adpcm_with_fact",
+                    WaveBuilder()
+                        .Header({0x11, 1, 22050, 11100, 256, 4}, 20)
+                        .Int16(2)
+                        .Int16(505)
+                        .Chunk("fact", {0x22, 0x56, 0, 0})  // 22050 samples
+                        .Data(Repeat(11264))
+                        .Build(),
+                    {"ファイル形式－ 17(PCMでない)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 22050Hz",
+                     "１秒あたりのバイト数－ 11100バイト", "最小データ長－ 256バイト", "サンプリングビット数－ 4ビット",
+                     "", "データテキスト－ fact", "データ長－ 4", "", "データテキスト－ data", "データ長－ 11264",
+                     "再生時間 － 1.00秒"},
+                    Encoding::ImaAdpcm},
+        EncodingRow{"gsm_with_fact",
+                    WaveBuilder()
+                        .Header({0x31, 1, 8000, 1625, 65, 0}, 20)
+                        .Int16(2)
+                        .Int16(320)
+                        .Chunk("fact", {0x40, 0x1F, 0, 0})  // 8000 samples
+                        .Data(Repeat(1625))
+                        .Pad()
+                        .Build(),
+                    {"ファイル形式－ 49(PCMでない)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 8000Hz",
+                     "１秒あたりのバイト数－ 1625バイト", "最小データ長－ 65バイト", "サンプリングビット数－ 0ビット", "",
+                     "データテキスト－ fact", "データ長－ 4", "", "データテキスト－ data", "データ長－ 1625",
+                     "再生時間 － 1.00秒"},
+                    Encoding::Gsm}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The format lines, the warnings and the playing time, over a one-second
 // data chunk where the fields allow it.
 struct FormatRow {
