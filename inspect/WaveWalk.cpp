@@ -118,8 +118,7 @@ class Walk {
 public:
     Walk(FileCursor& in, Inspection& inspection, WalkListener& listener)
         : in_(in), inspection_(inspection), listener_(listener)
-    {
-    }
+    {}
 
     Rejection Run()
     {
@@ -198,9 +197,8 @@ private:
         format.encoding = EncodingOf(tag);
         if (format.record.FormatTag == kExtensibleTag && formatChunk_.size >= kExtensibleFormatBytes) {
             format.extension = ReadExtension(body + kFormatRecordBytes);
-            format.encoding = format.extension && format.extension->subFormat
-                                  ? EncodingOf(*format.extension->subFormat)
-                                  : Encoding::Other;
+            format.encoding = format.extension && format.extension->subFormat ? EncodingOf(*format.extension->subFormat)
+                                                                              : Encoding::Other;
         }
         inspection_.format = format;
         listener_.OnFormat(format);

@@ -23,7 +23,10 @@ std::string WideToAnsiCodePage(const std::wstring& wide)
     return ansi;
 }
 
-bool SurvivesAnsiCodePage(const std::wstring& wide) { return win32::DecodeToWide(CP_ACP, WideToAnsiCodePage(wide)) == wide; }
+bool SurvivesAnsiCodePage(const std::wstring& wide)
+{
+    return win32::DecodeToWide(CP_ACP, WideToAnsiCodePage(wide)) == wide;
+}
 
 // winmm's file reader narrows the name to the ANSI code page on its own in
 // some implementations (Wine's among them), so a wide name alone may still

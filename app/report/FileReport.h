@@ -25,7 +25,7 @@ struct FileOutcome {
     std::string problem;  // the line for standard error, or nothing
     bool inspected = false;
     bool warned = false;  // a format contradiction or damage
-    bool whole = true;  // false when held bytes could not be written back
+    bool whole = true;    // false when held bytes could not be written back
 };
 
 // Inspects one file and writes its report (text or JSON line) to `out` as

@@ -592,8 +592,7 @@ TEST(ReportCommandTest, JsonPathAndReasonLeadBackToTheFile)
     report.files.AddFile("tab\there.wav", CanonicalFile());
     report.files.AddFile("bad\xff.wav", CanonicalFile());
     report.files.AddFile("short.wav", std::vector<std::uint8_t>(44, 'R'));
-    std::istringstream lines(
-        report.Run({"--json", "tab\there.wav", "bad\xff.wav", "short.wav", "bad.wav", ""}).out);
+    std::istringstream lines(report.Run({"--json", "tab\there.wav", "bad\xff.wav", "short.wav", "bad.wav", ""}).out);
     std::vector<nlohmann::json> objects;
     for (std::string line; std::getline(lines, line);)
         objects.push_back(nlohmann::json::parse(line));

@@ -186,8 +186,10 @@ TEST(TruncatedFileTest, EveryPrefixGivesAReportThatMatchesItsLength)
         // A cut short of that is told: inside the data, as a cut chunk;
         // after it, as a RIFF size that fits neither the file nor its chunks.
         EXPECT_EQ(run.lines().size(), length >= 70 ? 17u : 15u);
-        const std::string cut = "チャンク data が途中で切れています(16バイト中 " + std::to_string(length - 44) + "バイト)。";
-        const std::string riffSize = "RIFFのサイズがファイルと矛盾してます(62バイト、ファイルは " + std::to_string(length) + "バイト)。";
+        const std::string cut =
+            "チャンク data が途中で切れています(16バイト中 " + std::to_string(length - 44) + "バイト)。";
+        const std::string riffSize =
+            "RIFFのサイズがファイルと矛盾してます(62バイト、ファイルは " + std::to_string(length) + "バイト)。";
         if (length < 70) {
             EXPECT_EQ(run.lines().back(), length < 60 ? cut : riffSize);
         }

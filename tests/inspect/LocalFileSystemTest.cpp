@@ -1,8 +1,8 @@
 // The file layer on the real disk: what counts as a readable file, the size
 // and the local modification time.
 #include "Inspection.h"
-#include "ReportLines.h"
 #include "RecordingPicture.h"
+#include "ReportLines.h"
 #include "WaveBuilder.h"
 #include "inspect/FileSystem.h"
 #include "plot/DrawWave.h"
@@ -256,12 +256,11 @@ TEST_F(LocalFileSystemTest, InspectionAndPlotReadAboutTheSameWhateverTheDataSize
 TEST_F(LocalFileSystemTest, ReadsFilesPastTwoAndFourGiB)
 {
     constexpr std::int64_t kThreeGiB = 3LL << 30;
-    const std::string riff =
-        Write("3gib.wav", WaveBuilder()
-                              .Header(ConsistentFormat(2, 44100, 16))
-                              .Chunk("data", -(1 << 30), {})
-                              .RiffSize(static_cast<std::int32_t>(0xC0000024))
-                              .Build());
+    const std::string riff = Write("3gib.wav", WaveBuilder()
+                                                   .Header(ConsistentFormat(2, 44100, 16))
+                                                   .Chunk("data", -(1 << 30), {})
+                                                   .RiffSize(static_cast<std::int32_t>(0xC0000024))
+                                                   .Build());
     ASSERT_EQ(truncate(riff.c_str(), 44 + kThreeGiB), 0);
     {
         RecordingLines lines;

@@ -61,8 +61,9 @@ Bytes ExtensibleTail(std::int16_t validBits)
 
 Lines Extensible24StereoLines()
 {
-    return {"ファイル形式－ -2(PCM)",        "チャンネル数－ 2(ステレオ)", "サンプリングレート－ 44100Hz",
-            "１秒あたりのバイト数－ 264600バイト", "最小データ長－ 6バイト",     "サンプリングビット数－ 24ビット"};
+    return {"ファイル形式－ -2(PCM)",       "チャンネル数－ 2(ステレオ)",
+            "サンプリングレート－ 44100Hz", "１秒あたりのバイト数－ 264600バイト",
+            "最小データ長－ 6バイト",       "サンプリングビット数－ 24ビット"};
 }
 
 PcmFormat Float32Mono()
@@ -230,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
         // one chunk header, whose body lies past the end.
         WalkRow{"least_accepted_size",
                 WaveBuilder().Header(kStereo16).Chunk("junk", 100, {7}).Build(),
-                {"", "データテキスト－ junk", "データ長－ 100", "チャンク junk が途中で切れています(100バイト中 1バイト)。"},
+                {"", "データテキスト－ junk", "データ長－ 100",
+                 "チャンク junk が途中で切れています(100バイト中 1バイト)。"},
                 0},
         // Sizes are unsigned: what was -8 is a body of 4 GiB less 8, past the
         // end of the file, which ends the walk.
@@ -301,63 +303,63 @@ Lines DataLines(const std::string& size, const std::string& time)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, FileLayoutTest,
-    testing::Values(
-        LayoutRow{"junk_before_the_format",
-                  WaveBuilder().Start().Chunk("JUNK", Repeat(28)).Format(kStereo16).Data(Repeat(8)).Build(),
-                  Concat(Concat({"", "データテキスト－ JUNK", "データ長－ 28", ""}, kStereo16FormatLines),
-                         DataLines("8", "0.00秒")),
-                  4},
-        LayoutRow{"bext_and_odd_ixml_before_the_format",
-                  WaveBuilder()
-                      .Start()
-                      .Chunk("bext", Repeat(602))
-                      .Chunk("iXML", Repeat(57, 'x'))
-                      .Pad()
-                      .Format(kStereo16)
-                      .Data(Repeat(8))
-                      .Build(),
-                  Concat(Concat({"", "データテキスト－ bext", "データ長－ 602", "", "データテキスト－ iXML",
-                                 "データ長－ 57", ""},
-                                kStereo16FormatLines),
-                         DataLines("8", "0.00秒")),
-                  4},
-        // A data chunk before any format has nothing to be read by: it is
-        // listed and passed over, and the file has no data chunk.
-        LayoutRow{"data_before_the_format",
-                  WaveBuilder().Start().Data(Repeat(8)).Format(kStereo16).Chunk("LIST", Repeat(4)).Build(),
-                  Concat(Concat({"", "データテキスト－ data", "データ長－ 8", ""}, kStereo16FormatLines),
-                         {"", "データテキスト－ LIST", "データ長－ 4", "データチャンクがありません。"}),
-                  0},
-        LayoutRow{"no_format_chunk_at_all",
-                  WaveBuilder().Start().Chunk("JUNK", Repeat(28)).Chunk("LIST", Repeat(4)).Build(),
-                  {"", "データテキスト－ JUNK", "データ長－ 28", "", "データテキスト－ LIST", "データ長－ 4",
-                   "データヘッダーが \"WAVEfmt \" になっていません。"},
-                  0, false},
-        LayoutRow{"rf64_sizes_from_ds64",
-                  WaveBuilder()
-                      .Start("RF64")
-                      .Chunk("ds64", Ds64(80, 8))
-                      .Format(kStereo16)
-                      .Chunk("data", -1, Repeat(8))
-                      .RiffSize(-1)
-                      .Build(),
-                  Concat(Concat({"", "データテキスト－ ds64", "データ長－ 28", ""}, kStereo16FormatLines),
-                         DataLines("8", "0.00秒")),
-                  4},
-        // 5 GiB of data, past what 32 bits hold: the report and the time
-        // follow the ds64 size, and the file is told to be cut.
-        LayoutRow{"bw64_data_of_5_gib",
-                  WaveBuilder()
-                      .Start("BW64")
-                      .Chunk("ds64", Ds64(0x140000024, 0x140000000))
-                      .Format(kStereo16)
-                      .Chunk("data", -1, Repeat(8))
-                      .RiffSize(-1)
-                      .Build(),
-                  Concat(Concat({"", "データテキスト－ ds64", "データ長－ 28", ""}, kStereo16FormatLines),
-                         Concat(DataLines("5368709120", "30434.86秒"),
-                                {"チャンク data が途中で切れています(5368709120バイト中 8バイト)。"})),
-                  0xA0000000}),
+    testing::Values(LayoutRow{"junk_before_the_format",
+                              WaveBuilder().Start().Chunk("JUNK", Repeat(28)).Format(kStereo16).Data(Repeat(8)).Build(),
+                              Concat(Concat({"", "データテキスト－ JUNK", "データ長－ 28", ""}, kStereo16FormatLines),
+                                     DataLines("8", "0.00秒")),
+                              4},
+                    LayoutRow{"bext_and_odd_ixml_before_the_format",
+                              WaveBuilder()
+                                  .Start()
+                                  .Chunk("bext", Repeat(602))
+                                  .Chunk("iXML", Repeat(57, 'x'))
+                                  .Pad()
+                                  .Format(kStereo16)
+                                  .Data(Repeat(8))
+                                  .Build(),
+                              Concat(Concat({"", "データテキスト－ bext", "データ長－ 602", "", "データテキスト－ iXML",
+                                             "データ長－ 57", ""},
+                                            kStereo16FormatLines),
+                                     DataLines("8", "0.00秒")),
+                              4},
+                    // A data chunk before any format has nothing to be read by: it is
+                    // listed and passed over, and the file has no data chunk.
+                    LayoutRow{"data_before_the_format",
+                              WaveBuilder().Start().Data(Repeat(8)).Format(kStereo16).Chunk("LIST", Repeat(4)).Build(),
+                              Concat(Concat({"", "データテキスト－ data", "データ長－ 8", ""}, kStereo16FormatLines),
+                                     {"", "データテキスト－ LIST", "データ長－ 4", "データチャンクがありません。"}),
+                              0},
+                    LayoutRow{"no_format_chunk_at_all",
+                              WaveBuilder().Start().Chunk("JUNK", Repeat(28)).Chunk("LIST", Repeat(4)).Build(),
+                              {"", "データテキスト－ JUNK", "データ長－ 28", "", "データテキスト－ LIST",
+                               "データ長－ 4", "データヘッダーが \"WAVEfmt \" になっていません。"},
+                              0,
+                              false},
+                    LayoutRow{"rf64_sizes_from_ds64",
+                              WaveBuilder()
+                                  .Start("RF64")
+                                  .Chunk("ds64", Ds64(80, 8))
+                                  .Format(kStereo16)
+                                  .Chunk("data", -1, Repeat(8))
+                                  .RiffSize(-1)
+                                  .Build(),
+                              Concat(Concat({"", "データテキスト－ ds64", "データ長－ 28", ""}, kStereo16FormatLines),
+                                     DataLines("8", "0.00秒")),
+                              4},
+                    // 5 GiB of data, past what 32 bits hold: the report and the time
+                    // follow the ds64 size, and the file is told to be cut.
+                    LayoutRow{"bw64_data_of_5_gib",
+                              WaveBuilder()
+                                  .Start("BW64")
+                                  .Chunk("ds64", Ds64(0x140000024, 0x140000000))
+                                  .Format(kStereo16)
+                                  .Chunk("data", -1, Repeat(8))
+                                  .RiffSize(-1)
+                                  .Build(),
+                              Concat(Concat({"", "データテキスト－ ds64", "データ長－ 28", ""}, kStereo16FormatLines),
+                                     Concat(DataLines("5368709120", "30434.86秒"),
+                                            {"チャンク data が途中で切れています(5368709120バイト中 8バイト)。"})),
+                              0xA0000000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What a whole walk tells of a damaged file, and what it does not tell of a
@@ -400,39 +402,35 @@ Bytes Append(Bytes bytes, const Bytes& more)
 INSTANTIATE_TEST_SUITE_P(
     Rows, DamageTest,
     testing::Values(
-        DamageRow{"cut_in_the_data",
-                  CutAt(WaveBuilder().Header(kStereo16).Data(Repeat(400)).Build(), 144),
+        DamageRow{"cut_in_the_data", CutAt(WaveBuilder().Header(kStereo16).Data(Repeat(400)).Build(), 144),
                   Concat(DataLines("400", "0.00秒"), {"チャンク data が途中で切れています(400バイト中 100バイト)。"}),
                   200, 100},
         // The walk lands on the end of the RIFF body: what follows is not
         // read as chunks (four zero bytes would make one of billions).
         DamageRow{"bytes_after_the_riff_body",
                   Append(WaveBuilder().Header(kStereo16).Data(Repeat(8)).Build(), Repeat(40, 0xFF)),
-                  Concat(DataLines("8", "0.00秒"), {"RIFFの終わりの後に余分なデータがあります(40バイト)。"}),
+                  Concat(DataLines("8", "0.00秒"), {"RIFFの終わりの後に余分なデータがあります(40バイト)。"}), 4, 8},
+        DamageRow{"riff_size_fits_nothing", WaveBuilder().Header(kStereo16).Data(Repeat(8)).RiffSize(1000).Build(),
+                  Concat(DataLines("8", "0.00秒"),
+                         {"RIFFのサイズがファイルと矛盾してます(1000バイト、ファイルは 52バイト)。"}),
                   4, 8},
-        DamageRow{"riff_size_fits_nothing",
-                  WaveBuilder().Header(kStereo16).Data(Repeat(8)).RiffSize(1000).Build(),
-                  Concat(DataLines("8", "0.00秒"), {"RIFFのサイズがファイルと矛盾してます(1000バイト、ファイルは 52バイト)。"}),
-                  4, 8},
-        DamageRow{"recording_never_finished",
-                  WaveBuilder().Header(kStereo16).Chunk("data", 0, Int16Samples({1, -1, 2, -2, 3, -3})).RiffSize(36).Build(),
-                  Concat(DataLines("0", "0.00秒"), {"データ長が書き込まれていません。録音は 12バイト(0.00秒)あります。"}),
-                  6, 12},
+        DamageRow{
+            "recording_never_finished",
+            WaveBuilder().Header(kStereo16).Chunk("data", 0, Int16Samples({1, -1, 2, -2, 3, -3})).RiffSize(36).Build(),
+            Concat(DataLines("0", "0.00秒"), {"データ長が書き込まれていません。録音は 12バイト(0.00秒)あります。"}), 6,
+            12},
         // An empty data chunk and a LIST chunk after it: a whole file.
         DamageRow{"empty_data_then_list",
                   WaveBuilder().Header(kStereo16).Data({}).Chunk("LIST", Repeat(4, 'a')).Build(),
-                  Concat(DataLines("0", "0.00秒"), {"", "データテキスト－ LIST", "データ長－ 4"}),
-                  0, 0},
+                  Concat(DataLines("0", "0.00秒"), {"", "データテキスト－ LIST", "データ長－ 4"}), 0, 0},
         // The last body is odd and its pad byte missing, whether the RIFF
         // size counts it or not: whole.
         DamageRow{"missing_last_pad_counted",
                   WaveBuilder().Header(kStereo16).Data(Repeat(8)).Chunk("LIST", Repeat(3, 'a')).RiffSize(56).Build(),
-                  Concat(DataLines("8", "0.00秒"), {"", "データテキスト－ LIST", "データ長－ 3"}),
-                  4, 8},
+                  Concat(DataLines("8", "0.00秒"), {"", "データテキスト－ LIST", "データ長－ 3"}), 4, 8},
         DamageRow{"missing_last_pad_not_counted",
                   WaveBuilder().Header(kStereo16).Data(Repeat(8)).Chunk("LIST", Repeat(3, 'a')).Build(),
-                  Concat(DataLines("8", "0.00秒"), {"", "データテキスト－ LIST", "データ長－ 3"}),
-                  4, 8}),
+                  Concat(DataLines("8", "0.00秒"), {"", "データテキスト－ LIST", "データ長－ 3"}), 4, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Compressed data: no contradiction warning, and the fact chunk's count
@@ -509,8 +507,8 @@ INSTANTIATE_TEST_SUITE_P(
                         .Pad()
                         .Build(),
                     {"ファイル形式－ 49(PCMでない)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 8000Hz",
-                     "１秒あたりのバイト数－ 1625バイト", "最小データ長－ 65バイト", "サンプリングビット数－ 0ビット", "",
-                     "データテキスト－ fact", "データ長－ 4", "", "データテキスト－ data", "データ長－ 1625",
+                     "１秒あたりのバイト数－ 1625バイト", "最小データ長－ 65バイト", "サンプリングビット数－ 0ビット",
+                     "", "データテキスト－ fact", "データ長－ 4", "", "データテキスト－ data", "データ長－ 1625",
                      "再生時間 － 1.00秒"},
                     Encoding::Gsm}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -703,10 +701,11 @@ INSTANTIATE_TEST_SUITE_P(
                      Concat(FileLines(52), {"データヘッダーが \"WAVEfmt \" になっていません。"}), 1},
         // What stands where "fmt " should is walked as a chunk; no format
         // chunk follows.
-        RejectionRow{"no_fmt_tag", "test.wav", WithByte(Canonical(), 15, 0),
-                     Concat(FileLines(52), {"", "データテキスト－ fmt\uFFFD", "データ長－ 16", "", "データテキスト－ data",
-                                            "データ長－ 8", "データヘッダーが \"WAVEfmt \" になっていません。"}),
-                     1}),
+        RejectionRow{
+            "no_fmt_tag", "test.wav", WithByte(Canonical(), 15, 0),
+            Concat(FileLines(52), {"", "データテキスト－ fmt\uFFFD", "データ長－ 16", "", "データテキスト－ data",
+                                   "データ長－ 8", "データヘッダーが \"WAVEfmt \" になっていません。"}),
+            1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // How the argument string becomes the path, and how the path is shown.
