@@ -32,6 +32,14 @@ constexpr std::uint8_t kTagGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0
 
 bool IsId(const Id& id, const char (&text)[5]) { return std::memcmp(id.data(), text, 4) == 0; }
 
+// Eight zero bytes where a header would be: space a writer filled with
+// zeros (a recorder's preallocated file, a sparse region), not a chunk. Read
+// as chunks they would be millions of empty ones.
+bool IsZeroFill(const ChunkHeader& chunk)
+{
+    return chunk.size == 0 && std::all_of(chunk.id.begin(), chunk.id.end(), [](std::uint8_t b) { return b == 0; });
+}
+
 Id ReadId(FileCursor& in)
 {
     Id id;
@@ -159,6 +167,8 @@ private:
     {
         for (bool first = true; in_.Remaining() >= kLeastRemainderToWalk; first = false) {
             const ChunkHeader chunk = ReadHeader();
+            if (IsZeroFill(chunk))
+                return false;
             if (IsId(chunk.id, "fmt ")) {
                 formatChunk_ = chunk;
                 return true;
@@ -263,6 +273,8 @@ private:
     {
         do {
             ChunkHeader chunk = ReadHeader();
+            if (IsZeroFill(chunk))
+                return;
             const bool data = IsId(chunk.id, "data");
             if (data && rf64_ && chunk.size == kUnfilledSize && dataSize64_)
                 chunk.size = *dataSize64_;

@@ -428,6 +428,11 @@ INSTANTIATE_TEST_SUITE_P(
         DamageRow{"missing_last_pad_counted",
                   WaveBuilder().Header(kStereo16).Data(Repeat(8)).Chunk("LIST", Repeat(3, 'a')).RiffSize(56).Build(),
                   Concat(DataLines("8", "0.00秒"), {"", "データテキスト－ LIST", "データ長－ 3"}), 4, 8},
+        // Zeros where a header would be are fill, not millions of empty
+        // chunks: the walk ends there, and the RIFF size says the rest.
+        DamageRow{"zero_fill_after_the_data",
+                  Append(WaveBuilder().Header(kStereo16).Data(Repeat(8)).RiffSize(44 + 4096).Build(), Repeat(4096)),
+                  DataLines("8", "0.00秒"), 4, 8},
         DamageRow{"missing_last_pad_not_counted",
                   WaveBuilder().Header(kStereo16).Data(Repeat(8)).Chunk("LIST", Repeat(3, 'a')).Build(),
                   Concat(DataLines("8", "0.00秒"), {"", "データテキスト－ LIST", "データ長－ 3"}), 4, 8}),
