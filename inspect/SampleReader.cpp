@@ -18,10 +18,13 @@ WaveState StateOf(const Inspection& inspection)
     WaveState state;
     state.WavePath = inspection.path;
     state.HeaderOK = inspection.ok();
-    if (inspection.format)
+    if (inspection.format) {
         state.WaveFormat = inspection.format->record;
+        state.SampleEncoding = inspection.format->encoding;
+    }
     if (inspection.data) {
         state.DataLength = inspection.data->dataLength;
+        state.DataBytes = inspection.data->sampleBytes;
         state.Samples = {inspection.data->bodyOffset, inspection.data->presentBytes};
     }
     state.File = inspection.file;

@@ -23,9 +23,10 @@ public:
 
     std::uint8_t ReadUnsigned8(std::int64_t index);
     std::int16_t ReadInt16(std::int64_t index);
+    // `size` bytes from `at` in the data chunk's body.
+    void ReadBytes(std::int64_t at, std::uint8_t* out, std::size_t size);
 
 private:
-    void ReadBytes(std::int64_t at, std::uint8_t* out, std::size_t size);
     void LoadBlock(std::int64_t start);
 
     std::unique_ptr<InputFile> file_;

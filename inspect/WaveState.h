@@ -22,6 +22,9 @@ struct WaveState {
     // (half the bytes, truncated) for any other width.
     std::int64_t DataLength = 0;
     WaveFormatRecord WaveFormat;
+    Encoding SampleEncoding = Encoding::Other;
+    // The last data chunk's bytes that the samples are spread over.
+    std::int64_t DataBytes = 0;
     bool HeaderOK = false;  // true only when the inspection ran to its end
     SampleSpan Samples;
     // The file's size and date when it was inspected: samples are read, and

@@ -307,7 +307,8 @@ private:
         DataChunk data;
         data.bodyOffset = in_.Position();
         data.declaredSize = chunk.size;
-        data.dataLength = CountPlotSamples(AsOffset(chunk.size), format.record);
+        data.sampleBytes = AsOffset(chunk.size);
+        data.dataLength = CountPlotSamples(data.sampleBytes, format.record);
         const std::int64_t used = format.record.BitsPerSample == 8 ? data.dataLength : 2 * data.dataLength;
         data.presentBytes = std::clamp<std::int64_t>(in_.Remaining(), 0, used);
         data.playingSeconds = PlayingSeconds(chunk.size, format, inspection_.factSamples);
@@ -345,7 +346,8 @@ private:
         DataChunk data;
         data.bodyOffset = in_.Position();
         data.declaredSize = chunk.size;
-        data.dataLength = CountPlotSamples(in_.Remaining(), format.record);
+        data.sampleBytes = in_.Remaining();
+        data.dataLength = CountPlotSamples(data.sampleBytes, format.record);
         data.presentBytes = format.record.BitsPerSample == 8 ? data.dataLength : 2 * data.dataLength;
         data.playingSeconds = PlayingSeconds(chunk.size, format, inspection_.factSamples);
         inspection_.data = data;

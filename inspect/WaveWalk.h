@@ -75,6 +75,9 @@ struct DataChunk {
     // How many of the bytes those samples take lay inside the file; the rest
     // read as zero.
     std::int64_t presentBytes = 0;
+    // The bytes the samples are spread over: the declared size, or for an
+    // unfinished recording the bytes after the header.
+    std::int64_t sampleBytes = 0;
     std::optional<double> playingSeconds;  // nothing when unknown
 };
 

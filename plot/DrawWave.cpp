@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 
 namespace kelvorin {
 
@@ -13,7 +15,19 @@ constexpr Colour kCentreLineColour = kWhite;
 // the surface reports.
 constexpr double kMaxColumns = 2147483647.0;
 
-enum class Layout { CentreLineOnly, Mono8, Mono16, Stereo8, Stereo16 };
+// The four layouts the strip has always drawn by sample index, and every
+// other one drawn frame by frame.
+enum class Layout { CentreLineOnly, Mono8, Mono16, Stereo8, Stereo16, Frames };
+
+// How a frame-by-frame layout reads one sample.
+enum class SampleKind { Unsigned8, Signed, Float, ALaw, MuLaw };
+
+struct FrameLayout {
+    SampleKind kind = SampleKind::Signed;
+    int sampleBytes = 0;       // the container: 1 to 4 bytes, 8 for a double
+    std::int64_t frameBytes = 0;
+    int channels = 0;
+};
 
 // What one drawing needs to know, read once before anything is drawn.
 struct Geometry {
@@ -55,7 +69,7 @@ Geometry ReadGeometry(const PictureControl& picture, std::int64_t dataLength)
     return g;
 }
 
-Layout ChooseLayout(const WaveFormatRecord& format)
+Layout ChooseIndexLayout(const WaveFormatRecord& format)
 {
     const bool mono = format.Channels == 1;
     const bool stereo = format.Channels == 2;
@@ -64,6 +78,111 @@ Layout ChooseLayout(const WaveFormatRecord& format)
     if (format.BitsPerSample == 16)
         return mono ? Layout::Mono16 : stereo ? Layout::Stereo16 : Layout::CentreLineOnly;
     return Layout::CentreLineOnly;
+}
+
+// The sample's container: its width in whole bytes, or for a width that is
+// not (20 bits, 12 bits) the block size over the channels.
+int ContainerBytes(const WaveFormatRecord& f)
+{
+    if (f.BitsPerSample <= 0)
+        return 0;  // no width at all
+    if (f.BitsPerSample % 8 == 0)
+        return f.BitsPerSample / 8;
+    return f.Channels > 0 && f.BlockAlign > 0 ? f.BlockAlign / f.Channels : 0;
+}
+
+// How to read the samples frame by frame, or nothing when they cannot be
+// drawn by picking (compressed data, an unknown tag, a width that fits no
+// container).
+std::optional<FrameLayout> ChooseFrameLayout(const WaveFormatRecord& f, Encoding encoding)
+{
+    FrameLayout layout;
+    layout.channels = f.Channels;
+    layout.sampleBytes = ContainerBytes(f);
+    switch (encoding) {
+    case Encoding::Pcm:
+        layout.kind = layout.sampleBytes == 1 ? SampleKind::Unsigned8 : SampleKind::Signed;
+        if (layout.sampleBytes < 1 || layout.sampleBytes > 4)
+            return std::nullopt;
+        break;
+    case Encoding::Float:
+        layout.kind = SampleKind::Float;
+        if (layout.sampleBytes != 4 && layout.sampleBytes != 8)
+            return std::nullopt;
+        break;
+    case Encoding::ALaw:
+    case Encoding::MuLaw:
+        layout.kind = encoding == Encoding::ALaw ? SampleKind::ALaw : SampleKind::MuLaw;
+        if (layout.sampleBytes != 1)
+            return std::nullopt;
+        break;
+    default: return std::nullopt;
+    }
+    if (layout.channels < 1)
+        return std::nullopt;
+    const std::int64_t packed = std::int64_t{layout.sampleBytes} * layout.channels;
+    layout.frameBytes = std::max<std::int64_t>(f.BlockAlign, packed);
+    return layout;
+}
+
+// The G.711 expansions to 16 bits.
+std::int16_t ExpandMuLaw(std::uint8_t byte)
+{
+    const int u = ~byte & 0xFF;
+    const int magnitude = (((u & 0x0F) << 3) + 0x84) << ((u & 0x70) >> 4);
+    return static_cast<std::int16_t>((u & 0x80) ? 0x84 - magnitude : magnitude - 0x84);
+}
+
+std::int16_t ExpandALaw(std::uint8_t byte)
+{
+    const int a = byte ^ 0x55;
+    const int exponent = (a & 0x70) >> 4;
+    int magnitude = (a & 0x0F) << 4;
+    magnitude += exponent == 0 ? 8 : 0x108;
+    if (exponent > 1)
+        magnitude <<= exponent - 1;
+    return static_cast<std::int16_t>((a & 0x80) ? magnitude : -magnitude);
+}
+
+// A float sample scaled to the 16-bit range; NaN sits on the centre line.
+std::int16_t ScaleFloat(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<std::int16_t>(std::clamp(value * 32768.0, -32768.0, 32767.0));
+}
+
+double DecodeFloat(const std::uint8_t* b, int bytes)
+{
+    std::uint64_t bits = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        bits = (bits << 8) | b[i];
+    if (bytes == 4) {
+        float value = 0;
+        const auto narrow = static_cast<std::uint32_t>(bits);
+        std::memcpy(&value, &narrow, sizeof value);
+        return value;
+    }
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// One sample as a 16-bit level: the top 16 bits of a wider integer, a float
+// scaled, a G.711 byte expanded.
+std::int16_t DecodeSample(const std::uint8_t* b, const FrameLayout& layout)
+{
+    switch (layout.kind) {
+    case SampleKind::Unsigned8: return static_cast<std::int16_t>((b[0] - 128) << 8);
+    case SampleKind::ALaw: return ExpandALaw(b[0]);
+    case SampleKind::MuLaw: return ExpandMuLaw(b[0]);
+    case SampleKind::Float: return ScaleFloat(DecodeFloat(b, layout.sampleBytes));
+    case SampleKind::Signed:
+        break;
+    }
+    const int top = layout.sampleBytes - 1;
+    const std::uint8_t low = layout.sampleBytes >= 2 ? b[top - 1] : 0;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (b[top] << 8)));
 }
 
 // Where column i falls in the store, as a fractional sample index. Formed in
@@ -143,6 +262,37 @@ void DrawPass(PictureControl& picture, const Geometry& g, SampleReader& samples,
     }
 }
 
+// One pass frame by frame: the frame the mono rule picks over the frame
+// count, and in it the given channel.
+void DrawFramePass(PictureControl& picture, const Geometry& g, SampleReader& samples, const FrameLayout& layout,
+                   int channel, Colour colour)
+{
+    const auto frames = static_cast<std::int64_t>(g.samples);
+    std::uint8_t bytes[8] = {};
+    for (std::int64_t column = 1; column <= g.columns; ++column) {
+        const std::int64_t frame = ClampToStore(PickMonoIndex(LocateColumn(column, g), frames), frames);
+        samples.ReadBytes(frame * layout.frameBytes + std::int64_t{channel} * layout.sampleBytes, bytes,
+                          static_cast<std::size_t>(layout.sampleBytes));
+        const double level = layout.kind == SampleKind::Unsigned8 ? ScaleSample(bytes[0], g.height)
+                                                                  : ScaleSample(DecodeSample(bytes, layout), g.height);
+        picture.DrawTo(static_cast<float>(column), static_cast<float>(level), colour);
+    }
+}
+
+// The first channel in red; the second, if any, in blue for widths above 8
+// bits and in red for 8-bit, as stereo has always been drawn. Channels past
+// the second are not drawn.
+void DrawFrames(PictureControl& picture, const Geometry& g, SampleReader& samples, const FrameLayout& layout)
+{
+    if (g.samples <= 0)
+        return;
+    DrawFramePass(picture, g, samples, layout, 0, kRed);
+    if (layout.channels < 2)
+        return;
+    picture.SetPen(0, static_cast<float>(g.centre));
+    DrawFramePass(picture, g, samples, layout, 1, layout.sampleBytes == 1 ? kRed : kBlue);
+}
+
 void DrawCentreLine(PictureControl& picture, const Geometry& g)
 {
     const auto centre = static_cast<float>(g.centre);
@@ -153,7 +303,7 @@ void DrawCentreLine(PictureControl& picture, const Geometry& g)
 // so no trace, when the chunk holds not even one.
 void DrawTraces(const WaveState& state, SampleReader& samples, PictureControl& picture, const Geometry& g)
 {
-    const Layout layout = ChooseLayout(state.WaveFormat);
+    const Layout layout = ChooseIndexLayout(state.WaveFormat);
     if (layout == Layout::CentreLineOnly || state.DataLength <= 0)
         return;
     const bool eightBit = layout == Layout::Mono8 || layout == Layout::Stereo8;
@@ -175,11 +325,20 @@ void DrawWave(const WaveState& state, SampleReader* samples, PictureControl& pic
     // centre line, which tells the user at a glance that nothing was loaded.
     if (!state.HeaderOK)
         return;
-    const Geometry g = ReadGeometry(picture, state.DataLength);
+    // 8-bit and 16-bit PCM, mono and stereo, keep the picks by sample index
+    // they have always had; every other layout is picked frame by frame.
+    const bool byIndex = state.SampleEncoding == Encoding::Pcm && ChooseIndexLayout(state.WaveFormat) != Layout::CentreLineOnly;
+    const std::optional<FrameLayout> frames = byIndex ? std::nullopt : ChooseFrameLayout(state.WaveFormat, state.SampleEncoding);
+    const std::int64_t count = frames ? state.DataBytes / frames->frameBytes : state.DataLength;
+    const Geometry g = ReadGeometry(picture, count);
     picture.ClearPlot();
     DrawCentreLine(picture, g);
     picture.SetPen(0, static_cast<float>(g.centre));
-    if (samples != nullptr)
+    if (samples == nullptr)
+        return;
+    if (frames)
+        DrawFrames(picture, g, *samples, *frames);
+    else if (byIndex)
         DrawTraces(state, *samples, picture, g);
 }
 

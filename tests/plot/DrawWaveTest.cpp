@@ -137,6 +137,7 @@ TEST(DrawWaveTest, CountNearInt32MaxPicksWithoutOverflow)
         file->Set(picks[i], static_cast<std::uint8_t>(picks[i] % 200 + 1));
     WaveState state;
     state.HeaderOK = true;
+    state.SampleEncoding = Encoding::Pcm;
     state.WaveFormat.Channels = 1;
     state.WaveFormat.BitsPerSample = 8;
     state.DataLength = n;
@@ -229,25 +230,144 @@ TEST_P(CentreLineOnlyTest, DrawsNoTrace)
     EXPECT_EQ(picture.calls, CentreLineCalls(437, 100));
 }
 
-WaveBuilder::Bytes Tone(int channels, int bits)
-{
-    return WaveBuilder()
-        .Header(ConsistentFormat(channels, 8000, bits))
-        .Data(ToneSamples(440, 0.01, 8000, channels, bits))
-        .Build();
-}
+WaveBuilder::Bytes Repeat(std::size_t count, std::uint8_t value) { return WaveBuilder::Bytes(count, value); }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CentreLineOnlyTest,
     testing::Values(
-        CentreOnlyRow{"Mono24Bit", Tone(1, 24)}, CentreOnlyRow{"Stereo32Bit", Tone(2, 32)},
-        CentreOnlyRow{"FourChannels16Bit", Tone(4, 16)}, CentreOnlyRow{"FourChannels8Bit", Tone(4, 8)},
+        // Compressed data and unknown tags cannot be drawn by picking.
+        CentreOnlyRow{"ImaAdpcm", WaveBuilder().Header({0x11, 1, 8000, 4055, 256, 4}).Data(Repeat(256, 0x77)).Build()},
+        CentreOnlyRow{"UnknownTag16Bit", WaveBuilder().Header({0x99, 2, 8000, 32000, 4, 16}).Data(Repeat(64, 0x77)).Build()},
+        CentreOnlyRow{"Float16Bit", WaveBuilder().Header({3, 1, 8000, 16000, 2, 16}).Data(Repeat(64, 0x77)).Build()},
         CentreOnlyRow{"NoDataChunk",
                       WaveBuilder().Header(ConsistentFormat(2, 8000, 16)).Chunk("fact", {0, 0, 0, 0}).Build()},
         CentreOnlyRow{
             "DataShorterThanOneSample",
             WaveBuilder().Header(ConsistentFormat(1, 8000, 16)).Data({7}).Chunk("fact", {0, 0, 0, 0}).Build()}),
     [](const testing::TestParamInfo<CentreOnlyRow>& info) { return info.param.name; });
+
+// Every layout but 8-bit and 16-bit PCM mono and stereo, frame by frame:
+// 8 frames over 4 columns, so the mono rule picks frames 1, 3, 5 and 7; the
+// first channel in red, the second (if any) after it. At a height of 65536
+// a 16-bit level s lies at s + 32768.
+struct FrameRow {
+    const char* name;
+    PcmFormat format;
+    std::vector<std::uint8_t> data;  // 8 frames
+    std::vector<float> first;        // the levels of frames 1, 3, 5, 7
+    std::vector<float> second;       // empty: one channel drawn
+    Colour secondColour = kBlue;
+    float height = 65536;
+};
+
+void PrintTo(const FrameRow& row, std::ostream* out) { *out << row.name; }
+
+class FramePickTest : public testing::TestWithParam<FrameRow> {};
+
+TEST_P(FramePickTest, PicksTheMonoRuleFrameAndDecodesItsChannels)
+{
+    const FrameRow& row = GetParam();
+    Drawn file(WaveBuilder().Header(row.format).Data(row.data).Build());
+    ASSERT_TRUE(file.state.HeaderOK);
+    RecordingPicture picture(4, row.height);
+
+    file.Into(picture);
+
+    std::vector<PictureCall> expected = CentreLineCalls(4, row.height);
+    for (std::size_t i = 0; i < row.first.size(); ++i)
+        expected.push_back(PictureCall::To(static_cast<float>(i + 1), row.first[i], kRed));
+    if (!row.second.empty()) {
+        expected.push_back(PictureCall::Pen(0, row.height / 2));
+        for (std::size_t i = 0; i < row.second.size(); ++i)
+            expected.push_back(PictureCall::To(static_cast<float>(i + 1), row.second[i], row.secondColour));
+    }
+    EXPECT_EQ(picture.calls, expected);
+}
+
+// Little-endian bytes of `value`, `bytes` wide.
+void Put(std::vector<std::uint8_t>& out, std::int64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i)));
+}
+
+// 8 frames whose channel c holds, in its top 16 bits, `top(frame, c)`, and
+// 0xAA below them.
+template <typename Top>
+std::vector<std::uint8_t> IntegerFrames(int bytes, int channels, Top top)
+{
+    std::vector<std::uint8_t> data;
+    for (int frame = 0; frame < 8; ++frame)
+        for (int c = 0; c < channels; ++c) {
+            for (int i = 0; i < bytes - 2; ++i)
+                data.push_back(0xAA);
+            Put(data, top(frame, c), 2);
+        }
+    return data;
+}
+
+std::vector<std::uint8_t> FloatFrames(const std::vector<double>& values, int bytes)
+{
+    std::vector<std::uint8_t> data;
+    for (const double v : values) {
+        std::uint64_t bits = 0;
+        if (bytes == 4) {
+            const float f = static_cast<float>(v);
+            std::uint32_t narrow = 0;
+            std::memcpy(&narrow, &f, sizeof narrow);
+            bits = narrow;
+        } else {
+            std::memcpy(&bits, &v, sizeof bits);
+        }
+        Put(data, static_cast<std::int64_t>(bits), bytes);
+    }
+    return data;
+}
+
+float Level(int sample) { return static_cast<float>(sample + 32768); }
+
+PcmFormat WithTag(PcmFormat f, std::int16_t tag)
+{
+    f.formatTag = tag;
+    return f;
+}
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, FramePickTest,
+    testing::Values(
+        FrameRow{"Mono24Bit", ConsistentFormat(1, 8000, 24), IntegerFrames(3, 1, [](int k, int) { return k * 100; }),
+                 {Level(100), Level(300), Level(500), Level(700)}, {}},
+        FrameRow{"Stereo24Bit", ConsistentFormat(2, 8000, 24),
+                 IntegerFrames(3, 2, [](int k, int c) { return c == 0 ? k * 100 : -k * 100; }),
+                 {Level(100), Level(300), Level(500), Level(700)},
+                 {Level(-100), Level(-300), Level(-500), Level(-700)}},
+        FrameRow{"Mono32BitInteger", ConsistentFormat(1, 8000, 32),
+                 IntegerFrames(4, 1, [](int k, int) { return -32768 + k * 1000; }),
+                 {Level(-31768), Level(-29768), Level(-27768), Level(-25768)}, {}},
+        FrameRow{"SixChannels16BitDrawsTheFirstTwo", ConsistentFormat(6, 8000, 16),
+                 IntegerFrames(2, 6, [](int k, int c) { return c == 0 ? k * 100 : c == 1 ? -k * 100 : 9999; }),
+                 {Level(100), Level(300), Level(500), Level(700)},
+                 {Level(-100), Level(-300), Level(-500), Level(-700)}},
+        // Scaled by 32768 and held to the 16-bit range; NaN on the centre.
+        FrameRow{"Float32WithNaNAndOutOfRange", WithTag(ConsistentFormat(1, 8000, 32), 3),
+                 FloatFrames({0, 0.5, 0, kNaN, 0, 2.0, 0, -1.0}, 4),
+                 {Level(16384), Level(0), Level(32767), Level(-32768)}, {}},
+        FrameRow{"Float64", WithTag(ConsistentFormat(1, 8000, 64), 3), FloatFrames({0, 0.25, 0, -0.25, 0, -4, 0, 1e-9}, 8),
+                 {Level(8192), Level(-8192), Level(-32768), Level(0)}, {}},
+        FrameRow{"MuLaw", WithTag(ConsistentFormat(1, 8000, 8), 7), {0, 0x00, 0, 0x80, 0, 0xFF, 0, 0x0F},
+                 {Level(-32124), Level(32124), Level(0), Level(-16764)}, {}},
+        // An 8-bit width: the second channel in red.
+        FrameRow{"ALawStereo", WithTag(ConsistentFormat(2, 8000, 8), 6),
+                 {0, 0, 0xD5, 0x55, 0, 0, 0x2A, 0xAA, 0, 0, 0xD5, 0xD5, 0, 0, 0x80, 0x80},
+                 {Level(8), Level(-32256), Level(8), Level(5504)},
+                 {Level(-8), Level(32256), Level(8), Level(5504)}, kRed},
+        // 8-bit keeps its own levels and draws its second channel in red.
+        FrameRow{"FourChannels8Bit", ConsistentFormat(4, 8000, 8),
+                 {0, 0, 9, 9, 11, 201, 9, 9, 0, 0, 9, 9, 13, 199, 9, 9, 0, 0, 9, 9, 15, 197, 9, 9, 0, 0, 9, 9, 17, 195, 9, 9},
+                 {11, 13, 15, 17}, {201, 199, 197, 195}, kRed, 255}),
+    [](const testing::TestParamInfo<FrameRow>& info) { return info.param.name; });
 
 struct LayoutRow {
     std::string name;
@@ -274,6 +394,7 @@ TEST_P(StoreBoundsTest, NoPickLeavesTheChunk)
     for (std::int32_t dataLength : {-5, 0, 1, 2, 3, 4, 5, 6, 7}) {
         WaveState state;
         state.HeaderOK = true;
+        state.SampleEncoding = Encoding::Pcm;
         state.WaveFormat.Channels = static_cast<std::int16_t>(row.channels);
         state.WaveFormat.BitsPerSample = static_cast<std::int16_t>(row.bits);
         state.DataLength = dataLength;
