@@ -74,11 +74,11 @@ void Report(benchmark::State& run, std::int64_t bytes)
     run.counters["peak_rss_MiB"] = PeakResidentMiB();
 }
 
-// range(0): data bytes; range(1): bits per sample (stereo at 16, mono at 8).
+// range(0): data bytes; range(1): bits per sample (mono at 8, stereo at 16 and 24).
 std::string FileFor(const benchmark::State& run)
 {
     const int bits = static_cast<int>(run.range(1));
-    return MakeFile(bits, bits == 16 ? 2 : 1, run.range(0));
+    return MakeFile(bits, bits == 8 ? 1 : 2, run.range(0));
 }
 
 void InspectAndDraw(const std::string& path, benchmark::State& run)
@@ -119,7 +119,7 @@ void BM_InspectAndDraw(benchmark::State& run)
 void Sizes(benchmark::internal::Benchmark* b)
 {
     // 705600 bytes: the 2 s demo (16-bit stereo at 44100 Hz).
-    b->Args({705600, 16})->Args({64 << 20, 16})->Args({1 << 30, 16})->Args({1 << 30, 8});
+    b->Args({705600, 16})->Args({64 << 20, 16})->Args({1 << 30, 16})->Args({1 << 30, 8})->Args({1 << 30, 24});
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 

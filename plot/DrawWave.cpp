@@ -24,7 +24,7 @@ enum class SampleKind { Unsigned8, Signed, Float, ALaw, MuLaw };
 
 struct FrameLayout {
     SampleKind kind = SampleKind::Signed;
-    int sampleBytes = 0;       // the container: 1 to 4 bytes, 8 for a double
+    int sampleBytes = 0;  // the container: 1 to 4 bytes, 8 for a double
     std::int64_t frameBytes = 0;
     int channels = 0;
 };
@@ -177,8 +177,7 @@ std::int16_t DecodeSample(const std::uint8_t* b, const FrameLayout& layout)
     case SampleKind::ALaw: return ExpandALaw(b[0]);
     case SampleKind::MuLaw: return ExpandMuLaw(b[0]);
     case SampleKind::Float: return ScaleFloat(DecodeFloat(b, layout.sampleBytes));
-    case SampleKind::Signed:
-        break;
+    case SampleKind::Signed: break;
     }
     const int top = layout.sampleBytes - 1;
     const std::uint8_t low = layout.sampleBytes >= 2 ? b[top - 1] : 0;
@@ -327,8 +326,10 @@ void DrawWave(const WaveState& state, SampleReader* samples, PictureControl& pic
         return;
     // 8-bit and 16-bit PCM, mono and stereo, keep the picks by sample index
     // they have always had; every other layout is picked frame by frame.
-    const bool byIndex = state.SampleEncoding == Encoding::Pcm && ChooseIndexLayout(state.WaveFormat) != Layout::CentreLineOnly;
-    const std::optional<FrameLayout> frames = byIndex ? std::nullopt : ChooseFrameLayout(state.WaveFormat, state.SampleEncoding);
+    const bool byIndex =
+        state.SampleEncoding == Encoding::Pcm && ChooseIndexLayout(state.WaveFormat) != Layout::CentreLineOnly;
+    const std::optional<FrameLayout> frames =
+        byIndex ? std::nullopt : ChooseFrameLayout(state.WaveFormat, state.SampleEncoding);
     const std::int64_t count = frames ? state.DataBytes / frames->frameBytes : state.DataLength;
     const Geometry g = ReadGeometry(picture, count);
     picture.ClearPlot();

@@ -2,9 +2,13 @@
 // made at test time: every chunk is listed by its real id, the data chunk is
 // found, and the playing time agrees with what soxi reads from the file.
 #include "Inspection.h"
+#include "RecordingPicture.h"
 #include "inspect/ReportFormatter.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 #include <algorithm>
 #include <cmath>
@@ -134,6 +138,45 @@ TEST(CutFileTest, TellsTheBytesPresentAsSndfileInfoDoes)
     ASSERT_NE(shouldBe, std::string::npos) << info;
     EXPECT_EQ(std::strtoll(info.c_str() + shouldBe + 11, nullptr, 10), inspection.damage[0].presentBytes);
     EXPECT_EQ(std::strtoull(info.c_str() + data + 7, nullptr, 10), inspection.damage[0].chunk.size);
+}
+
+// A 24-bit stereo sine from sox, drawn: each vertex lies where sox's own
+// 16-bit reading of the picked frame puts it.
+TEST(TwentyFourBitStripTest, VerticesAreTheDecodedSamples)
+{
+    char pattern[] = "/tmp/kelvorin-strip-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    const std::string wav = (dir / "s24.wav").string();
+    const std::string raw = (dir / "s16.raw").string();
+    RunForOutput("sox -n -r 8000 -c 2 -b 24 '" + wav + "' synth 0.05 sine 440 sine 660 2>&1");
+    RunForOutput("sox -D '" + wav + "' -t raw -e signed -b 16 '" + raw + "' 2>&1");
+    std::ifstream in(raw, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 400u * 2 * 2);
+
+    RecordingLines list;
+    ReportFormatter report(list);
+    const WaveState state = StateOf(WalkWaveFile(wav, LocalFileSystem(), report));
+    RecordingPicture picture(8, 65536);
+    DrawFromFile(state, LocalFileSystem(), picture);
+    fs::remove_all(dir);
+
+    std::vector<PictureCall> traces;
+    for (const PictureCall& call : picture.calls)
+        if (call.kind == PictureCall::Kind::DrawTo)
+            traces.push_back(call);
+    ASSERT_EQ(traces.size(), 16u);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int column = 1; column <= 8; ++column) {
+            const int frame = column * 400 / 8 - 1;  // the mono rule over 400 frames
+            const std::size_t at = static_cast<std::size_t>((frame * 2 + pass) * 2);
+            const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                                          (static_cast<std::uint8_t>(bytes[at + 1]) << 8));
+            // sox rounds the low 8 bits away where the strip drops them.
+            EXPECT_NEAR(traces[static_cast<std::size_t>(pass * 8 + column - 1)].y2, sample + 32768.0f, 1.0f)
+                << "pass " << pass << ", column " << column;
+        }
 }
 
 #define SOX "sox -n -r 44100 "
