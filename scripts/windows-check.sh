@@ -569,7 +569,8 @@ expect_value "$uninstall_key" DisplayVersion "$project_version"
 expect_value "$uninstall_key" DisplayIcon "$windows_install_dir\kelvorin.exe,0"
 expect_value "$uninstall_key" UninstallString "\"$windows_install_dir\uninstall.exe\""
 expect_value "$app_key\shell\open\command" "" "\"$windows_install_dir\kelvorin.exe\" \"%1\""
-has_key "$open_with_key" || { fail "install: no $open_with_key"; install_ok=no; }
+# The installer may still be writing its last keys when it returns.
+wait_for has_key "$open_with_key" || { fail "install: no $open_with_key"; install_ok=no; }
 [ $install_ok = no ] || echo "ok   silent install: files, shortcut, uninstall and Open-with keys ($((SECONDS - package_started)) s)"
 
 # The installed program, started directly and through "Open with" on a path
