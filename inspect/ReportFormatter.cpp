@@ -4,6 +4,7 @@
 #include "PathText.h"
 #include "ReportText.h"
 
+#include <concepts>
 #include <string>
 
 namespace kelvorin {
@@ -18,12 +19,8 @@ std::string Join(std::string_view label, std::string_view value)
     return line;
 }
 
-std::string Join(std::string_view label, std::int64_t number, std::string_view unit = {})
-{
-    return Join(label, std::to_string(number)).append(unit);
-}
-
-std::string Join(std::string_view label, std::uint64_t number, std::string_view unit = {})
+template <std::integral Number>
+std::string Join(std::string_view label, Number number, std::string_view unit = {})
 {
     return Join(label, std::to_string(number)).append(unit);
 }
@@ -96,12 +93,12 @@ void ReportFormatter::OnFormat(const FormatChunk& format)
     if (chunksBeforeFormat_)
         lines_.AppendLine("");
     formatRead_ = true;
-    lines_.AppendLine(Join(report::kFormat, std::int64_t{f.FormatTag}, IsPcm(format) ? report::kPcm : report::kNotPcm));
-    lines_.AppendLine(Join(report::kChannels, std::int64_t{f.Channels}, ChannelsSuffix(f.Channels)));
-    lines_.AppendLine(Join(report::kRate, std::int64_t{f.SamplesPerSec}, report::kHertz));
-    lines_.AppendLine(Join(report::kBytesPerSecond, std::int64_t{f.AvgBytesPerSec}, report::kBytes));
-    lines_.AppendLine(Join(report::kBlock, std::int64_t{f.BlockAlign}, report::kBytes));
-    lines_.AppendLine(Join(report::kBits, std::int64_t{f.BitsPerSample}, report::kBitUnit));
+    lines_.AppendLine(Join(report::kFormat, f.FormatTag, IsPcm(format) ? report::kPcm : report::kNotPcm));
+    lines_.AppendLine(Join(report::kChannels, f.Channels, ChannelsSuffix(f.Channels)));
+    lines_.AppendLine(Join(report::kRate, f.SamplesPerSec, report::kHertz));
+    lines_.AppendLine(Join(report::kBytesPerSecond, f.AvgBytesPerSec, report::kBytes));
+    lines_.AppendLine(Join(report::kBlock, f.BlockAlign, report::kBytes));
+    lines_.AppendLine(Join(report::kBits, f.BitsPerSample, report::kBitUnit));
 }
 
 void ReportFormatter::OnWarning(FormatWarning warning)

@@ -284,7 +284,7 @@ private:
                 return;
             }
             if (data)
-                LocateData(chunk);
+                LocateData(chunk, AsOffset(chunk.size));
             else if (IsId(chunk.id, "fact") && !inspection_.data && chunk.size >= 4)
                 ReadFact();
             if (!SkipBody(chunk) || StopsAtRiffEnd())
@@ -301,13 +301,15 @@ private:
 
     // A data chunk at the cursor's body: where its samples lie, and how many
     // of their bytes the file holds.
-    void LocateData(const ChunkHeader& chunk)
+    // `sampleBytes` are the bytes the samples are spread over: the declared
+    // size, or what an unfinished recording holds.
+    void LocateData(const ChunkHeader& chunk, std::int64_t sampleBytes)
     {
         const FormatChunk& format = *inspection_.format;
         DataChunk data;
         data.bodyOffset = in_.Position();
         data.declaredSize = chunk.size;
-        data.sampleBytes = AsOffset(chunk.size);
+        data.sampleBytes = sampleBytes;
         data.dataLength = CountPlotSamples(data.sampleBytes, format.record);
         const std::int64_t used = format.record.BitsPerSample == 8 ? data.dataLength : 2 * data.dataLength;
         data.presentBytes = std::clamp<std::int64_t>(in_.Remaining(), 0, used);
@@ -342,22 +344,13 @@ private:
     // report says how long they play. The declared size stays what it is.
     void TakeUnfinishedData(const ChunkHeader& chunk)
     {
-        const FormatChunk& format = *inspection_.format;
-        DataChunk data;
-        data.bodyOffset = in_.Position();
-        data.declaredSize = chunk.size;
-        data.sampleBytes = in_.Remaining();
-        data.dataLength = CountPlotSamples(data.sampleBytes, format.record);
-        data.presentBytes = format.record.BitsPerSample == 8 ? data.dataLength : 2 * data.dataLength;
-        data.playingSeconds = PlayingSeconds(chunk.size, format, inspection_.factSamples);
-        inspection_.data = data;
-        listener_.OnDataChunk(data);
-
+        LocateData(chunk, in_.Remaining());
         Damage damage;
         damage.kind = DamageKind::Unfinished;
         damage.chunk = chunk;
         damage.bytes = in_.Remaining();
-        damage.playingSeconds = PlayingSeconds(static_cast<std::uint64_t>(damage.bytes), format, std::nullopt);
+        damage.playingSeconds =
+            PlayingSeconds(static_cast<std::uint64_t>(damage.bytes), *inspection_.format, std::nullopt);
         Report(damage);
         unfinished_ = true;
         in_.Seek(in_.Length());

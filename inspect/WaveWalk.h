@@ -144,6 +144,25 @@ public:
     virtual void OnEnd(const Inspection& inspection) { (void)inspection; }
 };
 
+// Hands every event on to another listener. An output that adds to another
+// (a heading before the report, JSON around its lines) overrides only the
+// events it adds to, and calls these to pass them on.
+class ForwardingListener : public WalkListener {
+public:
+    explicit ForwardingListener(WalkListener& next) : next_(next) {}
+    void OnPath(const std::string& path) override { next_.OnPath(path); }
+    void OnFile(const FileFacts& facts) override { next_.OnFile(facts); }
+    void OnFormat(const FormatChunk& format) override { next_.OnFormat(format); }
+    void OnWarning(FormatWarning warning) override { next_.OnWarning(warning); }
+    void OnChunk(const ChunkHeader& chunk) override { next_.OnChunk(chunk); }
+    void OnDataChunk(const DataChunk& data) override { next_.OnDataChunk(data); }
+    void OnDamage(const Damage& damage) override { next_.OnDamage(damage); }
+    void OnEnd(const Inspection& inspection) override { next_.OnEnd(inspection); }
+
+private:
+    WalkListener& next_;
+};
+
 // Walks the WAVE file named by the argument string once, front to back,
 // telling the listener what it meets. Reads headers only, never a sample,
 // and holds the file only while it walks.

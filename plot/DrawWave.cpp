@@ -15,9 +15,9 @@ constexpr Colour kCentreLineColour = kWhite;
 // the surface reports.
 constexpr double kMaxColumns = 2147483647.0;
 
-// The four layouts the strip has always drawn by sample index, and every
-// other one drawn frame by frame.
-enum class Layout { CentreLineOnly, Mono8, Mono16, Stereo8, Stereo16, Frames };
+// The four layouts the strip has always drawn by sample index; every other
+// one is drawn frame by frame (FrameLayout).
+enum class Layout { CentreLineOnly, Mono8, Mono16, Stereo8, Stereo16 };
 
 // How a frame-by-frame layout reads one sample.
 enum class SampleKind { Unsigned8, Signed, Float, ALaw, MuLaw };
@@ -300,10 +300,9 @@ void DrawCentreLine(PictureControl& picture, const Geometry& g)
 
 // The samples the file declares, counted as the layout reads them; none, and
 // so no trace, when the chunk holds not even one.
-void DrawTraces(const WaveState& state, SampleReader& samples, PictureControl& picture, const Geometry& g)
+void DrawTraces(Layout layout, SampleReader& samples, PictureControl& picture, const Geometry& g)
 {
-    const Layout layout = ChooseIndexLayout(state.WaveFormat);
-    if (layout == Layout::CentreLineOnly || state.DataLength <= 0)
+    if (g.samples <= 0)
         return;
     const bool eightBit = layout == Layout::Mono8 || layout == Layout::Stereo8;
     if (layout == Layout::Mono8 || layout == Layout::Mono16) {
@@ -326,8 +325,9 @@ void DrawWave(const WaveState& state, SampleReader* samples, PictureControl& pic
         return;
     // 8-bit and 16-bit PCM, mono and stereo, keep the picks by sample index
     // they have always had; every other layout is picked frame by frame.
-    const bool byIndex =
-        state.SampleEncoding == Encoding::Pcm && ChooseIndexLayout(state.WaveFormat) != Layout::CentreLineOnly;
+    const Layout layout =
+        state.SampleEncoding == Encoding::Pcm ? ChooseIndexLayout(state.WaveFormat) : Layout::CentreLineOnly;
+    const bool byIndex = layout != Layout::CentreLineOnly;
     const std::optional<FrameLayout> frames =
         byIndex ? std::nullopt : ChooseFrameLayout(state.WaveFormat, state.SampleEncoding);
     const std::int64_t count = frames ? state.DataBytes / frames->frameBytes : state.DataLength;
@@ -340,7 +340,7 @@ void DrawWave(const WaveState& state, SampleReader* samples, PictureControl& pic
     if (frames)
         DrawFrames(picture, g, *samples, *frames);
     else if (byIndex)
-        DrawTraces(state, *samples, picture, g);
+        DrawTraces(layout, *samples, picture, g);
 }
 
 }  // namespace kelvorin

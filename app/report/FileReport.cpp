@@ -10,9 +10,10 @@ namespace kelvorin {
 namespace {
 
 // The report as text lines, each ended by "\n", after the heading.
-class TextWriter final : public WalkListener, private LineSink {
+// The events go on to the formatter, whose lines come back here.
+class TextWriter final : public ForwardingListener, private LineSink {
 public:
-    TextWriter(ByteWriter& out, const FileReportStyle& style) : out_(out), style_(style) {}
+    TextWriter(ByteWriter& out, const FileReportStyle& style) : ForwardingListener(report_), out_(out), style_(style) {}
 
     void OnPath(const std::string& path) override
     {
@@ -21,15 +22,8 @@ public:
             out_.Append(ShowPath(path));
             out_.Append(" <==\n");
         }
-        report_.OnPath(path);
+        ForwardingListener::OnPath(path);
     }
-    void OnFile(const FileFacts& facts) override { report_.OnFile(facts); }
-    void OnFormat(const FormatChunk& format) override { report_.OnFormat(format); }
-    void OnWarning(FormatWarning warning) override { report_.OnWarning(warning); }
-    void OnChunk(const ChunkHeader& chunk) override { report_.OnChunk(chunk); }
-    void OnDataChunk(const DataChunk& data) override { report_.OnDataChunk(data); }
-    void OnDamage(const Damage& damage) override { report_.OnDamage(damage); }
-    void OnEnd(const Inspection& inspection) override { report_.OnEnd(inspection); }
 
 private:
     void AppendLine(std::string_view line) override

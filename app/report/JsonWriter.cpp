@@ -151,20 +151,14 @@ std::string HexOfBytes(std::string_view bytes)
     return hex;
 }
 
-std::string HexOf(const std::array<std::uint8_t, 4>& id)
-{
-    char text[9];
-    std::snprintf(text, sizeof text, "%02x%02x%02x%02x", id[0], id[1], id[2], id[3]);
-    return text;
-}
-
 Json ChunkObject(const ChunkHeader& chunk)
 {
     Json entry = Json::object();
     Json::object_t& fields = entry.get_ref<Json::object_t&>();
     fields.reserve(4);
     fields.emplace("id", DecodeChunkId(chunk.id));
-    fields.emplace("id_hex", HexOf(chunk.id));
+    fields.emplace("id_hex",
+                   HexOfBytes(std::string_view(reinterpret_cast<const char*>(chunk.id.data()), chunk.id.size())));
     fields.emplace("offset", chunk.offset);
     fields.emplace("size", chunk.size);
     return entry;
@@ -195,7 +189,8 @@ void OpenListField(std::string& text, const char* key)
 
 }  // namespace
 
-JsonWriter::JsonWriter(ByteWriter& out) : out_(out) {}
+// The report's lines are made by the formatter these events go on to.
+JsonWriter::JsonWriter(ByteWriter& out) : ForwardingListener(report_), out_(out) {}
 
 void JsonWriter::ReportLines::AppendLine(std::string_view line)
 {
@@ -207,7 +202,7 @@ void JsonWriter::ReportLines::AppendLine(std::string_view line)
 
 void JsonWriter::OnChunk(const ChunkHeader& chunk)
 {
-    report_.OnChunk(chunk);
+    ForwardingListener::OnChunk(chunk);
     std::string entry = firstChunk_ ? "" : ",";
     firstChunk_ = false;
     AppendDump(entry, ChunkObject(chunk));
@@ -216,7 +211,7 @@ void JsonWriter::OnChunk(const ChunkHeader& chunk)
 
 void JsonWriter::OnEnd(const Inspection& inspection)
 {
-    report_.OnEnd(inspection);
+    ForwardingListener::OnEnd(inspection);
     const std::optional<FileFacts>& file = inspection.file;
     const std::optional<FormatChunk>& format = inspection.format;
     // The path as given, JSON's escapes and all, so that a script gets back

@@ -13,17 +13,11 @@ namespace kelvorin {
 // the data length, the playing time and the report lines as printed. The
 // chunk and report lists are held in spill buffers until the walk ends, so
 // a file of millions of chunks costs bounded memory.
-class JsonWriter final : public WalkListener {
+class JsonWriter final : public ForwardingListener {
 public:
     explicit JsonWriter(ByteWriter& out);
 
-    void OnPath(const std::string& path) override { report_.OnPath(path); }
-    void OnFile(const FileFacts& facts) override { report_.OnFile(facts); }
-    void OnFormat(const FormatChunk& format) override { report_.OnFormat(format); }
-    void OnWarning(FormatWarning warning) override { report_.OnWarning(warning); }
     void OnChunk(const ChunkHeader& chunk) override;
-    void OnDataChunk(const DataChunk& data) override { report_.OnDataChunk(data); }
-    void OnDamage(const Damage& damage) override { report_.OnDamage(damage); }
     void OnEnd(const Inspection& inspection) override;
 
     // False when a held list could not be written back whole.

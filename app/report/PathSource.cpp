@@ -59,10 +59,9 @@ void PathSource::DetectEncoding()
     char mark[3] = {};
     list_->read(mark, first == 0xEF ? 3 : 2);
     pending_.assign(mark, static_cast<std::size_t>(list_->gcount()));
-    if (pending_ == "\xEF\xBB\xBF")
+    utf16_ = pending_ == "\xFF\xFE";
+    if (utf16_ || pending_ == "\xEF\xBB\xBF")
         pending_.clear();
-    else if (pending_ == "\xFF\xFE")
-        utf16_ = true, pending_.clear();
     list_->clear(list_->rdstate() & ~std::ios::failbit);
 }
 
@@ -95,20 +94,21 @@ bool PathSource::ReadUtf16Line(std::string& path)
             break;
         any = true;
         const char32_t unit = static_cast<unsigned char>(bytes[0]) | (static_cast<unsigned char>(bytes[1]) << 8);
-        if (high != 0 && (unit < 0xDC00 || unit > 0xDFFF)) {
+        const bool trail = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (high != 0 && !trail) {
             AppendUtf8(path, kReplacement);
             high = 0;
         }
         if (unit == end)
             return true;
-        if (unit >= 0xD800 && unit <= 0xDBFF)
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
             high = unit;
-        else if (unit >= 0xDC00 && unit <= 0xDFFF && high != 0)
-            AppendUtf8(path, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00)), high = 0;
-        else if (unit >= 0xDC00 && unit <= 0xDFFF)
-            AppendUtf8(path, kReplacement);
-        else
+        } else if (trail) {
+            AppendUtf8(path, high != 0 ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : kReplacement);
+            high = 0;
+        } else {
             AppendUtf8(path, unit);
+        }
     }
     if (high != 0)
         AppendUtf8(path, kReplacement);
