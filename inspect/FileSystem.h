@@ -41,6 +41,22 @@ public:
     virtual void AdviseRandomAccess() {}
 };
 
+// A file being written under a temporary name in the folder of its final
+// one, so that the final name never holds half a file. Dropped unfinished
+// (or when Commit fails), it is removed.
+class NewFile {
+public:
+    virtual ~NewFile() = default;
+    // False once anything failed; Error() then says why.
+    virtual bool Write(const std::uint8_t* bytes, std::size_t size) = 0;
+    // Flushes the bytes to the disk and moves the file to its final name,
+    // never over a file that exists there.
+    virtual bool Commit() = 0;
+    // Where the bytes stand until Commit, for reading them back.
+    virtual const std::string& TemporaryPath() const = 0;
+    virtual const std::string& Error() const = 0;
+};
+
 // The disk as the inspection sees it. Paths are UTF-8.
 class FileSystem {
 public:
@@ -54,6 +70,19 @@ public:
     // Opens a regular file for reading; nothing when that fails, and then,
     // when asked for, why not in the system's words.
     virtual std::unique_ptr<InputFile> OpenForReading(const std::string& path, std::string* whyNot = nullptr) = 0;
+    // Starts a new file that will go by `path`; nothing when none can be
+    // made in its folder, and then why not. A disk that takes no writing
+    // makes none.
+    virtual std::unique_ptr<NewFile> CreateNewFile(const std::string& path, std::string* whyNot = nullptr)
+    {
+        (void)path;
+        if (whyNot != nullptr)
+            *whyNot = "Read-only file system";
+        return nullptr;
+    }
+    // Whether two names reach the same file (through a link, another
+    // spelling, a second hard link); false when either names nothing.
+    virtual bool IsSameFile(const std::string& a, const std::string& b) { return a == b; }
 };
 
 // The machine's own disk. It keeps no state of its own, so any number of

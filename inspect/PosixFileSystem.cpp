@@ -2,7 +2,9 @@
 #include "FileSystem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <system_error>
 
@@ -79,6 +81,106 @@ private:
     std::int64_t length_;
 };
 
+// A new file as a hidden name beside the final one; the move into place
+// keeps a file that appeared at the final name meanwhile.
+class PosixNewFile final : public NewFile {
+public:
+    PosixNewFile(int fd, std::string temporary, std::string final)
+        : fd_(fd), temporary_(std::move(temporary)), final_(std::move(final))
+    {}
+    ~PosixNewFile() override
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        if (!committed_)
+            unlink(temporary_.c_str());
+    }
+    PosixNewFile(const PosixNewFile&) = delete;
+    PosixNewFile& operator=(const PosixNewFile&) = delete;
+
+    bool Write(const std::uint8_t* bytes, std::size_t size) override
+    {
+        while (error_.empty() && size > 0) {
+            const ssize_t done = write(fd_, bytes, size);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0)
+                return Failed(done < 0 ? errno : ENOSPC);
+            bytes += done;
+            size -= static_cast<std::size_t>(done);
+        }
+        return error_.empty();
+    }
+
+    bool Commit() override
+    {
+        if (!error_.empty())
+            return false;
+        if (fsync(fd_) != 0)
+            return Failed(errno);
+        const int closed = close(fd_);
+        fd_ = -1;
+        if (closed != 0)
+            return Failed(errno);
+        if (!MoveIntoPlace())
+            return false;
+        committed_ = true;
+        SyncFolder();
+        return true;
+    }
+
+    const std::string& TemporaryPath() const override { return temporary_; }
+    const std::string& Error() const override { return error_; }
+
+private:
+    bool Failed(int error)
+    {
+        if (error_.empty())
+            TellWhy(&error_, error);
+        return false;
+    }
+
+    // renameat2 refuses to replace; a file system without it gets a hard
+    // link, which refuses the same way, and the temporary name goes.
+    bool MoveIntoPlace()
+    {
+        if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, final_.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS)
+            return Failed(errno);
+        if (link(temporary_.c_str(), final_.c_str()) != 0)
+            return Failed(errno);
+        unlink(temporary_.c_str());
+        return true;
+    }
+
+    // The new name itself must reach the disk too, not only the bytes.
+    void SyncFolder()
+    {
+        const int folder = open(FolderOf(final_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            return;
+        fsync(folder);
+        close(folder);
+    }
+
+public:
+    static std::string FolderOf(const std::string& path)
+    {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos)
+            return ".";
+        return slash == 0 ? "/" : path.substr(0, slash);
+    }
+
+private:
+    int fd_;
+    std::string temporary_;
+    std::string final_;
+    std::string error_;
+    bool committed_ = false;
+};
+
 class PosixFileSystem final : public FileSystem {
 public:
     std::optional<FileFacts> QueryFile(const std::string& path, std::string* whyNot) override
@@ -121,6 +223,33 @@ public:
             return nullptr;
         }
         return std::make_unique<PosixInputFile>(fd, static_cast<std::int64_t>(st.st_size));
+    }
+
+    std::unique_ptr<NewFile> CreateNewFile(const std::string& path, std::string* whyNot) override
+    {
+        const std::size_t slash = path.rfind('/');
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        const std::string folder = PosixNewFile::FolderOf(path);
+        static std::atomic<unsigned> serial{0};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string temporary =
+                folder + "/." + name + "." + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".part";
+            const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (fd >= 0)
+                return std::make_unique<PosixNewFile>(fd, temporary, path);
+            if (errno != EEXIST)
+                break;
+        }
+        TellWhy(whyNot, errno);
+        return nullptr;
+    }
+
+    bool IsSameFile(const std::string& a, const std::string& b) override
+    {
+        struct stat first {};
+        struct stat second {};
+        return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+               first.st_ino == second.st_ino;
     }
 };
 

@@ -36,6 +36,75 @@ private:
 
 }  // namespace
 
+class MemoryNewFile final : public NewFile {
+public:
+    MemoryNewFile(MemoryFileSystem& disk, std::string temporary, std::string final)
+        : disk_(disk), temporary_(std::move(temporary)), final_(std::move(final))
+    {}
+    ~MemoryNewFile() override
+    {
+        if (!committed_)
+            disk_.files_.erase(temporary_);
+    }
+
+    bool Write(const std::uint8_t* bytes, std::size_t size) override
+    {
+        std::vector<std::uint8_t>& file = *disk_.files_.at(temporary_).bytes;
+        if (!error_.empty() || file.size() + size > disk_.space_) {
+            error_ = "No space left on device";
+            return false;
+        }
+        file.insert(file.end(), bytes, bytes + size);
+        return true;
+    }
+
+    bool Commit() override
+    {
+        if (!error_.empty())
+            return false;
+        if (disk_.files_.count(final_) != 0) {
+            error_ = "File exists";
+            return false;
+        }
+        disk_.files_[final_] = disk_.files_.at(temporary_);
+        disk_.files_.erase(temporary_);
+        committed_ = true;
+        return true;
+    }
+
+    const std::string& TemporaryPath() const override { return temporary_; }
+    const std::string& Error() const override { return error_; }
+
+private:
+    MemoryFileSystem& disk_;
+    std::string temporary_;
+    std::string final_;
+    std::string error_;
+    bool committed_ = false;
+};
+
+std::unique_ptr<NewFile> MemoryFileSystem::CreateNewFile(const std::string& path, std::string* whyNot)
+{
+    (void)whyNot;
+    const std::string temporary = path + ".part";
+    AddFile(temporary, {});
+    return std::make_unique<MemoryNewFile>(*this, temporary, path);
+}
+
+std::vector<std::uint8_t> MemoryFileSystem::BytesOf(const std::string& path) const
+{
+    const auto it = files_.find(path);
+    return it == files_.end() ? std::vector<std::uint8_t>() : *it->second.bytes;
+}
+
+std::vector<std::string> MemoryFileSystem::Paths() const
+{
+    std::vector<std::string> paths;
+    for (const auto& [path, file] : files_)
+        paths.push_back(path);
+    return paths;
+}
+
 void MemoryFileSystem::AddFile(const std::string& path, std::vector<std::uint8_t> bytes, LocalDateTime modified)
 {
     files_[path] = File{std::make_shared<std::vector<std::uint8_t>>(std::move(bytes)), modified, true, {}};

@@ -29,6 +29,14 @@ public:
     std::optional<FileFacts> QueryFile(const std::string& path, std::string* whyNot = nullptr) override;
     bool Exists(const std::string& path) override { return files_.count(path) != 0; }
     std::unique_ptr<InputFile> OpenForReading(const std::string& path, std::string* whyNot = nullptr) override;
+    // A new file shows under a temporary name beside its final one until
+    // it is committed; the disk holds at most `LimitSpace` bytes of new files.
+    std::unique_ptr<NewFile> CreateNewFile(const std::string& path, std::string* whyNot = nullptr) override;
+    void LimitSpace(std::size_t bytes) { space_ = bytes; }
+    // The bytes of a file, empty when there is none.
+    std::vector<std::uint8_t> BytesOf(const std::string& path) const;
+    // Every path on the disk, in order.
+    std::vector<std::string> Paths() const;
 
     static constexpr const char* kMissingReason = "No such file or directory";
 
@@ -54,6 +62,9 @@ private:
         std::string reason;
     };
     std::map<std::string, File> files_;
+    std::size_t space_ = static_cast<std::size_t>(-1);
+
+    friend class MemoryNewFile;
 };
 
 }  // namespace kelvorin

@@ -1,0 +1,445 @@
+#include "RepairCopy.h"
+
+#include "ChunkIdText.h"
+#include "LittleEndian.h"
+#include "PathText.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+namespace kelvorin {
+
+namespace {
+
+constexpr std::int64_t kChunkHeaderBytes = 8;
+constexpr std::uint64_t kLargestRiffSize = 0xFFFFFFFF;
+constexpr std::uint32_t kSeeDs64 = 0xFFFFFFFF;
+// Where an RF64 file's ds64 chunk holds its 64-bit RIFF and data sizes.
+constexpr std::int64_t kDs64Offset = 12;
+constexpr std::int64_t kDs64RiffSize = 20;
+constexpr std::int64_t kDs64DataSize = 28;
+constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
+
+#ifdef _WIN32
+constexpr std::string_view kSeparators = "/\\";
+constexpr char kSeparator = '\\';
+#else
+constexpr std::string_view kSeparators = "/";
+constexpr char kSeparator = '/';
+#endif
+
+// Bytes of the copy that differ from the original's at the same offset.
+struct Patch {
+    std::int64_t offset = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+Patch Uint32Patch(std::int64_t offset, std::uint64_t value)
+{
+    Patch patch{offset, {}};
+    for (int i = 0; i < 4; ++i)
+        patch.bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    return patch;
+}
+
+Patch Uint64Patch(std::int64_t offset, std::uint64_t value)
+{
+    Patch patch{offset, {}};
+    for (int i = 0; i < 8; ++i)
+        patch.bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    return patch;
+}
+
+std::uint32_t ReadUint32LE(const std::uint8_t* p) { return static_cast<std::uint32_t>(ReadInt32LE(p)); }
+
+std::uint64_t ReadUint64LE(const std::uint8_t* p)
+{
+    return ReadUint32LE(p) | (std::uint64_t{ReadUint32LE(p + 4)} << 32);
+}
+
+bool IsId(const std::array<std::uint8_t, 4>& id, const char (&text)[5]) { return std::memcmp(id.data(), text, 4) == 0; }
+
+const Damage* FindDamage(const Inspection& inspection, DamageKind kind)
+{
+    for (const Damage& damage : inspection.damage)
+        if (damage.kind == kind)
+            return &damage;
+    return nullptr;
+}
+
+// The header fields a repair may rewrite, read from the file itself.
+struct SizeFields {
+    bool rf64 = false;
+    std::uint32_t riffSize = 0;
+    bool ds64 = false;  // a ds64 chunk with room for both sizes, first after "WAVE"
+    std::uint64_t ds64RiffSize = 0;
+    std::uint32_t dataSize32 = 0;
+};
+
+bool ReadExactly(InputFile& file, std::int64_t offset, std::uint8_t* out, std::size_t size)
+{
+    return file.ReadAt(offset, out, size) == size;
+}
+
+std::optional<SizeFields> ReadSizeFields(InputFile& file, const ChunkHeader& data)
+{
+    std::uint8_t head[36] = {};
+    std::uint8_t dataSize[4] = {};
+    if (!ReadExactly(file, 0, head, 12) || !ReadExactly(file, data.offset + 4, dataSize, 4))
+        return std::nullopt;
+    SizeFields fields;
+    fields.rf64 = std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0;
+    fields.riffSize = ReadUint32LE(head + 4);
+    fields.dataSize32 = ReadUint32LE(dataSize);
+    if (fields.rf64 && ReadExactly(file, kDs64Offset, head + 12, 24) && std::memcmp(head + 12, "ds64", 4) == 0 &&
+        ReadUint32LE(head + 16) >= 16) {
+        fields.ds64 = true;
+        fields.ds64RiffSize = ReadUint64LE(head + 20);
+    }
+    return fields;
+}
+
+// What the copy is: the original's first `length` bytes with some size
+// fields rewritten, and a pad byte after them where the data needs one.
+struct CopyPlan {
+    std::int64_t length = 0;
+    bool padByte = false;
+    std::vector<Patch> patches;
+    std::vector<RepairStep> steps;
+    RepairProblem problem = RepairProblem::None;
+};
+
+class Planner {
+public:
+    Planner(const Inspection& inspection, const RepairPlanner& walk, const SizeFields& fields)
+        : inspection_(inspection), walk_(walk), fields_(fields)
+    {}
+
+    CopyPlan Make()
+    {
+        const DataChunk& data = *inspection_.data;
+        const ChunkHeader& dataHeader = *walk_.DataHeader();
+        const std::int64_t fileSize = inspection_.file->size;
+        const Damage* truncated = FindDamage(inspection_, DamageKind::Truncated);
+        if (const Damage* unfinished = FindDamage(inspection_, DamageKind::Unfinished)) {
+            SetDataSize(RepairKind::UnfinishedData, dataHeader, data, unfinished->bytes);
+        } else if (truncated && truncated->chunk.offset == dataHeader.offset) {
+            SetDataSize(RepairKind::CutData, dataHeader, data, truncated->presentBytes);
+        } else if (truncated) {
+            plan_.length = truncated->chunk.offset;
+            RepairStep step;
+            step.kind = RepairKind::DroppedChunk;
+            step.chunk = truncated->chunk;
+            step.from = truncated->chunk.size;
+            step.to = static_cast<std::uint64_t>(truncated->presentBytes);
+            plan_.steps.push_back(step);
+        } else {
+            plan_.length = fileSize;
+        }
+        if (const Damage* trailing = FindDamage(inspection_, DamageKind::TrailingBytes)) {
+            plan_.length = std::min(plan_.length, fileSize - trailing->bytes);
+            RepairStep step;
+            step.kind = RepairKind::TrailingBytes;
+            step.to = static_cast<std::uint64_t>(trailing->bytes);
+            plan_.steps.push_back(step);
+        }
+        SetRiffSize();
+        return plan_;
+    }
+
+private:
+    // The data chunk ends after the whole frames present; a frame cut by
+    // the end of the file is not sound anyone can play.
+    void SetDataSize(RepairKind kind, const ChunkHeader& header, const DataChunk& data, std::int64_t present)
+    {
+        const std::int64_t frame = std::max<std::int64_t>(1, inspection_.format->record.BlockAlign);
+        const std::uint64_t size = static_cast<std::uint64_t>(present / frame * frame);
+        plan_.length = data.bodyOffset + static_cast<std::int64_t>(size);
+        plan_.padByte = size % 2 == 1;
+        RepairStep step;
+        step.kind = kind;
+        step.chunk = header;
+        step.from = header.size;
+        step.to = size;
+        step.padByte = plan_.padByte;
+        if (fields_.rf64 && fields_.ds64 && fields_.dataSize32 == kSeeDs64) {
+            step.inDs64 = true;
+            plan_.patches.push_back(Uint64Patch(kDs64DataSize, size));
+        } else if (size < kSeeDs64) {
+            plan_.patches.push_back(Uint32Patch(header.offset + 4, size));
+        } else {
+            plan_.problem = RepairProblem::NeedsRf64;
+        }
+        plan_.steps.push_back(step);
+    }
+
+    void SetRiffSize()
+    {
+        const std::uint64_t size =
+            static_cast<std::uint64_t>(plan_.length + (plan_.padByte ? 1 : 0) - kChunkHeaderBytes);
+        RepairStep step;
+        step.kind = RepairKind::RiffSize;
+        step.to = size;
+        if (fields_.rf64 && fields_.ds64 && fields_.riffSize == kSeeDs64) {
+            step.inDs64 = true;
+            step.from = fields_.ds64RiffSize;
+            if (step.from != step.to)
+                plan_.patches.push_back(Uint64Patch(kDs64RiffSize, size));
+        } else if (size <= kLargestRiffSize) {
+            step.from = fields_.riffSize;
+            if (step.from != step.to)
+                plan_.patches.push_back(Uint32Patch(4, size));
+        } else {
+            plan_.problem = RepairProblem::NeedsRf64;
+            return;
+        }
+        if (step.from != step.to)
+            plan_.steps.push_back(step);
+    }
+
+    const Inspection& inspection_;
+    const RepairPlanner& walk_;
+    const SizeFields& fields_;
+    CopyPlan plan_;
+};
+
+// Why no copy can mend this file, before anything is read.
+RepairProblem ProblemOf(const Inspection& inspection, const RepairPlanner& walk)
+{
+    if (inspection.data && walk.DataHeader())
+        return RepairProblem::None;
+    const Damage* truncated = FindDamage(inspection, DamageKind::Truncated);
+    return truncated && IsId(truncated->chunk.id, "fmt ") ? RepairProblem::FormatCut : RepairProblem::NoData;
+}
+
+RepairResult Fail(RepairResult result, RepairStatus status, RepairProblem problem, std::string detail = {})
+{
+    result.status = status;
+    result.problem = problem;
+    result.detail = std::move(detail);
+    return result;
+}
+
+// Copies the planned bytes into the new file, the patches laid over them.
+bool WriteCopy(InputFile& input, const CopyPlan& plan, NewFile& out, bool& inputShort)
+{
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::int64_t>(plan.length, kCopyBlock)));
+    for (std::int64_t at = 0; at < plan.length;) {
+        const std::size_t size = static_cast<std::size_t>(std::min<std::int64_t>(plan.length - at, kCopyBlock));
+        if (input.ReadAt(at, block.data(), size) != size) {
+            inputShort = true;
+            return false;
+        }
+        for (const Patch& patch : plan.patches)
+            for (std::size_t i = 0; i < patch.bytes.size(); ++i) {
+                const std::int64_t offset = patch.offset + static_cast<std::int64_t>(i);
+                if (offset >= at && offset < at + static_cast<std::int64_t>(size))
+                    block[static_cast<std::size_t>(offset - at)] = patch.bytes[i];
+            }
+        if (!out.Write(block.data(), size))
+            return false;
+        at += static_cast<std::int64_t>(size);
+    }
+    const std::uint8_t pad = 0;
+    return !plan.padByte || out.Write(&pad, 1);
+}
+
+// The copy, read back by the same walk, must show no damage at all.
+bool IsWhole(const std::string& path, FileSystem& files)
+{
+    WalkListener none;
+    const Inspection inspection = WalkWaveFile(path, files, none);
+    return inspection.ok() && inspection.damage.empty();
+}
+
+std::string Number(std::uint64_t value) { return std::to_string(value); }
+
+std::string StepLine(const RepairStep& step)
+{
+    const std::string where = step.inDs64 ? "ds64の" : "";
+    switch (step.kind) {
+    case RepairKind::UnfinishedData:
+    case RepairKind::CutData:
+        return "修復: " + where + "データ長を " + Number(step.from) + " から " + Number(step.to) + "バイトにしました" +
+               (step.padByte ? "(埋め草1バイト付き)。" : "。");
+    case RepairKind::DroppedChunk:
+        return "修復: 途中で切れたチャンク " + DecodeChunkId(step.chunk.id) + "(" + Number(step.from) + "バイト中 " +
+               Number(step.to) + "バイト)を除きました。";
+    case RepairKind::TrailingBytes: return "修復: RIFFの終わりの後の " + Number(step.to) + "バイトを除きました。";
+    case RepairKind::RiffSize:
+        return "修復: " + where + "RIFFのサイズを " + Number(step.from) + " から " + Number(step.to) +
+               "バイトにしました。";
+    }
+    return {};
+}
+
+std::string ProblemText(const RepairResult& result)
+{
+    const std::string out = ShowPath(result.outPath);
+    switch (result.problem) {
+    case RepairProblem::None: return {};
+    case RepairProblem::NoData: return "データチャンクがありません。";
+    case RepairProblem::FormatCut: return "フォーマットチャンクが途中で切れています。";
+    case RepairProblem::NeedsRf64: return "コピーが4GiBを超えます(RF64でなければ書けません)。";
+    case RepairProblem::StillDamaged: return "修復したコピーにまだ破損がありました。";
+    case RepairProblem::InputChanged: return "ファイルが検査の後で変わりました。";
+    case RepairProblem::TargetExists: return out + " はすでにあります。";
+    case RepairProblem::TargetIsInput: return out + " は元のファイルです。";
+    case RepairProblem::CannotWrite: return out + ": " + result.detail;
+    }
+    return {};
+}
+
+}  // namespace
+
+void RepairPlanner::OnChunk(const ChunkHeader& chunk)
+{
+    lastChunk_ = chunk;
+    ForwardingListener::OnChunk(chunk);
+}
+
+void RepairPlanner::OnDataChunk(const DataChunk& data)
+{
+    // The data chunk is told just after its header.
+    dataHeader_ = lastChunk_;
+    ForwardingListener::OnDataChunk(data);
+}
+
+RepairResult RepairInspectedFile(const Inspection& inspection, const RepairPlanner& walk, const std::string& outPath,
+                                 FileSystem& files)
+{
+    RepairResult result;
+    result.outPath = outPath;
+    if (!inspection.ok())
+        return Fail(result, RepairStatus::Rejected, RepairProblem::None);
+    if (inspection.damage.empty())
+        return result;
+    if (const RepairProblem problem = ProblemOf(inspection, walk); problem != RepairProblem::None)
+        return Fail(result, RepairStatus::CannotRepair, problem);
+
+    const std::unique_ptr<InputFile> input = files.OpenForReading(inspection.path);
+    if (!input || input->Length() != inspection.file->size)
+        return Fail(result, RepairStatus::CannotRepair, RepairProblem::InputChanged);
+    const std::optional<SizeFields> fields = ReadSizeFields(*input, *walk.DataHeader());
+    if (!fields)
+        return Fail(result, RepairStatus::CannotRepair, RepairProblem::InputChanged);
+    CopyPlan plan = Planner(inspection, walk, *fields).Make();
+    result.steps = plan.steps;
+    if (plan.problem != RepairProblem::None)
+        return Fail(result, RepairStatus::CannotRepair, plan.problem);
+
+    // The name is checked for what it reaches first, so that a link to the
+    // original is told as such; the move into place refuses any file that
+    // appears there meanwhile.
+    if (files.IsSameFile(inspection.path, outPath))
+        return Fail(result, RepairStatus::WriteFailed, RepairProblem::TargetIsInput);
+    if (files.Exists(outPath))
+        return Fail(result, RepairStatus::WriteFailed, RepairProblem::TargetExists);
+    std::string whyNot;
+    std::unique_ptr<NewFile> copy = files.CreateNewFile(outPath, &whyNot);
+    if (!copy)
+        return Fail(result, RepairStatus::WriteFailed, RepairProblem::CannotWrite, whyNot);
+    bool inputShort = false;
+    if (!WriteCopy(*input, plan, *copy, inputShort)) {
+        if (inputShort)
+            return Fail(result, RepairStatus::CannotRepair, RepairProblem::InputChanged);
+        return Fail(result, RepairStatus::WriteFailed, RepairProblem::CannotWrite, copy->Error());
+    }
+    if (!IsWhole(copy->TemporaryPath(), files))
+        return Fail(result, RepairStatus::CannotRepair, RepairProblem::StillDamaged);
+    if (!copy->Commit())
+        return Fail(result, RepairStatus::WriteFailed, RepairProblem::CannotWrite, copy->Error());
+    result.status = RepairStatus::Repaired;
+    return result;
+}
+
+RepairResult RepairIntoCopy(const std::string& argumentString, const std::string& outPath, FileSystem& files)
+{
+    WalkListener none;
+    RepairPlanner walk(none);
+    const Inspection inspection = WalkWaveFile(argumentString, files, walk);
+    return RepairInspectedFile(inspection, walk, outPath, files);
+}
+
+std::vector<std::string> RepairLines(const RepairResult& result)
+{
+    std::vector<std::string> lines;
+    switch (result.status) {
+    case RepairStatus::Repaired:
+        for (const RepairStep& step : result.steps)
+            lines.push_back(StepLine(step));
+        lines.push_back("修復したコピーを保存しました: " + ShowPath(result.outPath));
+        break;
+    case RepairStatus::NothingToRepair:
+        lines.push_back("修復するところはありません。コピーは作りませんでした。");
+        break;
+    case RepairStatus::Rejected: lines.push_back("WAVEファイルとして読めないので修復できません。"); break;
+    case RepairStatus::CannotRepair: lines.push_back("修復できません: " + ProblemText(result)); break;
+    case RepairStatus::WriteFailed: lines.push_back("修復したコピーを保存できません: " + ProblemText(result)); break;
+    }
+    return lines;
+}
+
+std::string_view RepairKindName(RepairKind kind)
+{
+    switch (kind) {
+    case RepairKind::UnfinishedData: return "unfinished-data";
+    case RepairKind::CutData: return "cut-data";
+    case RepairKind::DroppedChunk: return "dropped-chunk";
+    case RepairKind::TrailingBytes: return "trailing-bytes";
+    case RepairKind::RiffSize: return "riff-size";
+    }
+    return "";
+}
+
+std::string_view RepairStatusName(RepairStatus status)
+{
+    switch (status) {
+    case RepairStatus::Repaired: return "repaired";
+    case RepairStatus::NothingToRepair: return "nothing-to-repair";
+    case RepairStatus::Rejected: return "rejected";
+    case RepairStatus::CannotRepair: return "cannot-repair";
+    case RepairStatus::WriteFailed: return "write-failed";
+    }
+    return "";
+}
+
+std::string_view RepairProblemName(RepairProblem problem)
+{
+    switch (problem) {
+    case RepairProblem::None: return "";
+    case RepairProblem::NoData: return "no data chunk";
+    case RepairProblem::FormatCut: return "the format chunk is cut";
+    case RepairProblem::NeedsRf64: return "the copy would pass 4 GiB and need RF64";
+    case RepairProblem::StillDamaged: return "the copy still shows damage";
+    case RepairProblem::InputChanged: return "the file changed after it was inspected";
+    case RepairProblem::TargetExists: return "the target exists";
+    case RepairProblem::TargetIsInput: return "the target is the input file";
+    case RepairProblem::CannotWrite: return "the copy could not be written";
+    }
+    return "";
+}
+
+std::string RepairTargetIn(const std::string& folder, const std::string& inputPath)
+{
+    const std::size_t slash = inputPath.find_last_of(kSeparators);
+    const std::string name = slash == std::string::npos ? inputPath : inputPath.substr(slash + 1);
+    if (folder.empty())
+        return name;
+    if (kSeparators.find(folder.back()) != std::string_view::npos)
+        return folder + name;
+    return folder + kSeparator + name;
+}
+
+std::string SuggestedRepairPath(const std::string& inputPath)
+{
+    const std::size_t slash = inputPath.find_last_of(kSeparators);
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = inputPath.rfind('.');
+    const std::size_t stemEnd = dot != std::string::npos && dot > nameStart ? dot : inputPath.size();
+    return inputPath.substr(0, stemEnd) + "-repaired.wav";
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "FileSystem.h"
+#include "WaveWalk.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvorin {
+
+// One change a repair makes in the copy. Nothing else differs from the
+// original: every other byte is copied as it stands.
+enum class RepairKind {
+    UnfinishedData,  // a data size never filled in, set to the whole frames present
+    CutData,         // a data chunk cut short, set to the whole frames present
+    DroppedChunk,    // a chunk cut at the end of the file, left out of the copy
+    TrailingBytes,   // bytes after the RIFF body, left out of the copy
+    RiffSize,        // the RIFF size, set to what the copy holds
+};
+
+struct RepairStep {
+    RepairKind kind = RepairKind::RiffSize;
+    // The chunk concerned: UnfinishedData, CutData, DroppedChunk.
+    ChunkHeader chunk;
+    // UnfinishedData, CutData, RiffSize: the size as declared and as written.
+    // DroppedChunk: the declared size and the bytes present. TrailingBytes:
+    // `to` is how many bytes were left out.
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    bool inDs64 = false;   // the size stands in the ds64 chunk (RF64, BW64)
+    bool padByte = false;  // a pad byte follows the data in the copy
+};
+
+enum class RepairStatus {
+    Repaired,         // the copy is in place
+    NothingToRepair,  // the file is whole: no copy is made
+    Rejected,         // not a WAVE file whose header could be read
+    CannotRepair,     // damage that a copy cannot mend
+    WriteFailed,      // the copy could not be written where asked; nothing is left behind
+};
+
+// Why a repair was not made: the file's fault (CannotRepair) or the
+// target's (WriteFailed).
+enum class RepairProblem {
+    None,
+    NoData,         // no data chunk survives
+    FormatCut,      // the format chunk itself is cut
+    NeedsRf64,      // the copy would pass 4 GiB, which a RIFF size cannot hold
+    StillDamaged,   // the copy, inspected again, still shows damage
+    InputChanged,   // the original is no longer what the walk saw
+    TargetExists,   // WriteFailed: something already goes by the target's name
+    TargetIsInput,  // WriteFailed: the target is the input file itself, under any name
+    CannotWrite,    // WriteFailed: the system refused; `detail` says why
+};
+
+struct RepairResult {
+    RepairStatus status = RepairStatus::NothingToRepair;
+    RepairProblem problem = RepairProblem::None;
+    std::string detail;   // CannotWrite: the system's words
+    std::string outPath;  // where the copy was to go
+    std::vector<RepairStep> steps;
+};
+
+// Remembers from the walk's events what a repair needs: where the data
+// chunk and the last chunk stand. Keeps a fixed amount, whatever the
+// number of chunks. Hand every event of a walk to it (alone, or through a
+// ForwardingListener in front of another output).
+class RepairPlanner final : public ForwardingListener {
+public:
+    explicit RepairPlanner(WalkListener& next) : ForwardingListener(next) {}
+
+    void OnChunk(const ChunkHeader& chunk) override;
+    void OnDataChunk(const DataChunk& data) override;
+
+    // The chunk the last data chunk came in, once one was walked.
+    const std::optional<ChunkHeader>& DataHeader() const { return dataHeader_; }
+
+private:
+    std::optional<ChunkHeader> lastChunk_;
+    std::optional<ChunkHeader> dataHeader_;
+};
+
+// Writes a repaired copy of an inspected file to `outPath`, through a
+// temporary file in the target's folder that is moved into place only when
+// written whole, flushed and inspected again without damage. The original
+// is only read. A target that exists, or that is the input under another
+// name, is refused.
+RepairResult RepairInspectedFile(const Inspection& inspection, const RepairPlanner& plan, const std::string& outPath,
+                                 FileSystem& files);
+
+// Walks the file named by the argument string and repairs it into outPath.
+RepairResult RepairIntoCopy(const std::string& argumentString, const std::string& outPath, FileSystem& files);
+
+// The outcome as Japanese lines in the report's style, for after the
+// report: each change made and where the copy went, or why there is none.
+std::vector<std::string> RepairLines(const RepairResult& result);
+
+// Short English names for JSON: "cut-data", "needs-rf64", ...
+std::string_view RepairKindName(RepairKind kind);
+std::string_view RepairStatusName(RepairStatus status);
+std::string_view RepairProblemName(RepairProblem problem);
+
+// The target's name in a folder: the input's own file name.
+std::string RepairTargetIn(const std::string& folder, const std::string& inputPath);
+
+// The name a window suggests beside the original: NAME-repaired.wav.
+std::string SuggestedRepairPath(const std::string& inputPath);
+
+}  // namespace kelvorin
