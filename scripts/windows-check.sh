@@ -6,6 +6,8 @@
 #      prints, with the same exit status, for a set of generated files, one
 #      at a time and many in one call (--files-from lists, --jobs); its
 #      --json lines match Linux's but for the system's wording of a reason;
+#      --repair writes the same copy with the same lines, and refuses a
+#      target that is a hard link to the input;
 #      its --plot picture shows the centre line and the traces;
 #   3. the real window under Xvfb and openbox: caption, client size, the plot
 #      in a screenshot (kept as build-win/window-wine.png), Enter plays a
@@ -281,6 +283,36 @@ compare_json() {
 }
 compare_json all --jobs 4 *.wav missing.wav
 compare_json list --files-from list0 -0
+# Repaired copies: the same lines, exit status and bytes as on Linux; a
+# target that is the input under another name (a hard link) is refused.
+for side in linux win; do
+  mkdir "repair-$side"
+  head -c 20001 tone-16-stereo.wav >"repair-$side/cut.wav"
+  { header 1 8000 16; chunk data 0; bytes 9; } >"repair-$side/unfinished.wav"
+  ln "repair-$side/cut.wav" "repair-$side/link.wav"
+done
+compare_repair() {
+  local name=$1
+  shift
+  local linux_status=0 win_status=0
+  (cd repair-linux && TZ=UTC "$linux_report" "$@" >"$work/$name.linux" 2>/dev/null) || linux_status=$?
+  (cd repair-win && TZ=UTC "$wine_run" "$win_report" "$@" >"$work/$name.win" 2>/dev/null) || win_status=$?
+  if [ "$linux_status" -ne "$win_status" ]; then
+    fail "repair $name: exit status $win_status under Wine, $linux_status on Linux"
+  elif ! cmp -s "$work/$name.linux" "$work/$name.win"; then
+    fail "repair $name: the report differs"
+    diff "$work/$name.linux" "$work/$name.win" | head -n 10 >&2 || true
+  else
+    reports=$((reports + 1))
+  fi
+}
+compare_repair repair-cut --repair fixed-cut.wav cut.wav
+compare_repair repair-unfinished --json --repair fixed-unfinished.wav unfinished.wav
+compare_repair repair-onto-a-link --repair link.wav cut.wav
+for copy in fixed-cut.wav fixed-unfinished.wav; do
+  cmp -s "repair-linux/$copy" "repair-win/$copy" || fail "repair: $copy differs from Linux's"
+done
+[ -z "$(find repair-win -name '*.part')" ] || fail "repair: a temporary file was left under Wine"
 missing_json=$(TZ=UTC "$wine_run" "$win_report" --json missing.wav 2>/dev/null) || true
 if ! jq -e '.reason | length > 0' <<<"$missing_json" >/dev/null; then
   fail "json: no reason for a missing file under Wine: $missing_json"
