@@ -119,6 +119,9 @@ mkdir -m 700 "$work/run" "$work/home"
 # The prefix lives with the build; a persistent wineserver saves its start-up
 # on every one of the many short runs below.
 export WINEPREFIX=$win_dir/wineprefix WINEDEBUG=-all
+# Nothing of the checks may reach the real home folder: no menu entries or
+# icons from winemenubuilder, no settings of the tools under Wine.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}" HOME=$work/home
 export XDG_RUNTIME_DIR=$work/run PULSE_RUNTIME_PATH=$work/run/pulse
 export PULSE_SERVER=unix:$work/run/pulse/native
 unset PULSE_SINK PULSE_SOURCE
@@ -502,7 +505,7 @@ for exe in "$win_kelvorin" "$win_report"; do
        ! grep -q '>true</longPathAware>' <<<"$manifest"; then
     fail "$program.exe: the manifest lacks common controls 6, per-monitor DPI or long paths"
   elif [[ $version != *"ProductName Kelvorin "* || $version != *"FileVersion $project_version "* ||
-          $version != *"OriginalFilename $program.exe "* ]]; then
+          $version != *"OriginalFilename $program.exe "* || $version != *"LegalCopyright Copyright (c) 2026 The Kelvorin developers"* ]]; then
     fail "$program.exe: version information: $version"
   else
     echo "ok   $program.exe carries an icon, a manifest and version $project_version"
@@ -555,7 +558,7 @@ mkdir "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$win_dir/$package_name.zip") || fail "the zip does not unpack"
 zip_dir=$work/zip/$package_name
 zip_ok=yes
-for f in kelvorin.exe kelvorin-report.exe README.md licences/mingw-w64-runtime.txt licences/gcc-runtime.txt; do
+for f in kelvorin.exe kelvorin-report.exe README.md LICENSE licences/mingw-w64-runtime.txt licences/gcc-runtime.txt; do
   [ -s "$zip_dir/$f" ] || { fail "the zip lacks $f"; zip_ok=no; }
 done
 for exe in kelvorin.exe kelvorin-report.exe; do
@@ -574,6 +577,8 @@ shortcut=$user_dir/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Kelvor
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvorin'
 app_key='HKCU\Software\Classes\Applications\kelvorin.exe'
 open_with_key='HKCU\Software\Classes\.wav\OpenWithList\kelvorin.exe'
+open_with_keys=("$open_with_key" 'HKCU\Software\Classes\.wave\OpenWithList\kelvorin.exe'
+                'HKCU\Software\Classes\.bwf\OpenWithList\kelvorin.exe')
 # registry_value KEY NAME: the value's data (NAME empty: the key's default).
 registry_value() {
   local args=(/v "$2")
@@ -587,7 +592,7 @@ has_key() { KELVORIN_WINE_LANG=en_US.UTF-8 "$wine_run" reg query "$1" >/dev/null
 installed_exe=$install_dir/kelvorin.exe
 windows_install_dir='C:\users\'"$(id -un)"'\AppData\Local\Programs\Kelvorin'
 install_ok=yes
-for f in kelvorin.exe kelvorin-report.exe README.md uninstall.exe; do
+for f in kelvorin.exe kelvorin-report.exe README.md LICENSE uninstall.exe; do
   [ -f "$install_dir/$f" ] || { fail "install: $f is not in $install_dir"; install_ok=no; }
 done
 [ -f "$shortcut" ] || { fail "install: no Start-menu shortcut"; install_ok=no; }
@@ -603,6 +608,9 @@ expect_value "$uninstall_key" UninstallString "\"$windows_install_dir\uninstall.
 expect_value "$app_key\shell\open\command" "" "\"$windows_install_dir\kelvorin.exe\" \"%1\""
 # The installer may still be writing its last keys when it returns.
 wait_for has_key "$open_with_key" || { fail "install: no $open_with_key"; install_ok=no; }
+for key in "${open_with_keys[@]}"; do
+  has_key "$key" || { fail "install: no $key"; install_ok=no; }
+done
 [ $install_ok = no ] || echo "ok   silent install: files, shortcut, uninstall and Open-with keys ($((SECONDS - package_started)) s)"
 
 # The installed program, started directly and through "Open with" on a path
@@ -623,7 +631,7 @@ for _ in 1 2 3; do wait_for uninstalled && break; done
 uninstall_ok=yes
 [ ! -e "$install_dir" ] || { fail "uninstall left $(ls -A "$install_dir" | tr '\n' ' ')"; uninstall_ok=no; }
 [ ! -e "$shortcut" ] || { fail "uninstall left the shortcut"; uninstall_ok=no; }
-for key in "$uninstall_key" "$app_key" "$open_with_key"; do
+for key in "$uninstall_key" "$app_key" "${open_with_keys[@]}"; do
   ! has_key "$key" || { fail "uninstall left $key"; uninstall_ok=no; }
 done
 [ $uninstall_ok = no ] || echo "ok   silent uninstall: no files, shortcut or keys left"
