@@ -558,9 +558,15 @@ mkdir "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$win_dir/$package_name.zip") || fail "the zip does not unpack"
 zip_dir=$work/zip/$package_name
 zip_ok=yes
-for f in kelvorin.exe kelvorin-report.exe README.md LICENSE licences/mingw-w64-runtime.txt licences/gcc-runtime.txt; do
+for f in kelvorin.exe kelvorin-report.exe README.md README.txt LICENSE licences/mingw-w64-runtime.txt \
+         licences/gcc-runtime.txt; do
   [ -s "$zip_dir/$f" ] || { fail "the zip lacks $f"; zip_ok=no; }
 done
+if [ -s "$zip_dir/README.txt" ] && { grep -q $'[^\r]$' "$zip_dir/README.txt" ||
+                                     ! grep -q '^## Windows' "$zip_dir/README.txt"; }; then
+  fail "the zip's README.txt lacks the Windows section or a CR LF line end"
+  zip_ok=no
+fi
 for exe in kelvorin.exe kelvorin-report.exe; do
   [ ! -f "$zip_dir/$exe" ] || is_stripped "$zip_dir/$exe" || { fail "$exe in the zip is not stripped"; zip_ok=no; }
 done
@@ -592,7 +598,7 @@ has_key() { KELVORIN_WINE_LANG=en_US.UTF-8 "$wine_run" reg query "$1" >/dev/null
 installed_exe=$install_dir/kelvorin.exe
 windows_install_dir='C:\users\'"$(id -un)"'\AppData\Local\Programs\Kelvorin'
 install_ok=yes
-for f in kelvorin.exe kelvorin-report.exe README.md LICENSE uninstall.exe; do
+for f in kelvorin.exe kelvorin-report.exe README.md README.txt LICENSE uninstall.exe; do
   [ -f "$install_dir/$f" ] || { fail "install: $f is not in $install_dir"; install_ok=no; }
 done
 [ -f "$shortcut" ] || { fail "install: no Start-menu shortcut"; install_ok=no; }
