@@ -23,7 +23,8 @@
 #      licence texts; the installer, silent (/S) in a fresh Wine prefix, puts
 #      its files, shortcut and registry keys in place; the installed program
 #      opens a file, and so does the registered "Open with" command run as
-#      Explorer runs it, on a path with spaces; the silent uninstaller takes
+#      Explorer runs it, on a path with spaces; while the window is open, the
+#      installer and the uninstaller refuse; the silent uninstaller takes
 #      the files and keys away again.
 # Installs what is missing (Debian 12, apt-get) and builds the Linux programs
 # it compares against when they are not built yet. Ends with PASS or FAIL.
@@ -629,6 +630,29 @@ if grep -qF "\"$windows_install_dir\kelvorin.exe\" \"$windows_fixtures\dir with 
 else
   fail "Open with ran: $(cat "$work/open-with.log")"
 fi
+
+# While the installed window is open, the installer and the uninstaller both
+# refuse, and the uninstaller leaves its files and keys in place.
+(cd "$fixtures" && exec "$wine_run" "$installed_exe" tone-8-mono.wav) >"$work/running.log" 2>&1 &
+running_app=$!
+pids+=("$running_app")
+running_id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kelvorin$' 2>/dev/null | head -n1) || true
+if [ -z "$running_id" ]; then
+  fail "refusal: the installed window did not appear"
+else
+  status=0; "$wine_run" "$installer" /S >"$work/reinstall.log" 2>&1 || status=$?
+  [ "$status" -ne 0 ] || fail "the installer went on while Kelvorin ran (status 0)"
+  "$wine_run" "$install_dir/uninstall.exe" /S >"$work/uninstall-running.log" 2>&1 || true
+  sleep 5  # the uninstaller's copy would have done its work by now
+  if [ -f "$installed_exe" ] && has_key "$uninstall_key"; then
+    echo "ok   installer and uninstaller refuse while Kelvorin runs (installer status $status)"
+  else
+    fail "the uninstaller went on while Kelvorin ran"
+  fi
+  xdotool key --window "$running_id" Escape 2>/dev/null || true
+fi
+for _ in $(seq 100); do kill -0 "$running_app" 2>/dev/null || break; sleep 0.1; done
+stop "$running_app"
 
 # The uninstaller copies itself away and returns at once; its copy does the work.
 "$wine_run" "$install_dir/uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "the uninstaller ended with status $?"
