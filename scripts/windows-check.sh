@@ -56,21 +56,8 @@ case ${1:-} in
 esac
 
 # --- What the check needs, installed when missing ---------------------------
-packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest librsvg2-bin icoutils nsis)
-[ $build_only = yes ] || packages+=(
-  wine wine64 locales fonts-ipafont-gothic jq
-  xvfb xauth openbox wmctrl xdotool imagemagick xclip
-  pulseaudio pulseaudio-utils tmux
-)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+# The project's one package list, with the cross compiler, Wine and the rest.
+bash scripts/install-deps.sh --windows
 # Wine takes its ANSI code page from LANG, but names files through the Linux
 # locale, which must exist for Japanese file names to reach the disk: a
 # Japanese system (932) and a Western one (1252).
