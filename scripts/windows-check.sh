@@ -32,7 +32,7 @@
 #   windows-check.sh --build-only   only installs the cross compiler and builds
 #
 # Environment: KELVORIN_BUILD_DIR (Linux build, default build),
-# KELVORIN_FUZZ_CORPUS (more files to compare, default build-fuzz/corpus),
+# KELVORIN_FUZZ_CORPUS (more files to compare, default tests/fuzz/corpus),
 # KELVORIN_WIN_BUILD_DIR (default build-win), KELVORIN_WINDOWS_SCREENSHOT
 # (where the screenshot goes; docs/kelvorin-window-wine.png is one).
 set -euo pipefail
@@ -308,12 +308,13 @@ missing_json=$(TZ=UTC "$wine_run" "$win_report" --json missing.wav 2>/dev/null) 
 if ! jq -e '.reason | length > 0' <<<"$missing_json" >/dev/null; then
   fail "json: no reason for a missing file under Wine: $missing_json"
 fi
-# What the fuzzer kept (scripts/fuzz.sh runs before this in CI): small files
-# that each reach a different path of the inspection, odd chunk ids included.
-corpus=${KELVORIN_FUZZ_CORPUS:-$root/build-fuzz/corpus}
+# The fuzz corpus kept in the repository: small files that each reach a
+# different path of the inspection, odd chunk ids included. The same files
+# on every run, so a difference always reproduces.
+corpus=${KELVORIN_FUZZ_CORPUS:-$root/tests/fuzz/corpus}
 if [ -d "$corpus" ]; then
   mkdir corpus
-  find "$corpus" -maxdepth 1 -type f | sort | head -n 400 | xargs -r cp -t corpus
+  find "$corpus" -maxdepth 1 -type f | sort | xargs -r cp -t corpus
   for f in corpus/*; do
     [ -f "$f" ] && compare_report "${f//\//-}" "$f"
   done
