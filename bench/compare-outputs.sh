@@ -17,6 +17,9 @@ for binary in "$1" "$2"; do
 done
 old=$(realpath "$1")
 new=$(realpath "$2")
+# The hand-made files come from the tool beside the new build.
+make_bytes=${KELVORIN_MAKE_WAVE:-$(realpath "$(dirname "$new")/../tools/make-wave")}
+[ -x "$make_bytes" ] || { echo "$0: no make-wave beside $new (KELVORIN_MAKE_WAVE names one)" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -eq 3 ]; then
   work=$(realpath "$3")  # kept afterwards, to look into
@@ -73,42 +76,29 @@ maybe sf-6ch.wavex sndfile-convert src-6ch.wav sf-6ch.wavex
 maybe sf-6ch-float.rf64 sndfile-convert -float32 src-6ch.wav sf-6ch-float.rf64
 
 # --- Hand-made files: the edges and lies a reader must survive ------------------
-# le16/le32 VALUE: the little-endian bytes of a (possibly negative) integer.
-le16() { local v=$(($1 & 0xFFFF)); printf "\\x$(printf %02x $((v & 255)))\\x$(printf %02x $((v >> 8)))"; }
-le32() { le16 $(($1 & 0xFFFF)); le16 $((($1 >> 16) & 0xFFFF)); }
-# header CHANNELS RATE BITS [BYTES_PER_SECOND [BLOCK [FMT_SIZE]]]: "RIFF" to the
-# end of the 16-byte format record.
-header() {
-  local ch=$1 rate=$2 bits=$3
-  local bps=${4:-$((ch * rate * bits / 8))} block=${5:-$((ch * bits / 8))} fmt_size=${6:-16}
-  printf 'RIFF'; le32 0; printf 'WAVEfmt '; le32 "$fmt_size"
-  le16 1; le16 "$ch"; le32 "$rate"; le32 "$bps"; le16 "$block"; le16 "$bits"
-}
-chunk() { printf "$1"; le32 "$2"; }  # id (4 bytes, printf escapes allowed) and declared size
-bytes() { head -c "$1" /dev/zero | tr '\0' "${2:-\\001}"; }
-bytes 0 >empty.wav
-bytes 44 >44-bytes.wav
-bytes 45 >45-bytes.wav
-{ printf 'RIFX'; bytes 60; } >no-riff.wav
-{ printf 'RIFF'; le32 0; printf 'WAVEfmtx'; bytes 60; } >no-wavefmt.wav
-{ header 2 44100 16 176400 4 18; le16 0; chunk data 8; bytes 8; } >fmt-size-18.wav
-{ header 1 8000 16; chunk data 5; bytes 5; chunk junk 4; bytes 4; } >odd-data-no-pad.wav
-{ header 1 8000 16; chunk data 5; bytes 6; chunk junk 4; bytes 4; } >odd-data-padded.wav
-{ header 1 8000 8; chunk junk 7; bytes 8; chunk data 3; bytes 3; } >odd-junk-padded.wav
-{ header 1 8000 8; chunk junk 7; bytes 7; chunk data 3; bytes 3; bytes 9; } >odd-junk-nine-after-data.wav
-{ header 1 8000 8; chunk data 4; bytes 4; bytes 9; } >nine-after-data.wav
-{ header 2 44100 16; chunk junk -8; bytes 20; } >negative-size.wav
-{ header 2 44100 16; chunk data 2147483647; bytes 100; } >data-declares-more.wav
-{ header 2 44100 16; chunk data 8; bytes 8; printf 'LI'; } >cut-in-chunk-header.wav
-{ header 2 44100 16; chunk data 8; bytes 8; printf 'LIST'; le16 9; } >cut-in-chunk-size.wav
-{ header 0 0 16 0 0; chunk data 8; bytes 8; } >no-channels-no-rate.wav
-{ header 1 11025 12 16537 2; chunk data 4; bytes 4; } >contradicting-fields.wav
-{ header 2 44100 16; chunk data 16; bytes 16; chunk LIST 26; printf 'INFOISFT'; le32 13; printf 'kelvorin\0\0\0\0\0\0'; } \
-  >list-after-data.wav
-{ header 2 44100 16; chunk fact 4; le32 1000; chunk data 16; bytes 16; chunk LIST 10; bytes 10; } >fact-and-list.wav
-{ header 1 8000 8; printf '\x89\xb9ab'; le32 2; bytes 2; printf '\x00\n\x7f\x82'; le32 2; bytes 2
-  printf '\x80\xa0\xfd\xff'; le32 2; bytes 2; chunk data 2; bytes 2; } >odd-chunk-ids.wav
-{ header 1 8000 8; chunk junk 0; chunk data 0; chunk junk 0; } >empty-chunks.wav
+# Hand-made files are described statement by statement to tools/make-wave
+# (header, chunk, le16, le32, bytes, text).
+"$make_bytes" empty.wav 'bytes 0'
+"$make_bytes" 44-bytes.wav 'bytes 44'
+"$make_bytes" 45-bytes.wav 'bytes 45'
+"$make_bytes" no-riff.wav 'text RIFX; bytes 60'
+"$make_bytes" no-wavefmt.wav 'text RIFF; le32 0; text WAVEfmtx; bytes 60'
+"$make_bytes" fmt-size-18.wav 'header 2 44100 16 176400 4 18; le16 0; chunk data 8; bytes 8'
+"$make_bytes" odd-data-no-pad.wav 'header 1 8000 16; chunk data 5; bytes 5; chunk junk 4; bytes 4'
+"$make_bytes" odd-data-padded.wav 'header 1 8000 16; chunk data 5; bytes 6; chunk junk 4; bytes 4'
+"$make_bytes" odd-junk-padded.wav 'header 1 8000 8; chunk junk 7; bytes 8; chunk data 3; bytes 3'
+"$make_bytes" odd-junk-nine-after-data.wav 'header 1 8000 8; chunk junk 7; bytes 7; chunk data 3; bytes 3; bytes 9'
+"$make_bytes" nine-after-data.wav 'header 1 8000 8; chunk data 4; bytes 4; bytes 9'
+"$make_bytes" negative-size.wav 'header 2 44100 16; chunk junk -8; bytes 20'
+"$make_bytes" data-declares-more.wav 'header 2 44100 16; chunk data 2147483647; bytes 100'
+"$make_bytes" cut-in-chunk-header.wav 'header 2 44100 16; chunk data 8; bytes 8; text LI'
+"$make_bytes" cut-in-chunk-size.wav 'header 2 44100 16; chunk data 8; bytes 8; text LIST; le16 9'
+"$make_bytes" no-channels-no-rate.wav 'header 0 0 16 0 0; chunk data 8; bytes 8'
+"$make_bytes" contradicting-fields.wav 'header 1 11025 12 16537 2; chunk data 4; bytes 4'
+"$make_bytes" list-after-data.wav 'header 2 44100 16; chunk data 16; bytes 16; chunk LIST 26; text INFOISFT; le32 13; text kelvorin\0\0\0\0\0\0'
+"$make_bytes" fact-and-list.wav 'header 2 44100 16; chunk fact 4; le32 1000; chunk data 16; bytes 16; chunk LIST 10; bytes 10'
+"$make_bytes" odd-chunk-ids.wav 'header 1 8000 8; text \x89\xb9ab; le32 2; bytes 2; text \x00\n\x7f\x82; le32 2; bytes 2; text \x80\xa0\xfd\xff; le32 2; bytes 2; chunk data 2; bytes 2'
+"$make_bytes" empty-chunks.wav 'header 1 8000 8; chunk junk 0; chunk data 0; chunk junk 0'
 # Paths are shown as given: a Japanese name, a space, a byte that is not UTF-8.
 cp src-2ch.wav 音声ファイル.wav
 cp src-1ch.wav 'two words.wav'

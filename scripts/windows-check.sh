@@ -85,9 +85,10 @@ fi
 project_version=$(sed -n 's/^project(Kelvorin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 linux_report=$linux_dir/app/kelvorin-report
 make_wave=$linux_dir/tools/make-demo-wave
+make_bytes=$linux_dir/tools/make-wave
 analyse=$linux_dir/tests/playback/dominant-frequency
 check_plot=$linux_dir/tests/plot/check-plot-screenshot
-for program in "$linux_report" "$make_wave" "$analyse" "$check_plot"; do
+for program in "$linux_report" "$make_wave" "$make_bytes" "$analyse" "$check_plot"; do
   if [ ! -x "$program" ]; then
     echo "windows-check: building the Linux programs into $linux_dir"
     bash scripts/install-deps.sh
@@ -177,23 +178,8 @@ fi
 # --- 2. The same report as on Linux --------------------------------------------------
 fixtures=$work/fixtures
 mkdir "$fixtures"
-# le16/le32 VALUE: the little-endian bytes of a (possibly negative) integer.
-le16() { local v=$(($1 & 0xFFFF)); printf "\\x$(printf %02x $((v & 255)))\\x$(printf %02x $((v >> 8)))"; }
-le32() {
-  local v=$(($1 & 0xFFFFFFFF))
-  printf "\\x$(printf %02x $((v & 255)))\\x$(printf %02x $(((v >> 8) & 255)))"
-  printf "\\x$(printf %02x $(((v >> 16) & 255)))\\x$(printf %02x $((v >> 24)))"
-}
-# header CHANNELS RATE BITS [BYTES_PER_SECOND [BLOCK [FMT_SIZE]]]: "RIFF" to the
-# end of the 16-byte format record (the RIFF size is not read).
-header() {
-  local ch=$1 rate=$2 bits=$3
-  local bps=${4:-$((ch * rate * bits / 8))} block=${5:-$((ch * bits / 8))} fmt_size=${6:-16}
-  printf 'RIFF'; le32 0; printf 'WAVEfmt '; le32 "$fmt_size"
-  le16 1; le16 "$ch"; le32 "$rate"; le32 "$bps"; le16 "$block"; le16 "$bits"
-}
-chunk() { printf '%s' "$1"; le32 "$2"; }  # id (4 bytes, may hold escapes via printf) and size
-bytes() { head -c "$1" /dev/zero | tr '\0' "${2:-\\001}"; }
+# Hand-made files are described statement by statement to tools/make-wave
+# (header, chunk, le16, le32, bytes, text).
 
 cd "$fixtures"
 "$make_wave" tone-16-stereo.wav 16 2 1 440
@@ -202,21 +188,19 @@ cd "$fixtures"
 "$make_wave" tone-16-six.wav 16 6 0.1 440
 "$make_wave" 音声ファイル.wav 16 1 0.1 440
 "$make_wave" 'two words.wav' 8 1 0.1 440
-{ header 2 44100 16; chunk fact 4; le32 1000; chunk data 16; bytes 16; chunk LIST 10; bytes 10; } >fact-and-list.wav
-{ header 1 8000 16; chunk data 5; bytes 5; chunk junk 4; bytes 4; } >odd-data-size.wav
-{ header 1 8000 8; chunk junk 7; bytes 7; chunk data 3; bytes 3; bytes 9; } >odd-junk-nine-left.wav
-{ header 2 44100 16; chunk junk -8; bytes 20; } >negative-size.wav
-{ header 2 44100 16; chunk data 2147483647; bytes 100; } >oversized-data.wav
-{ header 1 11025 12 16537 2; chunk data 4; bytes 4; } >warnings.wav
-{ header 0 0 16 0 0; chunk data 8; bytes 8; } >no-channels-no-rate.wav
-{ header 2 44100 16 176400 4 18; le16 0; chunk data 8; bytes 8; } >fmt-size-18.wav
-{ header 1 8000 8; printf '\x89\xb9ab'; le32 2; bytes 2; printf '\xb1\xb2\xb3\xb4'; le32 2; bytes 2
-  printf '\x00\n\x7f\x82'; le32 2; bytes 2; printf '\x80\xa0\xfd\xff'; le32 2; bytes 2
-  printf '\x87\x40\x82\x0a'; le32 2; bytes 2; printf '\x5c\x7e\x81\x5f'; le32 2; bytes 2; bytes 10; } >ids.wav
-{ printf 'RIFX'; bytes 60; } >no-riff.wav
-{ printf 'RIFF'; le32 0; printf 'WAVEfmtx'; bytes 60; } >no-wavefmt.wav
-bytes 44 >44-bytes.wav
-bytes 45 >45-bytes.wav
+"$make_bytes" fact-and-list.wav 'header 2 44100 16; chunk fact 4; le32 1000; chunk data 16; bytes 16; chunk LIST 10; bytes 10'
+"$make_bytes" odd-data-size.wav 'header 1 8000 16; chunk data 5; bytes 5; chunk junk 4; bytes 4'
+"$make_bytes" odd-junk-nine-left.wav 'header 1 8000 8; chunk junk 7; bytes 7; chunk data 3; bytes 3; bytes 9'
+"$make_bytes" negative-size.wav 'header 2 44100 16; chunk junk -8; bytes 20'
+"$make_bytes" oversized-data.wav 'header 2 44100 16; chunk data 2147483647; bytes 100'
+"$make_bytes" warnings.wav 'header 1 11025 12 16537 2; chunk data 4; bytes 4'
+"$make_bytes" no-channels-no-rate.wav 'header 0 0 16 0 0; chunk data 8; bytes 8'
+"$make_bytes" fmt-size-18.wav 'header 2 44100 16 176400 4 18; le16 0; chunk data 8; bytes 8'
+"$make_bytes" ids.wav 'header 1 8000 8; text \x89\xb9ab; le32 2; bytes 2; text \xb1\xb2\xb3\xb4; le32 2; bytes 2; text \x00\n\x7f\x82; le32 2; bytes 2; text \x80\xa0\xfd\xff; le32 2; bytes 2; text \x87\x40\x82\x0a; le32 2; bytes 2; text \x5c\x7e\x81\x5f; le32 2; bytes 2; bytes 10'
+"$make_bytes" no-riff.wav 'text RIFX; bytes 60'
+"$make_bytes" no-wavefmt.wav 'text RIFF; le32 0; text WAVEfmtx; bytes 60'
+"$make_bytes" 44-bytes.wav 'bytes 44'
+"$make_bytes" 45-bytes.wav 'bytes 45'
 mkdir folder.wav
 
 compare_report() {
@@ -279,7 +263,7 @@ compare_json list --files-from list0 -0
 for side in linux win; do
   mkdir "repair-$side"
   head -c 20001 tone-16-stereo.wav >"repair-$side/cut.wav"
-  { header 1 8000 16; chunk data 0; bytes 9; } >"repair-$side/unfinished.wav"
+  "$make_bytes" "repair-$side/unfinished.wav" 'header 1 8000 16; chunk data 0; bytes 9'
   ln "repair-$side/cut.wav" "repair-$side/link.wav"
 done
 compare_repair() {

@@ -48,6 +48,8 @@ public:
     WaveBuilder& RiffSize(std::int32_t value);
 
     Bytes Build() const;
+    // The bytes exactly as written, the RIFF size not patched.
+    const Bytes& Written() const { return bytes_; }
 
 private:
     Bytes bytes_;
