@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace kelvorin {
 
 namespace {
 
 // Device coordinates are held within ±2^29, far beyond any image, so that
-// the stepping below multiplies two of them without overflow. A line that
-// long is off the image anyway; a NaN coordinate is taken as 0.
+// the pixel indexes below stay exact in double and fit any integer; a line
+// that long is off the image anyway. A NaN coordinate is taken as 0.
 constexpr double kCoordinateLimit = 536870912.0;
 
 std::uint32_t ToWord(Colour colour)
@@ -19,20 +18,10 @@ std::uint32_t ToWord(Colour colour)
     return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
 }
 
-// The device pixel nearest a logical coordinate, halves up.
-std::int64_t SnapToDevice(float logical, double ratio)
+double ToDevice(float logical, double ratio)
 {
     const double device = static_cast<double>(logical) * ratio;
-    if (std::isnan(device))
-        return 0;
-    return static_cast<std::int64_t>(std::floor(std::clamp(device, -kCoordinateLimit, kCoordinateLimit) + 0.5));
-}
-
-// Division rounding toward minus infinity; the divisor is positive.
-std::int64_t FloorDivide(std::int64_t numerator, std::int64_t divisor)
-{
-    const std::int64_t quotient = numerator / divisor;
-    return (numerator % divisor != 0 && numerator < 0) ? quotient - 1 : quotient;
+    return std::isnan(device) ? 0.0 : std::clamp(device, -kCoordinateLimit, kCoordinateLimit);
 }
 
 // Whether an image of this size is neither empty nor too large to hold.
@@ -100,47 +89,54 @@ Colour PlotRaster::PixelAt(int x, int y) const
     return ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
 }
 
-void PlotRaster::OrPixel(std::int64_t x, std::int64_t y, std::uint32_t word)
+void PlotRaster::OrPixel(double x, double y, std::uint32_t word)
 {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+    const double column = std::floor(x);
+    const double row = std::floor(y);
+    if (column < 0 || row < 0 || column >= width_ || row >= height_)
         return;
-    pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] |= word;
+    pixels_[static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(column)] |=
+        word;
 }
 
-// Steps along the longer axis from the end with the smaller coordinate there,
-// so that a segment sets the same pixels whichever way it is drawn; only the
-// steps that fall on the image are taken, so the cost is bounded by the
-// image's size whatever the coordinates.
 void PlotRaster::DrawLine(float x1, float y1, float x2, float y2, Colour colour)
 {
     penX_ = x2;
     penY_ = y2;
     if (pixels_.empty())
         return;
-    std::int64_t ax = SnapToDevice(x1, ratio_), ay = SnapToDevice(y1, ratio_);
-    std::int64_t bx = SnapToDevice(x2, ratio_), by = SnapToDevice(y2, ratio_);
-    const bool alongX = std::llabs(bx - ax) >= std::llabs(by - ay);
-    if (!alongX) {  // walk y as if it were x
-        std::swap(ax, ay);
-        std::swap(bx, by);
-    }
-    if (bx < ax) {
-        std::swap(ax, bx);
-        std::swap(ay, by);
-    }
-    const std::int64_t run = bx - ax;
-    const std::int64_t rise = by - ay;
-    const std::int64_t limit = (alongX ? width_ : height_) - 1;
+    const double ax = ToDevice(x1, ratio_), ay = ToDevice(y1, ratio_);
+    const double bx = ToDevice(x2, ratio_), by = ToDevice(y2, ratio_);
     const std::uint32_t word = ToWord(colour);
-    for (std::int64_t major = std::max<std::int64_t>(ax, 0); major <= std::min(bx, limit); ++major) {
-        // The nearest pixel to the true line, halves toward larger values.
-        const std::int64_t minor = run == 0 ? ay : ay + FloorDivide(2 * (major - ax) * rise + run, 2 * run);
-        if (alongX)
-            OrPixel(major, minor, word);
-        else
-            OrPixel(minor, major, word);
-    }
+    if (std::abs(bx - ax) >= std::abs(by - ay))
+        StepAlongMajorAxis(ax, ay, bx, by, true, word);
+    else
+        StepAlongMajorAxis(ay, ax, by, bx, false, word);
     Changed();
+}
+
+// a is the coordinate along the longer axis, b the other. The segment is
+// taken from its end with the smaller a, so that either direction sets the
+// same pixels; only the centres that fall on the image are visited, so the
+// cost is bounded by the image's size whatever the coordinates.
+void PlotRaster::StepAlongMajorAxis(double a1, double b1, double a2, double b2, bool alongX, std::uint32_t word)
+{
+    if (a2 < a1) {
+        std::swap(a1, a2);
+        std::swap(b1, b2);
+    }
+    const double first = std::max(std::ceil(a1 - 0.5), 0.0);
+    const double last = std::min(std::floor(a2 - 0.5), static_cast<double>((alongX ? width_ : height_) - 1));
+    if (std::ceil(a1 - 0.5) > std::floor(a2 - 0.5)) {  // passes no centre: the pixel of its middle
+        const double middleA = (a1 + a2) / 2, middleB = (b1 + b2) / 2;
+        OrPixel(alongX ? middleA : middleB, alongX ? middleB : middleA, word);
+        return;
+    }
+    const double slope = a2 > a1 ? (b2 - b1) / (a2 - a1) : 0.0;
+    for (double i = first; i <= last; ++i) {
+        const double b = b1 + (i + 0.5 - a1) * slope;
+        OrPixel(alongX ? i : b, alongX ? b : i, word);
+    }
 }
 
 void PlotRaster::Changed()

@@ -16,17 +16,21 @@ namespace kelvorin {
 // each logical one (2 on a screen scaled by 200%, 1.5 at 144 dpi), so lines
 // stay one device pixel thin while the drawing keeps its logical geometry.
 //
-// Which pixels a segment sets:
-// - each end point is scaled by the ratio and taken to the nearest device
-//   pixel, halves rounding up (toward larger x and y): the pixel with index
-//   k covers [k - 0.5, k + 0.5);
-// - from there the segment steps one pixel along its longer axis at a time
-//   and sets the pixel nearest the true line on the shorter axis, halves
-//   again toward larger values; BOTH end pixels are set, so a segment of
-//   length zero marks its point and a polyline has no gaps at its vertices;
+// Which pixels a segment sets, in device pixels, where pixel (i, j) is the
+// square [i, i + 1) × [j, j + 1), so that a point sets the pixel that holds
+// it (integer coordinates name a pixel's top-left corner):
+// - along its longer axis (x when the two are equal), the segment sets one
+//   pixel in every column (row) whose centre i + 0.5 lies between its two
+//   ends, the ends included: the pixel that holds the segment's point there.
+//   A segment from x = 2 to x = 5 therefore sets columns 2, 3 and 4, and a
+//   polyline sets each column once; the last pixel of a segment drawn
+//   between whole coordinates is left to the next segment;
+// - a segment that passes no centre at all (a point, or shorter than a
+//   pixel) sets the one pixel that holds its middle;
 // - the pixels do not depend on the direction the segment is drawn in;
 // - every pixel is ORed into what is there (red over white stays white, red
 //   and blue give magenta), and pixels outside the image are left out.
+// The arithmetic is IEEE double, so every platform sets the same pixels.
 class PlotRaster final : public PictureControl {
 public:
     // An image of deviceWidth × deviceHeight pixels, cleared. A side below
@@ -64,7 +68,8 @@ public:
 
 private:
     void DrawLine(float x1, float y1, float x2, float y2, Colour colour);
-    void OrPixel(std::int64_t x, std::int64_t y, std::uint32_t word);
+    void StepAlongMajorAxis(double a1, double b1, double a2, double b2, bool alongX, std::uint32_t word);
+    void OrPixel(double x, double y, std::uint32_t word);
     void Changed();
 
     int width_ = 0;

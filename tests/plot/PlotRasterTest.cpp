@@ -1,5 +1,5 @@
-// The raster's segment rule: which pixels a segment sets, both ends included,
-// ORed into what is there, and clipped at the edges without wrapping.
+// The raster's segment rule: which pixels a segment sets, ORed into what is
+// there, and clipped at the edges without wrapping.
 #include "plot/PlotRaster.h"
 
 #include <gtest/gtest.h>
@@ -65,25 +65,35 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(
     Segments, SegmentRuleTest,
     testing::Values(
-        SegmentRow{"HorizontalBothEnds", {{1, 1, 4, 1, kRed}}, {"......", ".rrrr.", "......", "......"}},
-        SegmentRow{"HorizontalDrawnBackwards", {{4, 1, 1, 1, kRed}}, {"......", ".rrrr.", "......", "......"}},
-        SegmentRow{"VerticalBothEnds", {{2, 0, 2, 3, kBlue}}, {"..b...", "..b...", "..b...", "..b..."}},
-        SegmentRow{"DiagonalDown", {{0, 0, 3, 3, kRed}}, {"r.....", ".r....", "..r...", "...r.."}},
-        SegmentRow{"DiagonalUp", {{5, 0, 2, 3, kRed}}, {".....r", "....r.", "...r..", "..r..."}},
-        // At x = 2 the true line is half a pixel down: the half goes to the
-        // larger y, drawn either way.
-        SegmentRow{"ShallowSlopeHalvesGoDown", {{0, 0, 4, 1, kRed}}, {"rr....", "..rrr.", "......", "......"}},
-        SegmentRow{"ShallowSlopeBackwardsSame", {{4, 1, 0, 0, kRed}}, {"rr....", "..rrr.", "......", "......"}},
-        SegmentRow{"SteepSlope", {{1, 0, 2, 3, kRed}}, {".r....", ".r....", "..r...", "..r..."}},
-        SegmentRow{"PointIsOnePixel", {{3, 2, 3, 2, kWhite}}, {"......", "......", "...w..", "......"}},
-        // Coordinates go to the nearest pixel, halves up.
+        // Columns 1, 2 and 3 have their centres between x = 1 and x = 4.
         SegmentRow{
-            "EndsRoundToNearestPixel", {{0.4F, 1.5F, 2.6F, 1.49F, kRed}}, {"......", "..rr..", "rr....", "......"}},
+            "HorizontalSetsTheColumnsBetweenItsEnds", {{1, 1, 4, 1, kRed}}, {"......", ".rrr..", "......", "......"}},
+        SegmentRow{"HorizontalDrawnBackwards", {{4, 1, 1, 1, kRed}}, {"......", ".rrr..", "......", "......"}},
+        SegmentRow{
+            "EndsOnCentresAreIncluded", {{0.5F, 1.5F, 3.5F, 1.5F, kRed}}, {"......", "rrrr..", "......", "......"}},
+        SegmentRow{
+            "VerticalSetsTheRowsBetweenItsEnds", {{2, 0, 2, 3, kBlue}}, {"..b...", "..b...", "..b...", "......"}},
+        SegmentRow{"DiagonalDown", {{0, 0, 3, 3, kRed}}, {"r.....", ".r....", "..r...", "......"}},
+        SegmentRow{"DiagonalUp", {{5, 0, 2, 3, kRed}}, {"....r.", "...r..", "..r...", "......"}},
+        // y = 0.5 + x / 3 at each column's centre: 0.67, 1, 1.33, 1.67, 2, 2.33.
+        SegmentRow{"ShallowTakesThePixelAtEachColumnCentre",
+                   {{0, 0.5F, 6, 2.5F, kRed}},
+                   {"r.....", ".rrr..", "....rr", "......"}},
+        SegmentRow{"ShallowDrawnBackwards", {{6, 2.5F, 0, 0.5F, kRed}}, {"r.....", ".rrr..", "....rr", "......"}},
+        // x = 1.5 + y / 2 at each row's centre: 1.75, 2.25, 2.75, 3.25.
+        SegmentRow{
+            "SteepTakesThePixelAtEachRowCentre", {{1.5F, 0, 3.5F, 4, kRed}}, {".r....", "..r...", "..r...", "...r.."}},
+        SegmentRow{"PointSetsThePixelThatHoldsIt",
+                   {{3.7F, 2.2F, 3.7F, 2.2F, kWhite}},
+                   {"......", "......", "...w..", "......"}},
+        SegmentRow{"ShorterThanAPixelSetsThePixelOfItsMiddle",
+                   {{1.1F, 0.2F, 1.4F, 0.9F, kWhite}},
+                   {".w....", "......", "......", "......"}},
         SegmentRow{"OrOverWhiteStaysWhite",
-                   {{0, 1, 5, 1, kWhite}, {2, 0, 2, 3, kRed}},
+                   {{0, 1, 6, 1, kWhite}, {2, 0, 2, 4, kRed}},
                    {"..r...", "wwwwww", "..r...", "..r..."}},
         SegmentRow{"OrOfRedAndBlueIsMagenta",
-                   {{0, 2, 5, 2, kBlue}, {3, 0, 3, 3, kRed}},
+                   {{0, 2, 6, 2, kBlue}, {3, 0, 3, 4, kRed}},
                    {"...r..", "...r..", "bbbmbb", "...r.."}},
         SegmentRow{"ClippedAtEveryEdge",
                    {{-3, 1, 9, 1, kRed}, {4, -5, 4, 9, kBlue}},
@@ -92,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         SegmentRow{"FarOffCoordinatesDoNotWrap",
                    {{-kHuge, 2, kHuge, 2, kRed}, {kHuge, 0, kHuge, 3, kBlue}},
                    {"......", "......", "rrrrrr", "......"}},
-        SegmentRow{"NaNIsTakenAsZero", {{kNaN, 0, 2, 0, kRed}}, {"rrr...", "......", "......", "......"}},
+        SegmentRow{"NaNIsTakenAsZero", {{kNaN, 0, 2, 0, kRed}}, {"rr....", "......", "......", "......"}},
         SegmentRow{"WhollyOutsideDrawsNothing",
                    {{-5, -1, 9, -1, kRed}, {7, 0, 9, 3, kRed}},
                    {"......", "......", "......", "......"}}),
@@ -104,7 +114,7 @@ TEST(PlotRasterTest, DrawToStartsAtThePenAndMovesIt)
     raster.SetPen(0, 3);
     raster.DrawTo(2, 3, kRed);
     raster.DrawTo(2, 1, kBlue);
-    EXPECT_EQ(Rows(raster), (std::vector<std::string>{"......", "..b...", "..b...", "rrm..."}));
+    EXPECT_EQ(Rows(raster), (std::vector<std::string>{"......", "..b...", "..b...", "rr...."}));
 }
 
 TEST(PlotRasterTest, ClearPlotLeavesOnlyTheBackground)
