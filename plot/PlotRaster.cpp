@@ -109,9 +109,11 @@ void PlotRaster::DrawLine(float x1, float y1, float x2, float y2, Colour colour)
     const double bx = ToDevice(x2, ratio_), by = ToDevice(y2, ratio_);
     const std::uint32_t word = ToWord(colour);
     if (std::abs(bx - ax) >= std::abs(by - ay))
-        StepAlongMajorAxis(ax, ay, bx, by, true, word);
+        SetCentrePixels(ax, ay, bx, by, true, word);
     else
-        StepAlongMajorAxis(ay, ax, by, bx, false, word);
+        SetCentrePixels(ay, ax, by, bx, false, word);
+    OrPixel(ax, ay, word);
+    OrPixel(bx, by, word);
     Changed();
 }
 
@@ -119,7 +121,7 @@ void PlotRaster::DrawLine(float x1, float y1, float x2, float y2, Colour colour)
 // taken from its end with the smaller a, so that either direction sets the
 // same pixels; only the centres that fall on the image are visited, so the
 // cost is bounded by the image's size whatever the coordinates.
-void PlotRaster::StepAlongMajorAxis(double a1, double b1, double a2, double b2, bool alongX, std::uint32_t word)
+void PlotRaster::SetCentrePixels(double a1, double b1, double a2, double b2, bool alongX, std::uint32_t word)
 {
     if (a2 < a1) {
         std::swap(a1, a2);
@@ -127,11 +129,6 @@ void PlotRaster::StepAlongMajorAxis(double a1, double b1, double a2, double b2, 
     }
     const double first = std::max(std::ceil(a1 - 0.5), 0.0);
     const double last = std::min(std::floor(a2 - 0.5), static_cast<double>((alongX ? width_ : height_) - 1));
-    if (std::ceil(a1 - 0.5) > std::floor(a2 - 0.5)) {  // passes no centre: the pixel of its middle
-        const double middleA = (a1 + a2) / 2, middleB = (b1 + b2) / 2;
-        OrPixel(alongX ? middleA : middleB, alongX ? middleB : middleA, word);
-        return;
-    }
     const double slope = a2 > a1 ? (b2 - b1) / (a2 - a1) : 0.0;
     for (double i = first; i <= last; ++i) {
         const double b = b1 + (i + 0.5 - a1) * slope;

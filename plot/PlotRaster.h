@@ -19,14 +19,14 @@ namespace kelvorin {
 // Which pixels a segment sets, in device pixels, where pixel (i, j) is the
 // square [i, i + 1) × [j, j + 1), so that a point sets the pixel that holds
 // it (integer coordinates name a pixel's top-left corner):
-// - along its longer axis (x when the two are equal), the segment sets one
-//   pixel in every column (row) whose centre i + 0.5 lies between its two
-//   ends, the ends included: the pixel that holds the segment's point there.
-//   A segment from x = 2 to x = 5 therefore sets columns 2, 3 and 4, and a
-//   polyline sets each column once; the last pixel of a segment drawn
-//   between whole coordinates is left to the next segment;
-// - a segment that passes no centre at all (a point, or shorter than a
-//   pixel) sets the one pixel that holds its middle;
+// - BOTH END PIXELS are set: the pixels that hold the two end points, so a
+//   polyline has no gaps and a trace's peaks and valleys keep their rows;
+// - between them, along the segment's longer axis (x when the two are
+//   equal), one pixel in every column (row) whose centre i + 0.5 lies
+//   between the ends: the pixel that holds the segment's point there.
+//   A segment from (1, 1) to (4, 1) sets columns 1 to 4 of row 1;
+// - a point, or a segment that passes no centre, sets the pixels of its
+//   ends only;
 // - the pixels do not depend on the direction the segment is drawn in;
 // - every pixel is ORed into what is there (red over white stays white, red
 //   and blue give magenta), and pixels outside the image are left out.
@@ -68,7 +68,7 @@ public:
 
 private:
     void DrawLine(float x1, float y1, float x2, float y2, Colour colour);
-    void StepAlongMajorAxis(double a1, double b1, double a2, double b2, bool alongX, std::uint32_t word);
+    void SetCentrePixels(double a1, double b1, double a2, double b2, bool alongX, std::uint32_t word);
     void OrPixel(double x, double y, std::uint32_t word);
     void Changed();
 

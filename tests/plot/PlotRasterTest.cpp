@@ -65,16 +65,13 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(
     Segments, SegmentRuleTest,
     testing::Values(
-        // Columns 1, 2 and 3 have their centres between x = 1 and x = 4.
-        SegmentRow{
-            "HorizontalSetsTheColumnsBetweenItsEnds", {{1, 1, 4, 1, kRed}}, {"......", ".rrr..", "......", "......"}},
-        SegmentRow{"HorizontalDrawnBackwards", {{4, 1, 1, 1, kRed}}, {"......", ".rrr..", "......", "......"}},
-        SegmentRow{
-            "EndsOnCentresAreIncluded", {{0.5F, 1.5F, 3.5F, 1.5F, kRed}}, {"......", "rrrr..", "......", "......"}},
-        SegmentRow{
-            "VerticalSetsTheRowsBetweenItsEnds", {{2, 0, 2, 3, kBlue}}, {"..b...", "..b...", "..b...", "......"}},
-        SegmentRow{"DiagonalDown", {{0, 0, 3, 3, kRed}}, {"r.....", ".r....", "..r...", "......"}},
-        SegmentRow{"DiagonalUp", {{5, 0, 2, 3, kRed}}, {"....r.", "...r..", "..r...", "......"}},
+        SegmentRow{"HorizontalBothEnds", {{1, 1, 4, 1, kRed}}, {"......", ".rrrr.", "......", "......"}},
+        SegmentRow{"HorizontalDrawnBackwards", {{4, 1, 1, 1, kRed}}, {"......", ".rrrr.", "......", "......"}},
+        SegmentRow{"VerticalBothEnds", {{2, 0, 2, 3, kBlue}}, {"..b...", "..b...", "..b...", "..b..."}},
+        SegmentRow{"DiagonalDown", {{0, 0, 3, 3, kRed}}, {"r.....", ".r....", "..r...", "...r.."}},
+        // The ends (5, 0) and (2, 3) are corners: their pixels sit beside the
+        // centres the line passes.
+        SegmentRow{"DiagonalUp", {{5, 0, 2, 3, kRed}}, {"....rr", "...r..", "..r...", "..r..."}},
         // y = 0.5 + x / 3 at each column's centre: 0.67, 1, 1.33, 1.67, 2, 2.33.
         SegmentRow{"ShallowTakesThePixelAtEachColumnCentre",
                    {{0, 0.5F, 6, 2.5F, kRed}},
@@ -86,9 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         SegmentRow{"PointSetsThePixelThatHoldsIt",
                    {{3.7F, 2.2F, 3.7F, 2.2F, kWhite}},
                    {"......", "......", "...w..", "......"}},
-        SegmentRow{"ShorterThanAPixelSetsThePixelOfItsMiddle",
-                   {{1.1F, 0.2F, 1.4F, 0.9F, kWhite}},
-                   {".w....", "......", "......", "......"}},
+        SegmentRow{"PassingNoCentreSetsItsEndPixels",
+                   {{0.6F, 0.2F, 1.4F, 0.3F, kWhite}},
+                   {"ww....", "......", "......", "......"}},
         SegmentRow{"OrOverWhiteStaysWhite",
                    {{0, 1, 6, 1, kWhite}, {2, 0, 2, 4, kRed}},
                    {"..r...", "wwwwww", "..r...", "..r..."}},
@@ -102,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         SegmentRow{"FarOffCoordinatesDoNotWrap",
                    {{-kHuge, 2, kHuge, 2, kRed}, {kHuge, 0, kHuge, 3, kBlue}},
                    {"......", "......", "rrrrrr", "......"}},
-        SegmentRow{"NaNIsTakenAsZero", {{kNaN, 0, 2, 0, kRed}}, {"rr....", "......", "......", "......"}},
+        SegmentRow{"NaNIsTakenAsZero", {{kNaN, 0, 2, 0, kRed}}, {"rrr...", "......", "......", "......"}},
         SegmentRow{"WhollyOutsideDrawsNothing",
                    {{-5, -1, 9, -1, kRed}, {7, 0, 9, 3, kRed}},
                    {"......", "......", "......", "......"}}),
@@ -114,7 +111,7 @@ TEST(PlotRasterTest, DrawToStartsAtThePenAndMovesIt)
     raster.SetPen(0, 3);
     raster.DrawTo(2, 3, kRed);
     raster.DrawTo(2, 1, kBlue);
-    EXPECT_EQ(Rows(raster), (std::vector<std::string>{"......", "..b...", "..b...", "rr...."}));
+    EXPECT_EQ(Rows(raster), (std::vector<std::string>{"......", "..b...", "..b...", "rrm..."}));
 }
 
 TEST(PlotRasterTest, ClearPlotLeavesOnlyTheBackground)
