@@ -22,6 +22,8 @@ packages=(
   ffmpeg sndfile-programs
   # kelvorin-report's JSON Lines in the tests, and the benchmarks' timings
   jq time
+  # the README's recipe for checking an archive on several machines
+  parallel
   # the fuzzer and the sanitizer build
   clang libclang-rt-14-dev
   # installing and packaging; the window's icon; the desktop's view of the entry
