@@ -44,20 +44,20 @@ cat "$dir"/files/*.wav "$dir/one.wav" >/dev/null
 measure() {
   local case=$1
   mapfile -t commands
-  rm -f "$dir/$case".*
+  rm -f "$dir/times-$case".*
   for _ in $(seq 1 "$rounds"); do
     local line words
     for line in "${commands[@]}"; do
       local label=${line%%$'\t'*} command=${line#*$'\t'}
       # Expanded here, in the files' folder (*.wav, quotes), so that no
       # shell's start-up is counted in the command's time.
-      (cd "$dir/files" && eval "words=($command)" && "$dir/timed" "$dir/$case.$label" "${words[@]}")
+      (cd "$dir/files" && eval "words=($command)" && "$dir/timed" "$dir/times-$case.$label" "${words[@]}")
     done
   done
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # column CASE LABEL N: the Nth figure (1 wall, 2 CPU) of every round.
-column() { cut -d' ' -f"$3" "$dir/$1.$2"; }
+column() { cut -d' ' -f"$3" "$dir/times-$1.$2"; }
 # ratio CASE A B N: the median over the rounds of A's figure over B's.
 ratio() {
   paste -d' ' <(column "$1" "$2" "$4") <(column "$1" "$3" "$4") | awk '{ printf "%.3f\n", $1 / ($2 > 0 ? $2 : 1) }' |

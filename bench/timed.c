@@ -2,8 +2,11 @@
  * and appends one line to OUT: its wall time and its CPU time (user +
  * system, of the process and all its children and threads) in
  * microseconds, and its exit status. /usr/bin/time counts in hundredths of
- * a second, too coarse for a start-up of a few milliseconds. */
+ * a second, too coarse for a start-up of a few milliseconds. The command is
+ * started with posix_spawn, which shares this process's memory until the
+ * exec, so no copy of it is made and torn down on the command's account. */
 #include <fcntl.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,18 +23,17 @@ int main(int argc, char** argv)
     }
     struct timespec start, end;
     clock_gettime(CLOCK_MONOTONIC, &start);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        execvp(argv[2], argv + 2);
-        _exit(127);
-    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd <= 2; ++fd)
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+    extern char** environ;
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[2], &actions, NULL, argv + 2, environ) != 0)
+        return 127;
     int status = 0;
     struct rusage usage;
-    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+    if (wait4(child, &status, 0, &usage) != child)
         return 1;
     clock_gettime(CLOCK_MONOTONIC, &end);
     const long long wall = (end.tv_sec - start.tv_sec) * 1000000LL + (end.tv_nsec - start.tv_nsec) / 1000;

@@ -312,7 +312,7 @@ fi
 # --plot draws the strip into the same raster as on Linux and writes it with
 # WIC: the picture must hold the Linux picture's pixels, byte for byte.
 for layout in "tone-8-mono.wav" "tone-16-stereo.wav --blue" "tone-24-stereo.wav --blue" "tone-16-six.wav --blue" \
-              "short-8-stereo.wav" "short-16-stereo.wav --blue --size 97x31"; do
+              "short-8-stereo.wav" "short-16-stereo.wav --blue --size 160x41"; do
   set -- $layout
   name=${1%.wav} file=$1 size=437x100
   shift
