@@ -86,7 +86,7 @@ printf '%s\t%s\n' \
   mediainfo "mediainfo $one" \
   ffprobe "ffprobe -v quiet -show_format -show_streams $one" >"$dir/one.commands"
 measure one <"$dir/one.commands"
-sed 's/\t.*//' "$dir/one.commands" | paste - <(cut -f2 "$dir/one.commands" | sed "s|$dir/||g; s|^|\`|; s|$|\`|") \
+sed 's/\t.*//' "$dir/one.commands" | paste - <(cut -f2 "$dir/one.commands" | sed "s|$dir/||g; s|$PWD/$build/app/||; s|^|\`|; s|$|\`|") \
   >"$dir/one.names"
 echo "One file (1 s of 16-bit stereo), median of $rounds rounds:"
 echo
