@@ -14,7 +14,7 @@ namespace {
 // a one-file call most of the pages it would clear and fill.
 constexpr std::int64_t kFirstWindowBytes = 4 * 1024;
 constexpr std::int64_t kWindowBytes = 64 * 1024;
-}
+}  // namespace
 
 // A small file gets a window of its own size: checking thousands of files
 // should not clear 64 KiB for each.
