@@ -4,10 +4,7 @@
 // row shows the cost of the reads (here of making the bytes) at that width.
 #include "inspect/WaveState.h"
 #include "plot/DrawWave.h"
-
-#if KELVORIN_BENCH_QT
-#include "toolkit/qt/QtPlotImage.h"
-#endif
+#include "plot/PlotRaster.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,12 +88,12 @@ void BM_DrawWave(benchmark::State& run)
 // wide 4096.
 BENCHMARK(BM_DrawWave)->ArgsProduct({{1000, 1000000000}, {437, 4096}})->ArgNames({"n", "width"});
 
-#if KELVORIN_BENCH_QT
-// The same into the window's image: the real cost of drawing the strip.
+// The same into the raster the window shows: the real cost of drawing the
+// strip.
 void BM_DrawWaveIntoImage(benchmark::State& run)
 {
     Stereo16 file(static_cast<std::int32_t>(run.range(0)));
-    QtPlotImage picture(QSize(static_cast<int>(run.range(1)), 100));
+    PlotRaster picture(static_cast<int>(run.range(1)), 100);
     DrawWave(file.state, &file.samples, picture);
     for (auto _ : run)
         DrawWave(file.state, &file.samples, picture);
@@ -104,7 +101,6 @@ void BM_DrawWaveIntoImage(benchmark::State& run)
 }
 
 BENCHMARK(BM_DrawWaveIntoImage)->ArgsProduct({{1000, 1000000000}, {437}})->ArgNames({"n", "width"});
-#endif
 
 }  // namespace
 }  // namespace kelvorin

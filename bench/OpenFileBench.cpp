@@ -7,10 +7,7 @@
 #include "inspect/ReportFormatter.h"
 #include "inspect/SampleReader.h"
 #include "plot/DrawWave.h"
-
-#if KELVORIN_BENCH_QT
-#include "toolkit/qt/QtPlotImage.h"
-#endif
+#include "plot/PlotRaster.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,18 +86,7 @@ void InspectAndDraw(const std::string& path, benchmark::State& run)
     } lines;
     ReportFormatter report(lines);
     const WaveState state = StateOf(WalkWaveFile(path, LocalFileSystem(), report));
-#if KELVORIN_BENCH_QT
-    QtPlotImage picture(QSize(437, 100));
-#else
-    struct : PictureControl {
-        float PlotWidth() const override { return 437; }
-        float PlotHeight() const override { return 100; }
-        void ClearPlot() override {}
-        void DrawSegment(float, float, float, float, Colour) override {}
-        void SetPen(float, float) override {}
-        void DrawTo(float, float, Colour) override {}
-    } picture;
-#endif
+    PlotRaster picture(437, 100);
     std::optional<SampleReader> samples = OpenSampleReader(LocalFileSystem(), state);
     DrawWave(state, samples ? &*samples : nullptr, picture);
     if (!state.HeaderOK)

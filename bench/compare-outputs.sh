@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs two builds of kelvorin-report over one corpus of WAVE files and reports
 # every run whose standard output, standard error, exit status or PNG differs:
-# a refactoring must leave all of them byte for byte as they were.
+# a refactoring must leave all of them byte for byte as they were. Pictures
+# are compared by their pixels (two PNG encoders write the same pixels in
+# different bytes): a differing picture is reported with the count of
+# pixels that differ, and "pixels: ..." lines list where (the first few).
 #   bench/compare-outputs.sh OLD_REPORT NEW_REPORT [WORKDIR]
-# Needs sox, ffmpeg and sndfile-convert. Takes the fuzz corpus kept in
-# tests/fuzz/corpus, and adds build-fuzz/corpus when present
+# Needs sox, ffmpeg, sndfile-convert and ImageMagick. Takes the fuzz corpus
+# kept in tests/fuzz/corpus, and adds build-fuzz/corpus when present
 # (KELVORIN_FUZZ_CORPUS names another). Prints one line per difference and
 # "N runs, M differences"; exits 1 when any run differed.
 set -euo pipefail
@@ -27,8 +30,8 @@ else
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
 fi
-# The report shows each file's date in local time, and the picture is drawn
-# by Qt without a display: the same environment for both builds.
+# The report shows each file's date in local time, and an older build draws
+# the picture with Qt without a display: the same environment for both.
 export TZ=UTC LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
 unset DISPLAY WAYLAND_DISPLAY
 rm -rf "$work/files" "$work/out"
@@ -131,7 +134,25 @@ once() {
   rm -f "$work/out/$side/png"
   [ ! -e "$work/plot.png" ] || mv "$work/plot.png" "$work/out/$side/png"
 }
-# compare LABEL MODE STDIN ARG...: both builds, then each output byte for byte.
+# same_pixels OLD NEW: both are PNG files of the same size and pixels. Says
+# how many pixels differ, and the first of them, when they do not.
+same_pixels() {
+  cmp -s "$1" "$2" && return 0
+  local a b count
+  a=$(convert "$1" -depth 8 rgb:- 2>/dev/null | od -An -v -tx1 -w3) || return 1
+  b=$(convert "$2" -depth 8 rgb:- 2>/dev/null | od -An -v -tx1 -w3) || return 1
+  [ "$(identify -format %wx%h "$1")" = "$(identify -format %wx%h "$2")" ] || { echo "sizes differ"; return 1; }
+  local width
+  width=$(identify -format %w "$1")
+  count=$(paste -d'|' <(echo "$a") <(echo "$b") | awk -F'|' -v w="$width" '
+    $1 != $2 { n++; if (n <= 6) where = where sprintf(" (%d,%d)%s->%s", (NR - 1) % w, int((NR - 1) / w), $1, $2) }
+    END { printf "%d%s", n, where }')
+  [ "${count%% *}" = 0 ] && return 0
+  echo "$count"
+  return 1
+}
+# compare LABEL MODE STDIN ARG...: both builds, then each output byte for byte
+# (pixel for pixel for a picture).
 compare() {
   local label=$1 mode=$2 input=$3; shift 3
   once old "$old" "$input" "$@"
@@ -141,11 +162,21 @@ compare() {
   local so sn
   so=$(cat "$o/status") sn=$(cat "$n/status")
   [ "$so" = "$sn" ] || differ "$label" "$mode" "exit status $so, now $sn"
-  cmp -s "$o/stdout" "$n/stdout" || differ "$label" "$mode" "stdout differs"
+  if [ "$mode" = "plot -" ]; then
+    local pixels
+    pixels=$(same_pixels "$o/stdout" "$n/stdout") || differ "$label" "$mode" "picture on stdout differs: $pixels"
+  else
+    cmp -s "$o/stdout" "$n/stdout" || differ "$label" "$mode" "stdout differs"
+  fi
   # A wrong call (status 2) may word its complaint anew; an inspection may not.
   [ "$so" = 2 ] && [ "$sn" = 2 ] || cmp -s "$o/stderr" "$n/stderr" || differ "$label" "$mode" "stderr differs"
   if [ -e "$o/png" ] || [ -e "$n/png" ]; then
-    cmp -s "$o/png" "$n/png" 2>/dev/null || differ "$label" "$mode" "PNG differs (or one is missing)"
+    local pixels
+    if [ ! -e "$o/png" ] || [ ! -e "$n/png" ]; then
+      differ "$label" "$mode" "PNG missing on one side"
+    else
+      pixels=$(same_pixels "$o/png" "$n/png") || differ "$label" "$mode" "PNG pixels differ: $pixels"
+    fi
   fi
 }
 

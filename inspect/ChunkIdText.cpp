@@ -2,7 +2,7 @@
 
 #include "Utf8.h"
 
-#include <iconv.h>
+#include <cstdint>
 
 namespace kelvorin {
 
@@ -13,40 +13,20 @@ constexpr char32_t kReplacement = 0xFFFD;
 bool IsLeadByte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool IsTrailByte(std::uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
-// CP932 to UTF-8 through the C library, opened when a thread first needs it.
-struct Converter {
-    Converter() : descriptor(iconv_open("UTF-8", "CP932")) {}
-    ~Converter()
-    {
-        if (Usable())
-            iconv_close(descriptor);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    bool Usable() const { return descriptor != reinterpret_cast<iconv_t>(-1); }
-    iconv_t descriptor;
+// CP932's double-byte characters, taken from the C library's iconv tables
+// when building (make-cp932-table), indexed by lead and trail byte.
+constexpr std::uint16_t kDoubleByte[60][0xFC - 0x40 + 1] = {
+#include "Cp932Table.inc"
 };
 
-// One double-byte character through the C library's CP932 table; false when
-// the pair has no character there.
+// One double-byte character; false when the pair has no character in CP932.
 bool AppendDoubleByte(std::string& out, std::uint8_t lead, std::uint8_t trail)
 {
-    // One converter per thread: an iconv descriptor keeps state, and a lock
-    // around one shared would make inspecting files on many threads queue here.
-    static thread_local const Converter converter;
-    if (!converter.Usable())
+    const int row = lead <= 0x9F ? lead - 0x81 : 31 + (lead - 0xE0);
+    const std::uint16_t character = kDoubleByte[row][trail - 0x40];
+    if (character == 0)
         return false;
-
-    char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-    char buffer[8];
-    char* inPtr = in;
-    char* outPtr = buffer;
-    std::size_t inLeft = sizeof in;
-    std::size_t outLeft = sizeof buffer;
-    iconv(converter.descriptor, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(converter.descriptor, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0)
-        return false;
-    out.append(buffer, outPtr);
+    AppendUtf8(out, character);
     return true;
 }
 

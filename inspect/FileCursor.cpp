@@ -8,18 +8,26 @@
 namespace kelvorin {
 
 namespace {
+// The first read takes 4 KiB, which holds the header and the first chunks of
+// nearly every file; each further read takes four times more, up to 64 KiB,
+// so a file of many chunks soon reads in large steps. Starting small spares
+// a one-file call most of the pages it would clear and fill.
+constexpr std::int64_t kFirstWindowBytes = 4 * 1024;
 constexpr std::int64_t kWindowBytes = 64 * 1024;
-}
+}  // namespace
 
 // A small file gets a window of its own size: checking thousands of files
 // should not clear 64 KiB for each.
 FileCursor::FileCursor(InputFile& file)
     : file_(file), length_(file.Length()),
-      window_(static_cast<std::size_t>(std::clamp<std::int64_t>(length_, 1, kWindowBytes)))
+      window_(static_cast<std::size_t>(std::clamp<std::int64_t>(length_, 1, kFirstWindowBytes)))
 {}
 
 bool FileCursor::FillWindow(std::int64_t at)
 {
+    if (windowSize_ > 0)  // a refill: grow toward the full window
+        window_.resize(static_cast<std::size_t>(std::min<std::int64_t>(
+            {static_cast<std::int64_t>(window_.size()) * 4, kWindowBytes, std::max<std::int64_t>(length_, 1)})));
     windowStart_ = at;
     windowSize_ = (at >= 0 && at < length_) ? file_.ReadAt(at, window_.data(), window_.size()) : 0;
     return windowSize_ > 0;

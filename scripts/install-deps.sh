@@ -8,6 +8,8 @@ packages=(
   # build
   cmake g++ make
   qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev nlohmann-json3-dev
+  # kelvorin-report's --plot writes its PNG with libpng
+  libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the report's Japanese text
   fonts-ipafont-gothic
@@ -20,6 +22,8 @@ packages=(
   ffmpeg sndfile-programs
   # kelvorin-report's JSON Lines in the tests, and the benchmarks' timings
   jq time
+  # the README's recipe for checking an archive on several machines
+  parallel
   # the fuzzer and the sanitizer build
   clang libclang-rt-14-dev
   # installing and packaging; the window's icon; the desktop's view of the entry

@@ -8,14 +8,16 @@
 #      --json lines match Linux's but for the system's wording of a reason;
 #      --repair writes the same copy with the same lines, and refuses a
 #      target that is a hard link to the input;
-#      its --plot picture shows the centre line and the traces;
+#      its --plot picture (WIC) holds the very pixels of the Linux one
+#      (libpng) for every layout;
 #   3. the real window under Xvfb and openbox: caption, client size, the plot
 #      in a screenshot (kept as build-win/window-wine.png), Enter plays a
 #      440 Hz tone heard through a PulseAudio null sink (also for Korean and
 #      emoji names, and a Japanese one on a Western system), no argument plays
 #      nothing, Ctrl+A and Ctrl+C put the report on the clipboard, and
 #      closing the window (by the window manager, Escape or Ctrl+W) ends the
-#      program with status 0;
+#      program with status 0; the strip in a screenshot at 96 and at 144 dpi
+#      holds exactly the pixels the Linux raster has at that size and ratio;
 #   4. resources: each .exe carries its icon, manifest and version
 #      information; the report on a real console (Wine's, in tmux) reads as
 #      on Linux;
@@ -88,7 +90,8 @@ make_wave=$linux_dir/tools/make-demo-wave
 make_bytes=$linux_dir/tools/make-wave
 analyse=$linux_dir/tests/playback/dominant-frequency
 check_plot=$linux_dir/tests/plot/check-plot-screenshot
-for program in "$linux_report" "$make_wave" "$make_bytes" "$analyse" "$check_plot"; do
+draw_strip=$linux_dir/tests/plot/draw-strip
+for program in "$linux_report" "$make_wave" "$make_bytes" "$analyse" "$check_plot" "$draw_strip"; do
   if [ ! -x "$program" ]; then
     echo "windows-check: building the Linux programs into $linux_dir"
     bash scripts/install-deps.sh
@@ -186,6 +189,8 @@ cd "$fixtures"
 "$make_wave" tone-8-mono.wav 8 1 1 440
 "$make_wave" tone-24-stereo.wav 24 2 1 440
 "$make_wave" tone-16-six.wav 16 6 0.1 440
+"$make_wave" short-8-stereo.wav 8 2 0.035 440  # 15 cycles across the strip
+"$make_wave" short-16-stereo.wav 16 2 0.035 440
 "$make_wave" 音声ファイル.wav 16 1 0.1 440
 "$make_wave" 'two words.wav' 8 1 0.1 440
 "$make_bytes" fact-and-list.wav 'header 2 44100 16; chunk fact 4; le32 1000; chunk data 16; bytes 16; chunk LIST 10; bytes 10'
@@ -312,17 +317,27 @@ if [ -x "$linux_dir/app/kelvorin" ]; then
   fi
 fi
 
-# --plot draws the strip through the window's own bitmap; the picture is
-# checked as the Linux one is (GDI and Qt may set a few pixels differently).
-for layout in "8 1" "8 2" "16 1" "16 2 --blue"; do
+# --plot draws the strip into the same raster as on Linux and writes it with
+# WIC: the picture must hold the Linux picture's pixels, byte for byte.
+for layout in "tone-8-mono.wav" "tone-16-stereo.wav --blue" "tone-24-stereo.wav --blue" "tone-16-six.wav --blue" \
+              "short-8-stereo.wav" "short-16-stereo.wav --blue --size 160x41"; do
   set -- $layout
-  "$make_wave" "plot-$1-$2.wav" "$1" "$2" 1 440
-  if "$wine_run" "$win_report" --plot "$work/plot-$1-$2.png" "plot-$1-$2.wav" >/dev/null 2>&1 &&
-     "$check_plot" ${3:-} --size 437x100 "$work/plot-$1-$2.png" >"$work/plot-$1-$2.log" 2>&1; then
-    echo "ok   --plot $1-bit $2-channel: $(tail -n1 "$work/plot-$1-$2.log")"
+  name=${1%.wav} file=$1 size=437x100
+  shift
+  options=()
+  while [ $# -gt 0 ]; do
+    case $1 in --size) size=$2; options+=(--size "$2"); shift 2 ;; *) options+=("$1"); shift ;; esac
+  done
+  size_option=()
+  [ "$size" = 437x100 ] || size_option=(--size "$size")
+  if "$wine_run" "$win_report" --plot "$work/plot-$name.png" "${size_option[@]}" "$file" >/dev/null 2>&1 &&
+     "$linux_report" --plot "$work/plot-$name-linux.png" "${size_option[@]}" "$file" >/dev/null 2>&1 &&
+     "$check_plot" "${options[@]}" --size "$size" --same-as "$work/plot-$name-linux.png" "$work/plot-$name.png" \
+       >"$work/plot-$name.log" 2>&1; then
+    echo "ok   --plot $file: the Linux picture's pixels ($(head -n1 "$work/plot-$name.log"))"
   else
-    cat "$work/plot-$1-$2.log" >&2 2>/dev/null || true
-    fail "--plot $1-bit $2-channel"
+    cat "$work/plot-$name.log" >&2 2>/dev/null || true
+    fail "--plot $file: not the Linux picture"
   fi
 done
 cd "$root"
@@ -446,6 +461,56 @@ SHOT=$screenshot COPY=yes TZ=UTC window tone-16-stereo tone enter tone-16-stereo
 CLOSE=Escape window tone-8-mono tone click tone-8-mono.wav
 CLOSE=ctrl+w window tone-24-stereo tone tab-space tone-24-stereo.wav
 window no-argument silence enter
+
+# strip_at DPI: the window on a screen of DPI dots per inch; the strip in a
+# screenshot must be, pixel for pixel, the Linux raster of the same file at
+# that device size and a ratio of DPI / 96 (one pick per logical column, lines
+# one device pixel thin).
+set_dpi() {
+  "$wine_run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+}
+strip_at() {
+  local dpi=$1 name=strip-$1dpi
+  set_dpi "$dpi"
+  (cd "$fixtures" && exec "$wine_run" "$win_kelvorin" short-16-stereo.wav) >"$work/$name.log" 2>&1 &
+  local app=$!
+  pids+=("$app")
+  local id
+  id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kelvorin$' 2>/dev/null | head -n1) || true
+  if [ -z "$id" ]; then
+    fail "$name: no window captioned Kelvorin appeared"
+    stop "$app"
+    set_dpi 96
+    return
+  fi
+  sleep 1  # let it paint
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  local want_width=$((442 * dpi / 96)) want_height=$((336 * dpi / 96))
+  [ "$WIDTH" -eq $want_width ] && [ "$HEIGHT" -eq $want_height ] ||
+    fail "$name: client area ${WIDTH}x${HEIGHT}, expected ${want_width}x${want_height}"
+  local shot=$work/$name.png
+  import -window root -crop "$((WIDTH + 8))x$((HEIGHT + 40))+$((X - 4))+$((Y - 36))" +repage "$shot"
+  local found size
+  found=$("$check_plot" --blue "$shot" 2>&1) || true
+  size=$(sed -n 's/.* size \([0-9]*x[0-9]*\),.*/\1/p' <<<"$found" | head -n1)
+  if [ -n "$size" ] && "$draw_strip" "$fixtures/short-16-stereo.wav" "$size" "$(awk -v d="$dpi" 'BEGIN { print d / 96 }')" \
+       "$work/$name-linux.png" &&
+     "$check_plot" --blue --same-as "$work/$name-linux.png" "$shot" >"$work/$name.plot" 2>&1; then
+    echo "ok   window at $dpi dpi: the strip ($size) holds the Linux raster's pixels at ratio $(awk -v d="$dpi" 'BEGIN { print d / 96 }') ($shot)"
+  else
+    echo "$found" >&2
+    cat "$work/$name.plot" >&2 2>/dev/null || true
+    fail "$name: the strip is not the Linux raster"
+  fi
+  wmctrl -i -c "$id"
+  local tries=100
+  while kill -0 "$app" 2>/dev/null && [ $tries -gt 0 ]; do sleep 0.1; tries=$((tries - 1)); done
+  stop "$app"
+  set_dpi 96
+}
+strip_at 96
+strip_at 144
+[ -z "${KELVORIN_WINDOWS_SCREENSHOT_144:-}" ] || cp "$work/strip-144dpi.png" "$KELVORIN_WINDOWS_SCREENSHOT_144"
 # Wine hands an argument with blanks over in quotation marks, as Explorer
 # does: the window opens and plays the file inside them.
 mkdir -p "$fixtures/dir with space"

@@ -1,19 +1,18 @@
 // kelvorin-report: the inspection report of one file or of thousands, as text
 // or JSON Lines on standard output, for scripts; on request the waveform strip
-// as a PNG drawn exactly as the window draws it. Opens no window and needs no
-// display. The work is done by RunReport; this file ties it to the process.
+// as a PNG of the very raster the window shows. Opens no window, needs no
+// display and links no toolkit. The work is done by RunReport; this file ties
+// it to the process.
 #include "ReportCommand.h"
 #include "inspect/SampleReader.h"
 #include "platform/ByteSink.h"
 #include "plot/DrawWave.h"
+#include "plot/PlotRaster.h"
 
-#if KELVORIN_REPORT_PLOT
-#include "toolkit/qt/QtPlotImage.h"
-
-#include <QBuffer>
-#include <QByteArray>
-#elif KELVORIN_REPORT_PLOT_WIN32
+#ifdef _WIN32
 #include "toolkit/win32/Win32PngFile.h"
+#else
+#include "RasterPng.h"
 #endif
 
 #ifdef _WIN32
@@ -31,38 +30,17 @@
 
 namespace {
 
-// Draws the strip from the file as it is now, as the window would.
-template <typename Picture>
-void DrawStrip(const kelvorin::WaveState& state, kelvorin::FileSystem& files, Picture& picture)
-{
-    std::optional<kelvorin::SampleReader> samples = kelvorin::OpenSampleReader(files, state);
-    kelvorin::DrawWave(state, samples ? &*samples : nullptr, picture);
-}
-
-// Draws through the same picture backend as the window, so the PNG is the
-// window's strip pixel for pixel.
+// Draws the strip from the file as it is now, as the window would, into the
+// raster the window shows, and encodes it: libpng here, WIC on Windows.
 kelvorin::PlotEncoder PictureEncoder()
 {
-#if KELVORIN_REPORT_PLOT
     return [](const kelvorin::WaveState& state, kelvorin::FileSystem& files, int width,
               int height) -> std::optional<std::string> {
-        kelvorin::QtPlotImage image(QSize(width, height));
-        DrawStrip(state, files, image);
-        QByteArray png;
-        QBuffer buffer(&png);
-        if (!buffer.open(QIODevice::WriteOnly) || !image.Image().save(&buffer, "PNG"))
-            return std::nullopt;
-        return png.toStdString();
+        kelvorin::PlotRaster raster(width, height);
+        std::optional<kelvorin::SampleReader> samples = kelvorin::OpenSampleReader(files, state);
+        kelvorin::DrawWave(state, samples ? &*samples : nullptr, raster);
+        return kelvorin::EncodePng(raster);
     };
-#elif KELVORIN_REPORT_PLOT_WIN32
-    return [](const kelvorin::WaveState& state, kelvorin::FileSystem& files, int width, int height) {
-        kelvorin::Win32PlotImage image(width, height);
-        DrawStrip(state, files, image);
-        return kelvorin::EncodePng(image);
-    };
-#else
-    return {};
-#endif
 }
 
 std::vector<std::string> Arguments(int argc, char** argv)

@@ -1,7 +1,7 @@
 // Form1 on the real Qt backend, under the offscreen platform: geometry,
 // captions, focus order, the keyboard, drops and copying.
 #include "MemoryFileSystem.h"
-#include "PlotRows.h"
+#include "QtPlotRows.h"
 #include "RecordingList.h"
 #include "RecordingSoundService.h"
 #include "app/window/CheckWaveHeader.h"

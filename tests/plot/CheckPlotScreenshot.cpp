@@ -1,4 +1,4 @@
-// check-plot-screenshot [--blue] [--size WxH] SHOT.png
+// check-plot-screenshot [--blue] [--size WxH] [--same-as STRIP.png] SHOT.png
 // Finds the waveform strip in a screenshot of the window (or in a picture of
 // the strip alone) and checks that it holds the white centre line and the
 // red trace. The strip is told apart from the white report list by its
@@ -8,6 +8,8 @@
 // blue one (magenta) counts too.
 //   --blue      also require the blue trace of 16-bit stereo
 //   --size WxH  also require the strip to be exactly W by H pixels
+//   --same-as STRIP.png  also require the strip to hold exactly the pixels
+//               of that picture (a --plot picture, or draw-strip's)
 // Exit status: 0 pass, 1 fail, 2 wrong call or unreadable picture.
 #include <QImage>
 #include <QString>
@@ -122,6 +124,20 @@ TraceCount CountTracePixels(const QImage& image, const Strip& strip)
     return count;
 }
 
+// The pixels of the strip that differ from the reference, which must be the
+// strip's size; -1 when it is not.
+int CountDifferences(const QImage& image, const Strip& strip, const QImage& reference)
+{
+    if (reference.width() != strip.width() || reference.height() != strip.height())
+        return -1;
+    int count = 0;
+    for (int y = 0; y < strip.height(); ++y) {
+        for (int x = 0; x < strip.width(); ++x)
+            count += (image.pixel(strip.left + x, strip.top + y) & 0xFFFFFF) != (reference.pixel(x, y) & 0xFFFFFF);
+    }
+    return count;
+}
+
 bool ParseSize(const char* text, int& width, int& height)
 {
     char tail = 0;
@@ -130,7 +146,7 @@ bool ParseSize(const char* text, int& width, int& height)
 
 int Usage()
 {
-    std::fputs("usage: check-plot-screenshot [--blue] [--size WxH] SHOT.png\n", stderr);
+    std::fputs("usage: check-plot-screenshot [--blue] [--size WxH] [--same-as STRIP.png] SHOT.png\n", stderr);
     return kExitUsage;
 }
 
@@ -142,11 +158,14 @@ int main(int argc, char** argv)
     int wantWidth = 0;
     int wantHeight = 0;
     const char* path = nullptr;
+    const char* referencePath = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--blue") == 0)
             wantBlue = true;
         else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc && ParseSize(argv[i + 1], wantWidth, wantHeight))
             ++i;
+        else if (std::strcmp(argv[i], "--same-as") == 0 && i + 1 < argc)
+            referencePath = argv[++i];
         else if (argv[i][0] != '-' && path == nullptr)
             path = argv[i];
         else
@@ -191,7 +210,21 @@ int main(int argc, char** argv)
         std::puts("FAIL: too few blue trace pixels");
         pass = false;
     }
+    if (referencePath != nullptr) {
+        QImage reference;
+        if (!reference.load(QString::fromLocal8Bit(referencePath))) {
+            std::fprintf(stderr, "check-plot-screenshot: cannot read '%s'\n", referencePath);
+            return kExitUsage;
+        }
+        const int differing = CountDifferences(image, *strip, reference.convertToFormat(QImage::Format_RGB32));
+        if (differing != 0) {
+            std::printf("FAIL: the strip is not %s: %s\n", referencePath,
+                        differing < 0 ? "another size" : (std::to_string(differing) + " pixels differ").c_str());
+            pass = false;
+        }
+    }
     if (pass)
-        std::puts("PASS: white centre line and trace found");
+        std::puts(referencePath != nullptr ? "PASS: white centre line and trace found, the reference's pixels"
+                                           : "PASS: white centre line and trace found");
     return pass ? kExitPass : kExitFail;
 }

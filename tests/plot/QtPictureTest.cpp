@@ -1,11 +1,12 @@
-// The plot on the real Qt image and the real picture widget: OR combination,
-// the traces' pixels, and a drawing that outlives hiding and showing.
+// The picture widget of the Qt toolkit: it shows the raster's very pixels at
+// the screen's device pixel ratio, and a drawing outlives hiding and showing.
+// Run at ratio 1 and, with QT_SCALE_FACTOR=2, at ratio 2.
 #include "Inspection.h"
 #include "MemoryFileSystem.h"
-#include "PlotRows.h"
+#include "QtPlotRows.h"
 #include "app/window/Form1Layout.h"
 #include "plot/DrawWave.h"
-#include "toolkit/qt/QtPlotImage.h"
+#include "plot/PlotRaster.h"
 #include "toolkit/qt/QtToolkit.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,100 +46,20 @@ private:
 [[maybe_unused]] testing::Environment* const kQtEnvironment =
     testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
-constexpr Colour kMagenta = 0xFF00FF;
-
-struct CrossingRow {
-    std::string name;
-    Colour first;
-    Colour second;
-    Colour crossing;
-};
-
-void PrintTo(const CrossingRow& row, std::ostream* out) { *out << row.name; }
-
-class CrossingTest : public testing::TestWithParam<CrossingRow> {};
-
-TEST_P(CrossingTest, CombinesPixelsByOr)
-{
-    const CrossingRow& row = GetParam();
-    QtPlotImage image(QSize(11, 11));
-
-    image.DrawSegment(0, 5, 10, 5, row.first);
-    image.SetPen(5, 0);
-    image.DrawTo(5, 10, row.second);
-
-    EXPECT_EQ(image.Image().pixel(5, 5), Rgb(row.crossing));
-    EXPECT_EQ(image.Image().pixel(2, 5), Rgb(row.first));
-    EXPECT_EQ(image.Image().pixel(5, 2), Rgb(row.second));
-    EXPECT_EQ(image.Image().pixel(2, 2), Rgb(kBlack));
-}
-
-INSTANTIATE_TEST_SUITE_P(Colours, CrossingTest,
-                         testing::Values(CrossingRow{"RedOverWhiteStaysWhite", kWhite, kRed, kWhite},
-                                         CrossingRow{"WhiteOverRedIsWhite", kRed, kWhite, kWhite},
-                                         CrossingRow{"RedAndBlueGiveMagenta", kRed, kBlue, kMagenta},
-                                         CrossingRow{"BlueAndRedGiveMagenta", kBlue, kRed, kMagenta}),
-                         [](const testing::TestParamInfo<CrossingRow>& info) { return info.param.name; });
-
 // A file whose channels each hold one value throughout, inspected.
 struct ConstantFile {
     ConstantFile(int bits, int channels, int first, int second) : run(ConstantWave(bits, channels, first, second)) {}
     void Into(PictureControl& picture) { DrawFromFile(run.state, run.files, picture); }
     InspectedFile run;
-    const WaveState& state = run.state;
 };
 
-constexpr QSize kStrip(437, 100);
+constexpr QSize kStrip(kStripWidth, kStripHeight);
 
-struct TraceRow {
-    std::string name;
-    int bits;
-    int channels;
-    int first;
-    int second;
-    std::map<int, Colour> rows;  // at a height of 100
-};
-
-void PrintTo(const TraceRow& row, std::ostream* out) { *out << row.name; }
-
-class TraceTest : public testing::TestWithParam<TraceRow> {};
-
-TEST_P(TraceTest, DrawsTracesAtTheirRowsOverBlack)
+// The ratio the test run was started for: 1, or QT_SCALE_FACTOR.
+double ExpectedRatio()
 {
-    const TraceRow& row = GetParam();
-    ConstantFile state(row.bits, row.channels, row.first, row.second);
-    ASSERT_TRUE(state.state.HeaderOK);
-    QtPlotImage image(kStrip);
-
-    state.Into(image);
-
-    EXPECT_EQ(CompareRows(image.Image(), row.rows), "");
-}
-
-// 8-bit 51 and 204 lie at 20 and 80; 16-bit -16384 and 16384 at 25 and 75.
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, TraceTest,
-    testing::Values(TraceRow{"Mono8Red", 8, 1, 51, 0, {{20, kRed}, {50, kWhite}}},
-                    TraceRow{"Mono16Red", 16, 1, -16384, 0, {{25, kRed}, {50, kWhite}}},
-                    TraceRow{"Mono16OnCentreStaysWhite", 16, 1, 0, 0, {{50, kWhite}}},
-                    TraceRow{"Stereo8BothRed", 8, 2, 51, 204, {{20, kRed}, {50, kWhite}, {80, kRed}}},
-                    TraceRow{"Stereo16RedAndBlue", 16, 2, -16384, 16384, {{25, kRed}, {50, kWhite}, {75, kBlue}}},
-                    TraceRow{"Stereo16OverlapIsMagenta", 16, 2, 16384, 16384, {{50, kWhite}, {75, kMagenta}}}),
-    [](const testing::TestParamInfo<TraceRow>& info) { return info.param.name; });
-
-// On a screen scaled by 2 the image has twice the pixels each way, the picks
-// stay one per logical column, and each line is one device pixel thin.
-TEST(QtPlotImageTest, ScaledScreenDrawsTheSameGeometryAtDeviceResolution)
-{
-    ConstantFile state(16, 2, -16384, 16384);
-    QtPlotImage image(kStrip, kBlack, 2.0);
-
-    state.Into(image);
-
-    EXPECT_EQ(image.PlotWidth(), 437.0f);
-    EXPECT_EQ(image.PlotHeight(), 100.0f);
-    EXPECT_EQ(image.Image().size(), kStrip * 2);
-    EXPECT_EQ(CompareRows(image.Image(), {{50, kRed}, {100, kWhite}, {150, kBlue}}), "");
+    const char* factor = std::getenv("QT_SCALE_FACTOR");
+    return factor != nullptr ? std::atof(factor) : 1.0;
 }
 
 QWidget* FindTopLevel(const char* name)
@@ -160,11 +82,11 @@ QImage GrabDrawableArea(QWidget* form, QFrame* picture)
 
 TEST(QtPictureWidgetTest, DrawingMadeBeforeShowingSurvivesHideAndShow)
 {
-    ConstantFile state(16, 2, -16384, 16384);
+    ConstantFile file(16, 2, -16384, 16384);
     QtToolkit toolkit;
     auto window = toolkit.CreateWindow({"Form1", "Kelvorin", form1::kForm1});
     PictureControl& picture = window->AddPicture({"Picture1", form1::kPicture1, kBlack, true});
-    window->SetLoadHandler([&] { state.Into(picture); });
+    window->SetLoadHandler([&] { file.Into(picture); });
     window->Show();
     QWidget* form = FindTopLevel("Form1");
     ASSERT_NE(form, nullptr);
@@ -185,6 +107,42 @@ TEST(QtPictureWidgetTest, DrawingMadeBeforeShowingSurvivesHideAndShow)
 
     const QImage reshown = GrabDrawableArea(form, frame).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(CompareRows(reshown, rows), "") << "after hiding and showing";
+}
+
+// The widget paints the raster's pixels one to one on device pixels: what it
+// renders at the screen's ratio is the raster, byte for byte.
+TEST(QtPictureWidgetTest, ShowsTheRastersPixelsAtTheScreensRatio)
+{
+    ConstantFile file(16, 2, -16384, 16384);
+    QtToolkit toolkit;
+    auto window = toolkit.CreateWindow({"Form1", "Kelvorin", form1::kForm1});
+    PictureControl& picture = window->AddPicture({"Picture1", form1::kPicture1, kBlack, true});
+    auto* raster = dynamic_cast<PlotRaster*>(&picture);
+    ASSERT_NE(raster, nullptr);
+    window->SetLoadHandler([&] { file.Into(picture); });
+    window->Show();
+    QWidget* form = FindTopLevel("Form1");
+    ASSERT_NE(form, nullptr);
+    auto* frame = form->findChild<QFrame*>("Picture1");
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    const double ratio = ExpectedRatio();
+    ASSERT_EQ(frame->devicePixelRatioF(), ratio);
+    ASSERT_EQ(raster->Width(), qRound(kStripWidth * ratio));
+    ASSERT_EQ(raster->Height(), qRound(kStripHeight * ratio));
+
+    const QImage shown = frame->grab(frame->contentsRect()).toImage().convertToFormat(QImage::Format_RGB32);
+
+    ASSERT_EQ(shown.width(), raster->Width());
+    ASSERT_EQ(shown.height(), raster->Height());
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            differing += (shown.pixel(x, y) & 0xFFFFFF) != (raster->Pixels()[y * raster->Width() + x] & 0xFFFFFF);
+    EXPECT_EQ(differing, 0);
+    const int centre = raster->Height() / 2;
+    EXPECT_EQ(raster->PixelAt(kStripWidth / 2, centre), kWhite) << "one device row at the centre";
+    EXPECT_EQ(raster->PixelAt(kStripWidth / 2, centre + 1), kBlack);
 }
 
 }  // namespace

@@ -1,19 +1,18 @@
 #pragma once
 
 // Pictures of files whose channels each hold one value throughout, so that
-// each trace is a flat line at a known row, and the check of such a picture.
-// For the Qt tests only.
+// each trace is a flat line at a known row, and the check of such a picture,
+// in memory (PlotRaster) or as a toolkit shows it (QtPlotRows.h adds QImage).
 #include "WaveBuilder.h"
+#include "plot/PlotRaster.h"
 #include "toolkit/Colour.h"
 
-#include <QImage>
-
+#include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 
 namespace kelvorin {
-
-inline QRgb Rgb(Colour colour) { return qRgb(RedOf(colour), GreenOf(colour), BlueOf(colour)); }
 
 // A file of 1000 frames at 8000 Hz whose first channel is `first` throughout
 // and whose second, if any, is `second`.
@@ -34,21 +33,30 @@ inline WaveBuilder::Bytes ConstantWave(int bits, int channels, int first, int se
     return WaveBuilder().Header(ConsistentFormat(channels, 8000, bits)).Data(data).Build();
 }
 
-// Every pixel of the columns clear of the traces' first and last segments:
-// the listed rows in their colours, black elsewhere. Empty when all match,
-// else the first mismatching points.
-inline std::string CompareRows(const QImage& image, const std::map<int, Colour>& rows)
+// Every pixel of the columns clear of the traces' first and last segments
+// (`margin` device columns at each end): the listed rows in their colours,
+// black elsewhere. Empty when all match, else the first mismatching points.
+inline std::string CompareRows(int width, int height, const std::function<Colour(int x, int y)>& colourAt,
+                               const std::map<int, Colour>& rows, int margin = 2)
 {
     std::string mismatches;
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         const auto it = rows.find(y);
-        const QRgb expected = Rgb(it == rows.end() ? kBlack : it->second);
-        for (int x = 2; x < image.width() - 2; ++x) {
-            if (image.pixel(x, y) != expected && mismatches.size() < 400)
+        const Colour expected = it == rows.end() ? kBlack : it->second;
+        for (int x = margin; x < width - margin; ++x) {
+            if (colourAt(x, y) != expected && mismatches.size() < 400)
                 mismatches += "(" + std::to_string(x) + "," + std::to_string(y) + ") ";
         }
     }
     return mismatches;
+}
+
+inline std::string CompareRows(const PlotRaster& raster, const std::map<int, Colour>& rows)
+{
+    // Two logical columns at each end, in device pixels.
+    const int margin = static_cast<int>(std::ceil(2 * raster.Ratio()));
+    return CompareRows(
+        raster.Width(), raster.Height(), [&](int x, int y) { return raster.PixelAt(x, y); }, rows, margin);
 }
 
 }  // namespace kelvorin

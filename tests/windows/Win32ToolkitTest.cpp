@@ -3,10 +3,12 @@
 // density, and the strip is drawn again at its new size. Needs a display
 // (windows-check.sh gives Wine one).
 #include "toolkit/win32/Win32Toolkit.h"
+#include "Inspection.h"
 #include "MemoryFileSystem.h"
 #include "RecordingSoundService.h"
 #include "WaveBuilder.h"
 #include "app/window/Form1.h"
+#include "plot/PlotRaster.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,7 @@ public:
     PictureCopy& operator=(const PictureCopy&) = delete;
 
     std::uint32_t At(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * size_.cx + x] & 0xFFFFFF; }
+    SIZE Size() const { return size_; }
 
 private:
     SIZE size_;
@@ -108,10 +111,7 @@ class Win32ToolkitDensityTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        files_.AddFile("top.wav", WaveBuilder()
-                                      .Header(ConsistentFormat(1, 8000, 8))
-                                      .Data(std::vector<std::uint8_t>(kSilentTopRowSamples, 0))
-                                      .Build());
+        files_.AddFile("top.wav", FileBytes());
         form_ = std::make_unique<Form1>(toolkit_, files_, sound_, "top.wav");
         form_->Show();
         window_ = FindThreadWindow(L"KelvorinForm");
@@ -119,6 +119,14 @@ protected:
             GTEST_SKIP() << "Wine makes windows only on a display";
         ASSERT_NE(window_, nullptr);
         ASSERT_EQ(ClientSize(window_).cx, 442) << "the test starts at 96 dpi";
+    }
+
+    virtual WaveBuilder::Bytes FileBytes() const
+    {
+        return WaveBuilder()
+            .Header(ConsistentFormat(1, 8000, 8))
+            .Data(std::vector<std::uint8_t>(kSilentTopRowSamples, 0))
+            .Build();
     }
 
     // What the system sends when the window's monitor changes: the new
@@ -195,6 +203,43 @@ TEST_F(Win32ToolkitDensityTest, ComesBackToTheSameLayoutAt96Dpi)
     EXPECT_EQ(ClientSize(window_).cy, 336);
     EXPECT_EQ(PlaceInParent(list), listBefore);
 }
+
+// The strip shows the raster's pixels one to one: what the window paints is
+// exactly the file drawn into a raster of the picture's device size at the
+// window's ratio, one pick per logical column. At 192 dpi a 440 Hz tone
+// keeps the seven cycles it has at 96 dpi rather than drawing a comb.
+class Win32PictureRasterTest : public Win32ToolkitDensityTest, public testing::WithParamInterface<int> {
+protected:
+    WaveBuilder::Bytes FileBytes() const override
+    {
+        return WaveBuilder().Header(ConsistentFormat(2, 44100, 16)).Data(ToneSamples(440, 0.035, 44100, 2, 16)).Build();
+    }
+};
+
+TEST_P(Win32PictureRasterTest, ShowsTheRasterOfTheFileAtTheWindowsRatio)
+{
+    const int dpi = GetParam();
+    if (dpi != 96)
+        MoveToDensity(dpi);
+    const HWND picture = FindChild(window_, L"KelvorinPicture");
+    ASSERT_NE(picture, nullptr);
+    const PictureCopy shown(picture);
+    const SIZE size = shown.Size();
+    InspectedFile file(FileBytes());
+    PlotRaster expected(size.cx, size.cy, dpi / 96.0);
+    DrawFromFile(file.state, file.files, expected);
+    ASSERT_NE(expected.Pixels(), nullptr);
+
+    int differing = 0;
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x)
+            differing += shown.At(x, y) != (expected.Pixels()[static_cast<std::size_t>(y) * size.cx + x] & 0xFFFFFF);
+    EXPECT_EQ(differing, 0) << size.cx << "x" << size.cy << " at " << dpi << " dpi";
+    EXPECT_NEAR(expected.PlotWidth(), 437.0F, 2.0F) << "one pick per logical column";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, Win32PictureRasterTest, testing::Values(96, 192),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "dpi"; });
 
 }  // namespace
 }  // namespace kelvorin

@@ -1,7 +1,7 @@
 #include "QtToolkit.h"
 
-#include "QtPlotImage.h"
 #include "QtReportModel.h"
+#include "plot/PlotRaster.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,8 +40,9 @@ QString ToQString(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A sunken frame that paints from a persistent image; drawing never happens
-// in the paint event, so a covered or minimised window shows the same picture.
+// A sunken frame that shows the persistent picture in memory; drawing never
+// happens in the paint event, so a covered or minimised window shows the
+// same picture, and the screen gets the very pixels a PNG of the strip holds.
 class PictureWidget final : public QFrame {
 public:
     PictureWidget(QWidget* parent, const QRect& geometry, Colour background) : QFrame(parent)
@@ -51,18 +52,20 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         // Made at the screen's ratio: the picture is drawn once, before the
         // window appears, and a 1x image would be stretched in blocks.
-        image_ = std::make_unique<QtPlotImage>(contentsRect().size(), background, devicePixelRatioF());
-        image_->SetChangedHandler([this] { update(contentsRect()); });
+        raster_ = std::make_unique<PlotRaster>(PlotRaster::ForLogicalSize(
+            contentsRect().width(), contentsRect().height(), devicePixelRatioF(), background));
+        raster_->SetChangedHandler([this] { update(contentsRect()); });
     }
 
-    QtPlotImage& Image() { return *image_; }
+    PlotRaster& Raster() { return *raster_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override
     {
         QFrame::paintEvent(event);
         QPainter painter(this);
-        painter.drawImage(contentsRect().topLeft(), image_->Image());
+        if (raster_->Pixels() != nullptr)
+            painter.drawImage(contentsRect().topLeft(), RasterImage());
         if (hasFocus())
             DrawFocusFrame(painter);
     }
@@ -88,7 +91,17 @@ private:
         painter.fillRect(rect(), palette().color(QPalette::Highlight));
     }
 
-    std::unique_ptr<QtPlotImage> image_;
+    // The raster's bytes as an image, without a copy; its ratio makes the
+    // painter place one image pixel on one device pixel.
+    QImage RasterImage() const
+    {
+        QImage image(reinterpret_cast<const uchar*>(raster_->Pixels()), raster_->Width(), raster_->Height(),
+                     static_cast<qsizetype>(raster_->Width()) * 4, QImage::Format_RGB32);
+        image.setDevicePixelRatio(raster_->Ratio());
+        return image;
+    }
+
+    std::unique_ptr<PlotRaster> raster_;
 };
 
 // A push button that shows the focus with a dotted rectangle inside its
@@ -294,7 +307,7 @@ public:
         if (!settings.sunkenBorder)
             picture->setFrameStyle(QFrame::NoFrame);
         AddToFocusChain(picture);
-        return picture->Image();
+        return picture->Raster();
     }
 
     void SetLoadHandler(std::function<void()> onLoad) override { onLoad_ = std::move(onLoad); }

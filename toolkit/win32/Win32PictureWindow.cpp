@@ -5,30 +5,36 @@
 namespace kelvorin {
 
 PictureWindow::PictureWindow(HWND parent, const RECT& rect, int id, Colour background, bool sunken,
-                             const std::string& name)
+                             const std::string& name, int dpi)
 {
     hwnd_ = CreateWindowExW(sunken ? WS_EX_CLIENTEDGE : 0, win32::kPictureClass, win32::Wide(name).c_str(),
                             WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect.left, rect.top, rect.right - rect.left,
                             rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                             GetModuleHandleW(nullptr), this);
-    RECT client{};
-    if (hwnd_ != nullptr)
-        GetClientRect(hwnd_, &client);
-    image_ = std::make_unique<Win32PlotImage>(client.right - client.left, client.bottom - client.top, background);
-    image_->SetChangedHandler([this] {
+    raster_ = std::make_unique<PlotRaster>(0, 0, 1, background);
+    FitRasterToClient(dpi);
+    raster_->SetChangedHandler([this] {
         if (hwnd_ != nullptr)
             InvalidateRect(hwnd_, nullptr, FALSE);
     });
 }
 
-void PictureWindow::Move(const RECT& rect)
+void PictureWindow::Move(const RECT& rect, int dpi)
 {
     if (hwnd_ == nullptr)
         return;
     MoveWindow(hwnd_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+    FitRasterToClient(dpi);
+}
+
+// The client area in device pixels; its logical size follows from the ratio.
+void PictureWindow::FitRasterToClient(int dpi)
+{
     RECT client{};
-    GetClientRect(hwnd_, &client);
-    image_->Resize(client.right - client.left, client.bottom - client.top);
+    if (hwnd_ != nullptr)
+        GetClientRect(hwnd_, &client);
+    const double ratio = dpi > 0 ? dpi / 96.0 : 1.0;
+    raster_->Resize(client.right - client.left, client.bottom - client.top, ratio);
 }
 
 LRESULT CALLBACK PictureWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -44,13 +50,13 @@ LRESULT CALLBACK PictureWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam
         PAINTSTRUCT paint;
         const HDC dc = BeginPaint(hwnd, &paint);
         if (self != nullptr)
-            self->CopyImageTo(dc);
+            self->CopyRasterTo(dc);
         EndPaint(hwnd, &paint);
         return 0;
     }
     case WM_PRINTCLIENT:  // PrintWindow, and whoever wants the picture in a DC of its own
         if (self != nullptr)
-            self->CopyImageTo(reinterpret_cast<HDC>(wParam));
+            self->CopyRasterTo(reinterpret_cast<HDC>(wParam));
         return 0;
     case WM_LBUTTONDOWN:
         SetFocus(hwnd);  // a click takes the focus, as a tab stop should
@@ -71,13 +77,21 @@ LRESULT CALLBACK PictureWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-void PictureWindow::CopyImageTo(HDC dc) const
+void PictureWindow::CopyRasterTo(HDC dc) const
 {
-    if (image_ == nullptr)
+    if (raster_ == nullptr || raster_->Pixels() == nullptr)
         return;
-    const int w = static_cast<int>(image_->PlotWidth());
-    const int h = static_cast<int>(image_->PlotHeight());
-    BitBlt(dc, 0, 0, w, h, image_->Dc(), 0, 0, SRCCOPY);
+    // The raster's words are what a 32-bit top-down DIB holds: 0x00RRGGBB,
+    // the top byte unused.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = raster_->Width();
+    info.bmiHeader.biHeight = -raster_->Height();
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(raster_->Width()), static_cast<DWORD>(raster_->Height()), 0, 0, 0,
+                      static_cast<UINT>(raster_->Height()), raster_->Pixels(), &info, DIB_RGB_COLORS);
 }
 
 void PictureWindow::DrawFocusFrame(HWND hwnd)

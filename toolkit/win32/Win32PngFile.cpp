@@ -1,7 +1,5 @@
 #include "Win32PngFile.h"
 
-#include "platform/WideText.h"
-
 #include <objbase.h>
 #include <wincodec.h>
 
@@ -32,12 +30,12 @@ private:
     T* p_ = nullptr;
 };
 
-// Encodes the image as a PNG into the stream.
-bool Encode(const Win32PlotImage& image, IStream* out)
+// Encodes the raster as a PNG into the stream.
+bool Encode(const PlotRaster& raster, IStream* out)
 {
-    const UINT width = static_cast<UINT>(image.PlotWidth());
-    const UINT height = static_cast<UINT>(image.PlotHeight());
-    const std::uint32_t* pixels = image.Pixels();
+    const UINT width = static_cast<UINT>(raster.Width());
+    const UINT height = static_cast<UINT>(raster.Height());
+    const std::uint32_t* pixels = raster.Pixels();
     if (pixels == nullptr)
         return false;
     // Rows of blue, green, red bytes, as WIC's 24bppBGR format has them.
@@ -68,21 +66,11 @@ bool Encode(const Win32PlotImage& image, IStream* out)
            SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
 }
 
-bool EncodeToFile(const Win32PlotImage& image, const std::wstring& path)
-{
-    ComPtr<IWICImagingFactory> factory;
-    ComPtr<IWICStream> stream;
-    return SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                      reinterpret_cast<void**>(&factory))) &&
-           SUCCEEDED(factory->CreateStream(&stream)) &&
-           SUCCEEDED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) && Encode(image, stream.get());
-}
-
 // The bytes a stream on global memory holds, from its start to its position.
-std::optional<std::string> EncodeToBytes(const Win32PlotImage& image)
+std::optional<std::string> EncodeToBytes(const PlotRaster& raster)
 {
     ComPtr<IStream> stream;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) || !Encode(image, stream.get()))
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) || !Encode(raster, stream.get()))
         return std::nullopt;
     ULARGE_INTEGER end{};
     HGLOBAL memory = nullptr;
@@ -110,17 +98,9 @@ auto WithCom(Work work)
 
 }  // namespace
 
-bool SavePng(const Win32PlotImage& image, const std::string& path)
+std::optional<std::string> EncodePng(const PlotRaster& raster)
 {
-    const std::optional<std::wstring> wide = win32::ToWidePath(path);
-    if (!wide || wide->empty())
-        return false;
-    return WithCom([&] { return EncodeToFile(image, *wide); });
-}
-
-std::optional<std::string> EncodePng(const Win32PlotImage& image)
-{
-    return WithCom([&] { return EncodeToBytes(image); });
+    return WithCom([&] { return EncodeToBytes(raster); });
 }
 
 }  // namespace kelvorin

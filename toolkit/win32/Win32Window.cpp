@@ -118,9 +118,10 @@ void Win32Window::AddButton(const ButtonSettings& settings, std::function<void()
 PictureControl& Win32Window::AddPicture(const PictureSettings& settings)
 {
     pictures_.push_back(std::make_unique<PictureWindow>(hwnd_, win32::ToPixels(settings.rect, density_), NextId(),
-                                                        settings.background, settings.sunkenBorder, settings.name));
+                                                        settings.background, settings.sunkenBorder, settings.name,
+                                                        density_.x));
     pictureRects_.push_back(settings.rect);
-    return pictures_.back()->Image();
+    return pictures_.back()->Raster();
 }
 
 void Win32Window::SetDropHandler(std::function<void(const std::string& path)> onDrop)
@@ -210,7 +211,7 @@ void Win32Window::ChangeDensity(win32::ScreenDensity density, const RECT& sugges
     for (const auto& list : lists_)
         list->SetFont(Font());
     for (std::size_t i = 0; i < pictures_.size(); ++i)
-        pictures_[i]->Move(win32::ToPixels(pictureRects_[i], density_));
+        pictures_[i]->Move(win32::ToPixels(pictureRects_[i], density_), density_.x);
     if (previousFont != nullptr)
         DeleteObject(previousFont);
     if (!pictures_.empty() && onPictureResize_)
