@@ -269,6 +269,9 @@ for side in linux win; do
   mkdir "repair-$side"
   head -c 20001 tone-16-stereo.wav >"repair-$side/cut.wav"
   "$make_bytes" "repair-$side/unfinished.wav" 'header 1 8000 16; chunk data 0; bytes 9'
+  # One date for both sides: the report's date line must not differ by the
+  # second between the two copies' making.
+  touch -d '2024-01-02 03:04:05' "repair-$side/cut.wav" "repair-$side/unfinished.wav"
   ln "repair-$side/cut.wav" "repair-$side/link.wav"
 done
 compare_repair() {

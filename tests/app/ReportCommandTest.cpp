@@ -760,7 +760,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "修復したコピーを保存できません: cut.wav は元のファイルです。\n",
                                   "kelvorin-report: write error: cut.wav: the target is the input file\n"},
                     RepairCallRow{"folder_of_many_two_of_one_name",
-                                  {"-j", "1", "--repair-dir", "fixed", "cut.wav", "b.wav", "sub/cut.wav"},
+                                  {"-j", "1", "--repair-dir", "fixed/", "cut.wav", "b.wav", "sub/cut.wav"},
                                   3,
                                   {"fixed/cut.wav"},
                                   "修復したコピーを保存できません: fixed/cut.wav はすでにあります。\n",
@@ -771,7 +771,7 @@ TEST(ReportCommandTest, JsonGivesTheRepairAndEachChange)
 {
     Report report;
     report.files.AddFile("cut.wav", CutFile());
-    const nlohmann::json line = nlohmann::json::parse(report.Run({"--json", "--repair-dir", "fixed", "cut.wav"}).out);
+    const nlohmann::json line = nlohmann::json::parse(report.Run({"--json", "--repair-dir", "fixed/", "cut.wav"}).out);
     EXPECT_EQ(line["repair"], nlohmann::json::parse(R"({"status": "repaired", "out": "fixed/cut.wav",
                                                         "reason": null, "detail": null})"));
     EXPECT_EQ(line["repairs"], nlohmann::json::parse(R"([

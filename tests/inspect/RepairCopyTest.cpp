@@ -199,6 +199,13 @@ void PrintTo(const NameRow& row, std::ostream* os) { *os << row.name; }
 
 class RepairNameTest : public testing::TestWithParam<NameRow> {};
 
+// A folder given without a separator at its end gets the system's own.
+#ifdef _WIN32
+const std::string kSeparator = "\\";
+#else
+const std::string kSeparator = "/";
+#endif
+
 TEST_P(RepairNameTest, KeepsTheFileNameAndItsFolder)
 {
     const NameRow& row = GetParam();
@@ -206,14 +213,14 @@ TEST_P(RepairNameTest, KeepsTheFileNameAndItsFolder)
     EXPECT_EQ(SuggestedRepairPath(row.input), row.suggested);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, RepairNameTest,
-                         testing::Values(NameRow{"bare_name", "take.wav", "out", "out/take.wav", "take-repaired.wav"},
-                                         NameRow{"folder_with_slash", "rec/day 1/take.WAV", "out/", "out/take.WAV",
-                                                 "rec/day 1/take-repaired.wav"},
-                                         NameRow{"dot_in_folder_only", "rec.d/take", "o", "o/take",
-                                                 "rec.d/take-repaired.wav"},
-                                         NameRow{"hidden_file", "rec/.take", "o", "o/.take", "rec/.take-repaired.wav"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Names, RepairNameTest,
+    testing::Values(
+        NameRow{"bare_name", "take.wav", "out", "out" + kSeparator + "take.wav", "take-repaired.wav"},
+        NameRow{"folder_with_slash", "rec/day 1/take.WAV", "out/", "out/take.WAV", "rec/day 1/take-repaired.wav"},
+        NameRow{"dot_in_folder_only", "rec.d/take", "o", "o" + kSeparator + "take", "rec.d/take-repaired.wav"},
+        NameRow{"hidden_file", "rec/.take", "o", "o" + kSeparator + ".take", "rec/.take-repaired.wav"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelvorin
