@@ -396,7 +396,11 @@ public:
 
     void ShowMessage(const std::string& text) override
     {
-        QMessageBox::information(&widget_, widget_.windowTitle(), ToQString(text));
+        QMessageBox box(QMessageBox::Information, widget_.windowTitle(), ToQString(text), QMessageBox::Ok, &widget_);
+        // A window of its own takes no font from its owner: without this, the
+        // digits among the kana would come from another font.
+        box.setFont(widget_.font());
+        box.exec();
     }
 
 private:
