@@ -150,6 +150,11 @@ public:
 class ForwardingListener : public WalkListener {
 public:
     explicit ForwardingListener(WalkListener& next) : next_(next) {}
+    // Copying would make a second link to the next listener, and would
+    // quietly be chosen over the constructor above for a next listener
+    // that is itself a ForwardingListener.
+    ForwardingListener(const ForwardingListener&) = delete;
+    ForwardingListener& operator=(const ForwardingListener&) = delete;
     void OnPath(const std::string& path) override { next_.OnPath(path); }
     void OnFile(const FileFacts& facts) override { next_.OnFile(facts); }
     void OnFormat(const FormatChunk& format) override { next_.OnFormat(format); }

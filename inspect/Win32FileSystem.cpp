@@ -5,8 +5,10 @@
 #include "platform/WideText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace kelvorin {
 
@@ -139,6 +141,86 @@ private:
     std::int64_t length_;
 };
 
+// A new file as a hidden name beside the final one. Others may read it
+// while it is written; MoveFileExW without MOVEFILE_REPLACE_EXISTING keeps a
+// file that appeared at the final name meanwhile.
+class Win32NewFile final : public NewFile {
+public:
+    Win32NewFile(HANDLE file, std::wstring temporary, std::wstring final, std::string temporaryUtf8)
+        : file_(file), temporary_(std::move(temporary)), final_(std::move(final)),
+          temporaryUtf8_(std::move(temporaryUtf8))
+    {}
+    ~Win32NewFile() override
+    {
+        if (file_ != INVALID_HANDLE_VALUE)
+            CloseHandle(file_);
+        if (!committed_)
+            DeleteFileW(temporary_.c_str());
+    }
+    Win32NewFile(const Win32NewFile&) = delete;
+    Win32NewFile& operator=(const Win32NewFile&) = delete;
+
+    bool Write(const std::uint8_t* bytes, std::size_t size) override
+    {
+        while (error_.empty() && size > 0) {
+            const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(size, std::size_t{1} << 30));
+            DWORD done = 0;
+            if (!WriteFile(file_, bytes, ask, &done, nullptr) || done == 0)
+                return Failed(GetLastError());
+            bytes += done;
+            size -= done;
+        }
+        return error_.empty();
+    }
+
+    bool Commit() override
+    {
+        if (!error_.empty())
+            return false;
+        if (!FlushFileBuffers(file_))
+            return Failed(GetLastError());
+        CloseHandle(file_);
+        file_ = INVALID_HANDLE_VALUE;
+        if (!MoveFileExW(temporary_.c_str(), final_.c_str(), MOVEFILE_WRITE_THROUGH))
+            return Failed(GetLastError());
+        committed_ = true;
+        return true;
+    }
+
+    const std::string& TemporaryPath() const override { return temporaryUtf8_; }
+    const std::string& Error() const override { return error_; }
+
+private:
+    bool Failed(DWORD error)
+    {
+        if (error_.empty())
+            TellWhy(&error_, error);
+        return false;
+    }
+
+    HANDLE file_;
+    std::wstring temporary_;
+    std::wstring final_;
+    std::string temporaryUtf8_;
+    std::string error_;
+    bool committed_ = false;
+};
+
+// The volume and the file's index on it: the same for every name of a file.
+std::optional<std::pair<DWORD, std::uint64_t>> IdentityOf(const std::wstring& path)
+{
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!known)
+        return std::nullopt;
+    return std::make_pair(info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow);
+}
+
 class Win32FileSystem final : public FileSystem {
 public:
     std::optional<FileFacts> QueryFile(const std::string& path, std::string* whyNot) override
@@ -187,6 +269,42 @@ public:
             return nullptr;
         }
         return std::make_unique<Win32InputFile>(file, SizeOf(info.nFileSizeHigh, info.nFileSizeLow));
+    }
+
+    std::unique_ptr<NewFile> CreateNewFile(const std::string& path, std::string* whyNot) override
+    {
+        const std::optional<std::wstring> final = ToWideOrTell(path, whyNot);
+        if (!final || final->empty())
+            return nullptr;
+        const std::size_t slash = path.find_last_of("/\\");
+        const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        static std::atomic<unsigned> serial{0};
+        DWORD error = ERROR_FILE_EXISTS;
+        for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
+            const std::string temporary = folder + "." + name + "." + std::to_string(GetCurrentProcessId()) + "-" +
+                                          std::to_string(serial++) + ".part";
+            const std::optional<std::wstring> wide = ToWidePath(temporary);
+            if (!wide)
+                break;
+            const HANDLE file = CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file != INVALID_HANDLE_VALUE)
+                return std::make_unique<Win32NewFile>(file, *wide, *final, temporary);
+            error = GetLastError();
+        }
+        TellWhy(whyNot, error);
+        return nullptr;
+    }
+
+    bool IsSameFile(const std::string& a, const std::string& b) override
+    {
+        const std::optional<std::wstring> first = ToWidePath(a);
+        const std::optional<std::wstring> second = ToWidePath(b);
+        if (!first || !second || first->empty() || second->empty())
+            return false;
+        const auto one = IdentityOf(*first);
+        return one && one == IdentityOf(*second);
     }
 };
 

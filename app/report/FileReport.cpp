@@ -37,16 +37,57 @@ private:
     ReportFormatter report_{*this};
 };
 
-std::string ProblemLine(const Inspection& inspection)
+// Makes the repaired copy when the walk ends, before the output that
+// follows it in the chain writes its last part.
+class RepairAtEnd final : public ForwardingListener {
+public:
+    RepairAtEnd(RepairPlanner& planner, const RepairAsk& ask, FileSystem& files, JsonWriter* json)
+        : ForwardingListener(static_cast<WalkListener&>(planner)), planner_(planner), ask_(ask), files_(files),
+          json_(json)
+    {}
+
+    void OnEnd(const Inspection& inspection) override
+    {
+        if (ask_.out || ask_.folder) {
+            const std::string target = ask_.out ? *ask_.out : RepairTargetIn(*ask_.folder, inspection.path);
+            result = RepairInspectedFile(inspection, planner_, target, files_);
+            if (json_ != nullptr)
+                json_->AddRepair(*result);
+        }
+        ForwardingListener::OnEnd(inspection);
+    }
+
+    std::optional<RepairResult> result;
+
+private:
+    RepairPlanner& planner_;
+    const RepairAsk& ask_;
+    FileSystem& files_;
+    JsonWriter* json_;
+};
+
+std::string ProblemLine(const Inspection& inspection, const std::optional<RepairResult>& repair)
 {
-    if (inspection.rejection != Rejection::Unreadable)
-        return {};
-    return std::string(kProgram) + ": " + ShowPath(inspection.path) + ": " + inspection.reason + "\n";
+    if (inspection.rejection == Rejection::Unreadable)
+        return std::string(kProgram) + ": " + ShowPath(inspection.path) + ": " + inspection.reason + "\n";
+    if (repair && repair->status == RepairStatus::WriteFailed)
+        return std::string(kProgram) + ": write error: " + ShowPath(repair->outPath) + ": " +
+               (repair->detail.empty() ? std::string(RepairProblemName(repair->problem)) : repair->detail) + "\n";
+    return {};
+}
+
+void AppendRepairLines(const RepairResult& result, ByteWriter& out)
+{
+    for (const std::string& line : RepairLines(result)) {
+        out.Append(line);
+        out.Append("\n");
+    }
 }
 
 }  // namespace
 
-FileOutcome ReportFile(const std::string& path, const FileReportStyle& style, FileSystem& files, ByteWriter& out)
+FileOutcome ReportFile(const std::string& path, const FileReportStyle& style, FileSystem& files, ByteWriter& out,
+                       const RepairAsk& repair)
 {
     Inspection inspection;
     FileOutcome outcome;
@@ -55,13 +96,21 @@ FileOutcome ReportFile(const std::string& path, const FileReportStyle& style, Fi
         inspection = WalkWaveFile(path, files, none);
     } else if (style.json) {
         JsonWriter json(out);
-        inspection = WalkWaveFile(path, files, json);
+        RepairPlanner planner(json);
+        RepairAtEnd walk(planner, repair, files, &json);
+        inspection = WalkWaveFile(path, files, walk);
         outcome.whole = json.Whole();
+        outcome.repair = walk.result;
     } else {
         TextWriter text(out, style);
-        inspection = WalkWaveFile(path, files, text);
+        RepairPlanner planner(text);
+        RepairAtEnd walk(planner, repair, files, nullptr);
+        inspection = WalkWaveFile(path, files, walk);
+        outcome.repair = walk.result;
+        if (outcome.repair)
+            AppendRepairLines(*outcome.repair, out);
     }
-    outcome.problem = ProblemLine(inspection);
+    outcome.problem = ProblemLine(inspection, outcome.repair);
     outcome.inspected = inspection.ok();
     outcome.warned = inspection.Warned();
     outcome.state = StateOf(inspection);

@@ -138,6 +138,57 @@ Json FrameCount(const Inspection& inspection)
     return inspection.data->declaredSize / static_cast<std::uint64_t>(block);
 }
 
+// What a repair did, or why it made no copy.
+Json RepairObject(const RepairResult& result)
+{
+    Json repair = Json::object();
+    repair["status"] = RepairStatusName(result.status);
+    repair["out"] = result.status == RepairStatus::Repaired ? Json(result.outPath) : Json(nullptr);
+    const bool failed = result.problem != RepairProblem::None;
+    repair["reason"] = failed ? Json(RepairProblemName(result.problem)) : Json(nullptr);
+    repair["detail"] = result.detail.empty() ? Json(nullptr) : Json(result.detail);
+    return repair;
+}
+
+Json RepairStepObject(const RepairStep& step)
+{
+    Json entry = Json::object();
+    entry["kind"] = RepairKindName(step.kind);
+    switch (step.kind) {
+    case RepairKind::UnfinishedData:
+    case RepairKind::CutData:
+        entry["chunk"] = DecodeChunkId(step.chunk.id);
+        entry["offset"] = step.chunk.offset;
+        entry["from"] = step.from;
+        entry["to"] = step.to;
+        entry["ds64"] = step.inDs64;
+        entry["pad_byte"] = step.padByte;
+        break;
+    case RepairKind::DroppedChunk:
+        entry["chunk"] = DecodeChunkId(step.chunk.id);
+        entry["offset"] = step.chunk.offset;
+        entry["declared_size"] = step.from;
+        entry["present_bytes"] = step.to;
+        break;
+    case RepairKind::TrailingBytes: entry["bytes"] = step.to; break;
+    case RepairKind::RiffSize:
+        entry["from"] = step.from;
+        entry["to"] = step.to;
+        entry["ds64"] = step.inDs64;
+        break;
+    }
+    return entry;
+}
+
+Json RepairStepList(const RepairResult& result)
+{
+    Json steps = Json::array();
+    if (result.status == RepairStatus::Repaired)
+        for (const RepairStep& step : result.steps)
+            steps.push_back(RepairStepObject(step));
+    return steps;
+}
+
 std::string HexOfBytes(std::string_view bytes)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -242,7 +293,12 @@ void JsonWriter::OnEnd(const Inspection& inspection)
     OpenListField(tail, "report");
     out_.Append(tail);
     whole_ = lines_.entries.MoveTo(out_) && whole_;
-    out_.Append("]}\n");
+    std::string end(1, ']');
+    if (repair_ != nullptr) {
+        AppendField(end, "repair", RepairObject(*repair_));
+        AppendField(end, "repairs", RepairStepList(*repair_));
+    }
+    out_.Append(end + "}\n");
 }
 
 std::string FormatIsoDateTime(const LocalDateTime& t)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReportOutput.h"
+#include "inspect/RepairCopy.h"
 #include "inspect/ReportFormatter.h"
 
 #include <string>
@@ -20,6 +21,10 @@ public:
     void OnChunk(const ChunkHeader& chunk) override;
     void OnEnd(const Inspection& inspection) override;
 
+    // The outcome of a repair asked for, written after the report's lines;
+    // it must outlive the walk.
+    void AddRepair(const RepairResult& result) { repair_ = &result; }
+
     // False when a held list could not be written back whole.
     bool Whole() const { return whole_; }
 
@@ -37,6 +42,7 @@ private:
     ReportLines lines_;
     ReportFormatter report_{lines_};
     bool whole_ = true;
+    const RepairResult* repair_ = nullptr;
 };
 
 // "2024-01-02T03:04:05+09:00": the local time with its offset from UTC.

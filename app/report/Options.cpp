@@ -19,7 +19,7 @@ constexpr int kMaxJobs = 1024;
 
 int DefaultJobs() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
-enum class OptionId { Json, Strict, FilesFrom, Null, Jobs, Plot, Size, Help, Version };
+enum class OptionId { Json, Strict, FilesFrom, Null, Jobs, Plot, Size, Repair, RepairDir, Help, Version };
 
 // One row per option: the parser takes its names and whether it wants a
 // value from here, and the help is printed from the same rows.
@@ -45,6 +45,11 @@ constexpr OptionRow kOptions[] = {
      "standard output, instead of the\nreport; a rejected file gives the window's plain black strip)"},
     {OptionId::Size, '\0', "--size", "WxH",
      "the picture's size in pixels, 1 to {max-side} each\n(default {strip}, the window's strip)"},
+    {OptionId::Repair, '\0', "--repair", "OUT",
+     "for one PATH: write a repaired copy of a cut or unfinished file to\nOUT (never over an existing file); the "
+     "original is only read"},
+    {OptionId::RepairDir, '\0', "--repair-dir", "DIR",
+     "write a repaired copy of each damaged file into DIR, under its\nown name; whole files get no copy"},
     {OptionId::Help, 'h', "--help", "", "show this help"},
     {OptionId::Version, '\0', "--version", "", "show the version"},
 };
@@ -166,6 +171,12 @@ public:
             return Wrong("-0 needs", "--files-from LIST");
         if (!call_.plotPath.empty() && (call_.listPath || call_.paths.size() != 1))
             return Wrong("--plot takes one PATH, and no --files-from");
+        if (call_.repairPath && call_.repairDir)
+            return Wrong("--repair and --repair-dir exclude each other");
+        if (call_.repairPath && (call_.listPath || call_.paths.size() != 1))
+            return Wrong("--repair takes one PATH, and no --files-from");
+        if ((call_.repairPath || call_.repairDir) && call_.plotPath == "-")
+            return Wrong("--plot - prints the picture alone, without the repair's lines");
         if (call_.paths.empty() && !call_.listPath)
             return Wrong("no path given");
         return call_;
@@ -238,6 +249,8 @@ private:
                 Wrong("the picture's name must end in .png, not", value);
             call_.plotPath = value;
             break;
+        case OptionId::Repair: call_.repairPath = value; break;
+        case OptionId::RepairDir: call_.repairDir = value; break;
         case OptionId::Size:
             sizeGiven_ = true;
             if (const std::optional<PlotSize> size = ParsePlotSize(value))
@@ -276,13 +289,15 @@ std::string Usage()
 {
     return "usage: kelvorin-report [OPTIONS] PATH...\n"
            "       kelvorin-report [OPTIONS] --files-from LIST [-0]\n"
+           "       kelvorin-report --repair OUT PATH\n"
            "Prints the inspection report of each WAVE file PATH, one line per report line. With more\n"
            "than one file, each report is headed \"==> PATH <==\" and reports are parted by an empty line.\n"
            "\n" +
            OptionHelp() +
            "Every option takes its value as --opt VALUE or --opt=VALUE; -- ends the options.\n"
            "Exit status: 0 when every file was inspected to its end, 1 when any was rejected (or, with\n"
-           "--strict, warned of), 2 for a wrong call, 3 when the output or the picture could not be written.\n";
+           "--strict, warned of, or could not be repaired), 2 for a wrong call, 3 when the output, the\n"
+           "picture or a repaired copy could not be written.\n";
 }
 
 }  // namespace kelvorin

@@ -11,9 +11,9 @@ namespace kelvorin {
 
 // kelvorin-report's exit statuses.
 inline constexpr int kExitInspected = 0;   // every file inspected to its end
-inline constexpr int kExitRejected = 1;    // at least one file rejected
+inline constexpr int kExitRejected = 1;    // at least one file rejected, or not repaired
 inline constexpr int kExitUsage = 2;       // a wrong call, or a list that cannot be read
-inline constexpr int kExitWriteError = 3;  // the output (or the picture) could not be written
+inline constexpr int kExitWriteError = 3;  // the output, the picture or a copy could not be written
 
 inline constexpr std::string_view kProgram = "kelvorin-report";
 
@@ -33,6 +33,8 @@ struct Call {
     int jobs = 1;
     std::string plotPath;  // empty: no picture asked for
     PlotSize plotSize;
+    std::optional<std::string> repairPath;  // --repair OUT
+    std::optional<std::string> repairDir;   // --repair-dir DIR
 };
 
 // Reads the arguments (the program's name not included). A wrong call says

@@ -31,7 +31,7 @@ struct HeldReport {
 class ReportRun {
 public:
     ReportRun(const Call& call, ReportEnvironment& environment)
-        : call_(call), environment_(environment), out_(environment.output)
+        : call_(call), environment_(environment), out_(environment.output), repair_{call.repairPath, call.repairDir}
     {}
 
     int Run()
@@ -62,7 +62,7 @@ public:
             return WriteError(out_.Error());
         if (heldLost_)
             return WriteError("a report held for its turn could not be read back");
-        if (plotFailed_)
+        if (plotFailed_ || copyFailed_)
             return kExitWriteError;
         return anyRejected_ ? kExitRejected : kExitInspected;
     }
@@ -103,11 +103,15 @@ private:
         heldLost_ |= !outcome.whole;
         TellProblem(outcome.problem);
         anyRejected_ |= !outcome.inspected || (call_.strict && outcome.warned);
+        if (outcome.repair) {
+            anyRejected_ |= outcome.repair->status == RepairStatus::CannotRepair;
+            copyFailed_ |= outcome.repair->status == RepairStatus::WriteFailed;
+        }
     }
 
     void InspectOne(const std::string& path)
     {
-        const FileOutcome outcome = ReportFile(path, StyleOf(false, true), environment_.files, out_);
+        const FileOutcome outcome = ReportFile(path, StyleOf(false, true), environment_.files, out_, repair_);
         Settle(outcome);
         if (!call_.plotPath.empty() && !out_.Failed())
             SavePlot(outcome.state);
@@ -127,7 +131,7 @@ private:
         bool firstReport = true;
         if (call_.jobs <= 1) {
             while (std::optional<std::string> path = next()) {
-                Settle(ReportFile(*path, StyleOf(true, firstReport), environment_.files, out_));
+                Settle(ReportFile(*path, StyleOf(true, firstReport), environment_.files, out_, repair_));
                 firstReport = false;
                 if (out_.Failed())
                     return;
@@ -145,7 +149,7 @@ private:
         FileSystem& files = environment_.files;
         const auto work = [&](const std::pair<std::string, std::uint64_t>& item) {
             HeldReport held;
-            held.outcome = ReportFile(item.first, StyleOf(true, item.second == 0), files, held.body);
+            held.outcome = ReportFile(item.first, StyleOf(true, item.second == 0), files, held.body, repair_);
             return held;
         };
         const auto deliver = [&](HeldReport&& held) {
@@ -200,8 +204,10 @@ private:
     const Call& call_;
     ReportEnvironment& environment_;
     OutputBuffer out_;
+    const RepairAsk repair_;
     bool anyRejected_ = false;
     bool plotFailed_ = false;
+    bool copyFailed_ = false;
     bool heldLost_ = false;
 };
 

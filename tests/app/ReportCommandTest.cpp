@@ -663,6 +663,15 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCallRow{"short_flag_with_a_value", {"-0x", "a.wav"}, "kelvorin-report: this option takes no value: '-0x'"},
         WrongCallRow{
             "two_faults_give_one_line", {"--all", "--jobs=0", "a.wav"}, "kelvorin-report: unknown option '--all'"},
+        WrongCallRow{"repair_of_two_files",
+                     {"--repair", "o.wav", "a.wav", "b.wav"},
+                     "kelvorin-report: --repair takes one PATH, and no --files-from"},
+        WrongCallRow{"repair_and_repair_dir",
+                     {"--repair", "o.wav", "--repair-dir", "d", "a.wav"},
+                     "kelvorin-report: --repair and --repair-dir exclude each other"},
+        WrongCallRow{"repair_with_the_picture_alone",
+                     {"--repair-dir", "d", "--plot", "-", "a.wav"},
+                     "kelvorin-report: --plot - prints the picture alone, without the repair's lines"},
         WrongCallRow{"size_out_of_range",
                      {"--plot", "o.png", "--size=0x10", "a.wav"},
                      "kelvorin-report: the size must be WxH, each side from 1 to 8192, not '0x10'"}),
@@ -674,6 +683,102 @@ TEST(ReportCommandTest, ListThatCannotBeOpenedIsAWrongCall)
     const Outcome outcome = report.Run({"--files-from", "/nonexistent/kelvorin/list"});
     EXPECT_EQ(outcome.status, kExitUsage);
     EXPECT_EQ(outcome.err, "kelvorin-report: /nonexistent/kelvorin/list: No such file or directory\n");
+}
+
+// --- Repaired copies -----------------------------------------------------------------
+
+struct RepairCallRow {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> copies;  // the files made, in order of name
+    std::string outTail;              // the end of standard output
+    std::string err;
+};
+
+void PrintTo(const RepairCallRow& row, std::ostream* os) { *os << row.name; }
+
+class ReportRepairTest : public testing::TestWithParam<RepairCallRow> {};
+
+// The repair's lines follow each report; whole files get no copy; a file
+// that cannot be repaired fails with 1, a copy that cannot be written with 3.
+TEST_P(ReportRepairTest, CopiesTheDamagedFilesOnly)
+{
+    const RepairCallRow& row = GetParam();
+    Report report;
+    report.files.AddFile("cut.wav", CutFile());
+    report.files.AddFile("sub/cut.wav", CutFile());
+    report.files.AddFile("no-data.wav",
+                         WaveBuilder().Header(ConsistentFormat(1, 8000, 8)).Chunk("LIST", {1, 2, 3, 4}).Build());
+    const std::vector<std::string> before = report.files.Paths();
+
+    const Outcome outcome = report.Run(row.arguments);
+
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.err, row.err);
+    ASSERT_GE(outcome.out.size(), row.outTail.size());
+    EXPECT_EQ(outcome.out.substr(outcome.out.size() - row.outTail.size()), row.outTail);
+    std::vector<std::string> made;
+    for (const std::string& path : report.files.Paths())
+        if (std::find(before.begin(), before.end(), path) == before.end())
+            made.push_back(path);
+    EXPECT_EQ(made, row.copies);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ReportRepairTest,
+    testing::Values(RepairCallRow{"cut_file",
+                                  {"--repair", "out.wav", "cut.wav"},
+                                  0,
+                                  {"out.wav"},
+                                  "修復: データ長を 176400 から 1000バイトにしました。\n"
+                                  "修復: RIFFのサイズを 176436 から 1036バイトにしました。\n"
+                                  "修復したコピーを保存しました: out.wav\n",
+                                  ""},
+                    RepairCallRow{"whole_file",
+                                  {"--repair", "out.wav", "a.wav"},
+                                  0,
+                                  {},
+                                  "再生時間 － 1.00秒\n修復するところはありません。コピーは作りませんでした。\n",
+                                  ""},
+                    RepairCallRow{"no_data_chunk",
+                                  {"--repair", "out.wav", "no-data.wav"},
+                                  1,
+                                  {},
+                                  "修復できません: データチャンクがありません。\n",
+                                  ""},
+                    RepairCallRow{"rejected_file",
+                                  {"--repair", "out.wav", "bad.wav"},
+                                  1,
+                                  {},
+                                  "WAVEファイルとして読めないので修復できません。\n",
+                                  ""},
+                    RepairCallRow{"onto_the_input",
+                                  {"--repair", "cut.wav", "cut.wav"},
+                                  3,
+                                  {},
+                                  "修復したコピーを保存できません: cut.wav は元のファイルです。\n",
+                                  "kelvorin-report: write error: cut.wav: the target is the input file\n"},
+                    RepairCallRow{"folder_of_many_two_of_one_name",
+                                  {"-j", "1", "--repair-dir", "fixed", "cut.wav", "b.wav", "sub/cut.wav"},
+                                  3,
+                                  {"fixed/cut.wav"},
+                                  "修復したコピーを保存できません: fixed/cut.wav はすでにあります。\n",
+                                  "kelvorin-report: write error: fixed/cut.wav: the target exists\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReportCommandTest, JsonGivesTheRepairAndEachChange)
+{
+    Report report;
+    report.files.AddFile("cut.wav", CutFile());
+    const nlohmann::json line = nlohmann::json::parse(report.Run({"--json", "--repair-dir", "fixed", "cut.wav"}).out);
+    EXPECT_EQ(line["repair"], nlohmann::json::parse(R"({"status": "repaired", "out": "fixed/cut.wav",
+                                                        "reason": null, "detail": null})"));
+    EXPECT_EQ(line["repairs"], nlohmann::json::parse(R"([
+        {"kind": "cut-data", "chunk": "data", "offset": 36, "from": 176400, "to": 1000, "ds64": false,
+         "pad_byte": false},
+        {"kind": "riff-size", "from": 176436, "to": 1036, "ds64": false}])"));
+    EXPECT_EQ(line["report"].back(), "チャンク data が途中で切れています(176400バイト中 1000バイト)。");
 }
 
 // --- Output that cannot be written, and the picture -------------------------------

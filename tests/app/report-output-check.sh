@@ -55,4 +55,42 @@ for name in c a b; do cp "$work/a.wav" "$work/dir/$name.wav"; done
 got=$(cd "$work/dir" && "$report" --files-from "$work/found.list" -0 --jobs 3 --json | jq -r '.path + " " + (.ok|tostring)')
 [ "$got" = $'./a.wav true\n./b.wav true\n./c.wav true' ] || fail "find -print0 list: got '$got'"
 
+# A repaired copy that cannot be written where asked: exit 3, the reason on
+# standard error, the original untouched and nothing half-written left.
+head -c 5000 "$work/a.wav" >"$work/cut.wav"
+touch -d '2001-02-03 04:05:06' "$work/cut.wav"
+cp -p "$work/cut.wav" "$work/cut.orig"
+repair_refused() {  # NAME OUT REASON
+  status=0; "$report" --repair "$2" "$work/cut.wav" >/dev/null 2>"$work/err" || status=$?
+  expect "$1" 3 "kelvorin-report: write error: $2: $3"
+}
+ln "$work/cut.wav" "$work/hard.wav"
+ln -s cut.wav "$work/soft.wav"
+repair_refused "--repair onto /dev/full" /dev/full "the target exists"
+repair_refused "--repair onto a hard link of the input" "$work/hard.wav" "the target is the input file"
+repair_refused "--repair onto a symbolic link to the input" "$work/soft.wav" "the target is the input file"
+repair_refused "--repair into a missing folder" "$work/none/fixed.wav" "No such file or directory"
+if [ "$(id -u)" -ne 0 ]; then
+  mkdir "$work/locked" && chmod a-w "$work/locked"
+  repair_refused "--repair into a read-only folder" "$work/locked/fixed.wav" "Permission denied"
+  [ -z "$(ls -A "$work/locked")" ] || fail "read-only folder: something was left in it"
+  chmod u+w "$work/locked"
+else
+  echo "skip read-only folder: root writes anywhere"
+fi
+# A full disk: a small tmpfs, where the system allows mounting one.
+mkdir "$work/small"
+if mount -t tmpfs -o size=16k tmpfs "$work/small" 2>/dev/null; then
+  "$make_wave" "$work/long.wav" 16 2 1 440 >/dev/null
+  head -c 100001 "$work/long.wav" >"$work/long-cut.wav"
+  status=0; "$report" --repair "$work/small/fixed.wav" "$work/long-cut.wav" >/dev/null 2>"$work/err" || status=$?
+  expect "--repair onto a full disk" 3 "kelvorin-report: write error: $work/small/fixed.wav: No space left on device"
+  [ -z "$(ls -A "$work/small")" ] || fail "full disk: a partial file was left: $(ls -A "$work/small")"
+  umount "$work/small"
+else
+  echo "skip full disk: no tmpfs can be mounted here"
+fi
+cmp -s "$work/cut.wav" "$work/cut.orig" || fail "--repair changed the original"
+[ "$(stat -c %Y "$work/cut.wav")" = "$(stat -c %Y "$work/cut.orig")" ] || fail "--repair touched the original's date"
+
 if [ "$failures" -eq 0 ]; then echo PASS; else echo "FAIL ($failures)"; exit 1; fi

@@ -1,0 +1,219 @@
+// A repaired copy differs from the original only in its size fields and in
+// what it leaves out at the end; every other byte is the original's.
+#include "inspect/RepairCopy.h"
+#include "MemoryFileSystem.h"
+#include "WaveBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kelvorin {
+namespace {
+
+using Bytes = WaveBuilder::Bytes;
+
+Bytes Count(int n, std::uint8_t from = 1)
+{
+    Bytes bytes;
+    for (int i = 0; i < n; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(from + i));
+    return bytes;
+}
+
+Bytes Join(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const PcmFormat kStereo16 = ConsistentFormat(2, 8000, 16);
+const PcmFormat kMono8 = ConsistentFormat(1, 8000, 8);
+
+// RF64 with a ds64 chunk that holds both sizes; the 32-bit fields say "see ds64".
+WaveBuilder Rf64Start(std::int64_t riffSize, std::int64_t dataSize)
+{
+    WaveBuilder b;
+    b.Start("RF64").RiffSize(-1);
+    b.Tag("ds64").Int32(28).Int64(riffSize).Int64(dataSize).Int64(0).Int32(0);
+    return b;
+}
+
+struct RepairRow {
+    const char* name;
+    Bytes input;
+    RepairStatus status;
+    Bytes expected;  // the copy; empty when none is made
+    std::vector<RepairKind> steps;
+    RepairProblem problem = RepairProblem::None;
+};
+
+void PrintTo(const RepairRow& row, std::ostream* os) { *os << row.name; }
+
+std::vector<RepairRow> RepairRows()
+{
+    const Bytes header = WaveBuilder().Header(kStereo16).Build();
+    return {
+        {"cut_data_to_whole_frames",
+         WaveBuilder().Header(kStereo16).Chunk("data", 16, Count(10)).RiffSize(52).Build(),
+         RepairStatus::Repaired,
+         WaveBuilder().Header(kStereo16).Chunk("data", 8, Count(8)).RiffSize(44).Build(),
+         {RepairKind::CutData, RepairKind::RiffSize}},
+        {"cut_odd_data_gets_its_pad_byte",
+         WaveBuilder().Header(kMono8).Chunk("data", 20, Count(7)).RiffSize(56).Build(),
+         RepairStatus::Repaired,
+         WaveBuilder().Header(kMono8).Chunk("data", 7, Count(7)).Pad().RiffSize(44).Build(),
+         {RepairKind::CutData, RepairKind::RiffSize}},
+        {"unfinished_size_zero",
+         WaveBuilder().Header(kStereo16).Chunk("data", 0, Count(9)).RiffSize(36).Build(),
+         RepairStatus::Repaired,
+         WaveBuilder().Header(kStereo16).Chunk("data", 8, Count(8)).RiffSize(44).Build(),
+         {RepairKind::UnfinishedData, RepairKind::RiffSize}},
+        {"unfinished_size_all_ones",
+         WaveBuilder().Header(kStereo16).Chunk("data", -1, Count(12)).RiffSize(-1).Build(),
+         RepairStatus::Repaired,
+         WaveBuilder().Header(kStereo16).Chunk("data", 12, Count(12)).RiffSize(48).Build(),
+         {RepairKind::UnfinishedData, RepairKind::RiffSize}},
+        {"chunk_cut_after_the_data_is_dropped",
+         WaveBuilder().Header(kStereo16).Data(Count(8)).Chunk("LIST", 100, Count(10)).RiffSize(152).Build(),
+         RepairStatus::Repaired,
+         WaveBuilder().Header(kStereo16).Data(Count(8)).Build(),
+         {RepairKind::DroppedChunk, RepairKind::RiffSize}},
+        {"bytes_after_the_riff_body_are_dropped",
+         Join(WaveBuilder().Header(kStereo16).Data(Count(8)).Build(), Count(12, 0x41)),
+         RepairStatus::Repaired,
+         WaveBuilder().Header(kStereo16).Data(Count(8)).Build(),
+         {RepairKind::TrailingBytes}},
+        {"riff_size_set_to_the_file",
+         WaveBuilder().Header(kStereo16).Data(Count(8)).Chunk("LIST", Count(4)).RiffSize(30).Build(),
+         RepairStatus::Repaired,
+         WaveBuilder().Header(kStereo16).Data(Count(8)).Chunk("LIST", Count(4)).Build(),
+         {RepairKind::RiffSize}},
+        {"rf64_sizes_set_in_ds64",
+         Rf64Start(1000, 800).Format(kStereo16).Chunk("data", -1, Count(10)).Build(),
+         RepairStatus::Repaired,
+         Rf64Start(80, 8).Format(kStereo16).Chunk("data", -1, Count(8)).Build(),
+         {RepairKind::CutData, RepairKind::RiffSize}},
+        {"whole_file_gets_no_copy",
+         WaveBuilder().Header(kStereo16).Data(Count(8)).Build(),
+         RepairStatus::NothingToRepair,
+         {},
+         {}},
+        {"no_data_chunk",
+         WaveBuilder().Header(kStereo16).Chunk("LIST", Count(12)).Build(),
+         RepairStatus::CannotRepair,
+         {},
+         {},
+         RepairProblem::NoData},
+        {"format_chunk_cut",
+         WaveBuilder().Start().Format(kStereo16, 200).Raw(Count(40)).Build(),
+         RepairStatus::CannotRepair,
+         {},
+         {},
+         RepairProblem::FormatCut},
+        {"not_a_wave_file", Bytes(header.size() + 20, 0x20), RepairStatus::Rejected, {}, {}},
+    };
+}
+
+class RepairCopyTest : public testing::TestWithParam<RepairRow> {};
+
+TEST_P(RepairCopyTest, WritesTheExpectedBytesAndNothingElse)
+{
+    const RepairRow& row = GetParam();
+    MemoryFileSystem disk;
+    disk.AddFile("in.wav", row.input);
+
+    const RepairResult result = RepairIntoCopy("in.wav", "out.wav", disk);
+
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.problem, row.problem);
+    std::vector<RepairKind> kinds;
+    for (const RepairStep& step : result.steps)
+        kinds.push_back(step.kind);
+    if (row.status == RepairStatus::Repaired) {
+        EXPECT_EQ(kinds, row.steps);
+    }
+    EXPECT_EQ(disk.BytesOf("out.wav"), row.expected);
+    EXPECT_EQ(disk.BytesOf("in.wav"), row.input);
+    // No temporary file is left beside the copy.
+    const std::vector<std::string> expectedPaths =
+        row.expected.empty() ? std::vector<std::string>{"in.wav"} : std::vector<std::string>{"in.wav", "out.wav"};
+    EXPECT_EQ(disk.Paths(), expectedPaths);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RepairCopyTest, testing::ValuesIn(RepairRows()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const Bytes kCutFile = WaveBuilder().Header(kStereo16).Chunk("data", 16, Count(10)).RiffSize(52).Build();
+
+TEST(RepairTargetTest, RefusesATargetThatExistsAndLeavesItAlone)
+{
+    MemoryFileSystem disk;
+    disk.AddFile("in.wav", kCutFile);
+    disk.AddFile("out.wav", Count(3));
+
+    const RepairResult result = RepairIntoCopy("in.wav", "out.wav", disk);
+
+    EXPECT_EQ(result.status, RepairStatus::WriteFailed);
+    EXPECT_EQ(result.problem, RepairProblem::TargetExists);
+    EXPECT_EQ(disk.BytesOf("out.wav"), Count(3));
+    EXPECT_EQ(disk.Paths(), (std::vector<std::string>{"in.wav", "out.wav"}));
+}
+
+TEST(RepairTargetTest, AFullDiskLeavesNoPartialFile)
+{
+    MemoryFileSystem disk;
+    disk.AddFile("in.wav", kCutFile);
+    disk.LimitSpace(20);
+
+    const RepairResult result = RepairIntoCopy("in.wav", "out.wav", disk);
+
+    EXPECT_EQ(result.status, RepairStatus::WriteFailed);
+    EXPECT_EQ(result.detail, "No space left on device");
+    EXPECT_EQ(disk.Paths(), std::vector<std::string>{"in.wav"});
+}
+
+TEST(RepairLinesTest, TellEachChangeAndWhereTheCopyWent)
+{
+    MemoryFileSystem disk;
+    disk.AddFile("in.wav", kCutFile);
+
+    EXPECT_EQ(RepairLines(RepairIntoCopy("in.wav", "out.wav", disk)),
+              (std::vector<std::string>{"修復: データ長を 16 から 8バイトにしました。",
+                                        "修復: RIFFのサイズを 52 から 44バイトにしました。",
+                                        "修復したコピーを保存しました: out.wav"}));
+    EXPECT_EQ(RepairLines(RepairIntoCopy("in.wav", "out.wav", disk)),
+              std::vector<std::string>{"修復したコピーを保存できません: out.wav はすでにあります。"});
+}
+
+struct NameRow {
+    const char* name;
+    std::string input;
+    std::string folder;
+    std::string target;     // RepairTargetIn(folder, input)
+    std::string suggested;  // SuggestedRepairPath(input)
+};
+
+void PrintTo(const NameRow& row, std::ostream* os) { *os << row.name; }
+
+class RepairNameTest : public testing::TestWithParam<NameRow> {};
+
+TEST_P(RepairNameTest, KeepsTheFileNameAndItsFolder)
+{
+    const NameRow& row = GetParam();
+    EXPECT_EQ(RepairTargetIn(row.folder, row.input), row.target);
+    EXPECT_EQ(SuggestedRepairPath(row.input), row.suggested);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RepairNameTest,
+                         testing::Values(NameRow{"bare_name", "take.wav", "out", "out/take.wav", "take-repaired.wav"},
+                                         NameRow{"folder_with_slash", "rec/day 1/take.WAV", "out/", "out/take.WAV",
+                                                 "rec/day 1/take-repaired.wav"},
+                                         NameRow{"dot_in_folder_only", "rec.d/take", "o", "o/take",
+                                                 "rec.d/take-repaired.wav"},
+                                         NameRow{"hidden_file", "rec/.take", "o", "o/.take", "rec/.take-repaired.wav"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelvorin

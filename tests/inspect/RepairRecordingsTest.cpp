@@ -1,0 +1,166 @@
+// A real recording cut short at many places, and one whose header was never
+// finished: each repaired copy is read by sox, libsndfile and ffmpeg at the
+// length of the whole frames it holds, holds the original's first samples
+// byte for byte, and shows no damage; the damaged file is never changed.
+#include "inspect/RepairCopy.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace kelvorin {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kRate = 44100;
+constexpr int kFrameBytes = 4;  // 16-bit stereo
+
+std::string RunForOutput(const std::string& command)
+{
+    std::string out;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+Bytes ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& path, const Bytes& bytes, std::size_t length)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), length);
+}
+
+void PutUint32(Bytes& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+class RepairRecordingsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kelvorin-repair-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        const fs::path recording = dir_ / "recording.wav";
+        RunForOutput("sox -n -r 44100 -c 2 -b 16 '" + recording.string() + "' synth 3 pinknoise sine 440 2>&1");
+        original_ = ReadBytes(recording);
+        // sox writes the bare 16-byte format chunk: the data body starts at 44.
+        ASSERT_GT(original_.size(), 44u);
+        ASSERT_EQ(std::string(original_.begin() + 36, original_.begin() + 40), "data");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Repairs `damaged` and checks the copy against the first `frames` frames.
+    // ffprobe takes a quarter of a second to start, so it reads only some.
+    void CheckRepair(const fs::path& damaged, std::int64_t frames, const std::string& label, bool ffprobe = true)
+    {
+        SCOPED_TRACE(label);
+        const Bytes before = ReadBytes(damaged);
+        const auto modified = fs::last_write_time(damaged);
+        const fs::path copy = dir_ / ("fixed-" + label + ".wav");
+
+        const RepairResult result = RepairIntoCopy(damaged.string(), copy.string(), LocalFileSystem());
+
+        ASSERT_EQ(result.status, RepairStatus::Repaired) << RepairLines(result).front();
+        EXPECT_EQ(ReadBytes(damaged), before);
+        EXPECT_EQ(fs::last_write_time(damaged), modified);
+
+        const Bytes fixed = ReadBytes(copy);
+        const std::size_t dataBytes = static_cast<std::size_t>(frames * kFrameBytes);
+        ASSERT_EQ(fixed.size(), 44 + dataBytes);
+        EXPECT_TRUE(std::equal(fixed.begin() + 44, fixed.end(), original_.begin() + 44)) << "samples differ";
+
+        const std::string quoted = "'" + copy.string() + "'";
+        EXPECT_EQ(RunForOutput("sndfile-info " + quoted + " 2>&1").find("should be"), std::string::npos);
+        EXPECT_EQ(std::atoll(RunForOutput("soxi -s " + quoted + " 2>/dev/null").c_str()), frames);
+        if (ffprobe) {
+            const std::string probe = "ffprobe -v error -show_entries stream=duration_ts -of csv=p=0 " + quoted;
+            EXPECT_EQ(std::atoll(RunForOutput(probe).c_str()), frames);
+        }
+        WalkListener none;
+        const Inspection again = WalkWaveFile(copy.string(), LocalFileSystem(), none);
+        EXPECT_TRUE(again.ok() && again.damage.empty());
+        fs::remove(copy);
+    }
+
+    fs::path dir_;
+    Bytes original_;
+};
+
+TEST_F(RepairRecordingsTest, CutAtFiftyPlacesEachCopyHoldsTheWholeFramesPresent)
+{
+    std::mt19937 random(20261213);
+    std::uniform_int_distribution<std::size_t> cutAt(45, original_.size() - 1);
+    for (int i = 0; i < 50; ++i) {
+        const std::size_t length = cutAt(random);
+        const fs::path cut = dir_ / "cut.wav";
+        WriteBytes(cut, original_, length);
+        CheckRepair(cut, static_cast<std::int64_t>((length - 44) / kFrameBytes), "cut-" + std::to_string(length),
+                    i % 5 == 0);
+    }
+}
+
+TEST_F(RepairRecordingsTest, AnUnfinishedRecordingGetsItsSizes)
+{
+    for (const std::uint32_t unfilled : {0u, 0xFFFFFFFFu}) {
+        Bytes unfinished = original_;
+        PutUint32(unfinished, 4, unfilled == 0 ? 36 : unfilled);
+        PutUint32(unfinished, 40, unfilled);
+        // A recorder that lost power mid-frame: three bytes of a last frame.
+        const std::size_t length = unfinished.size() - 1;
+        const fs::path path = dir_ / "unfinished.wav";
+        WriteBytes(path, unfinished, length);
+        CheckRepair(path, static_cast<std::int64_t>((length - 44) / kFrameBytes),
+                    "unfinished-" + std::to_string(unfilled));
+    }
+}
+
+// An unfinished recording of 5 GiB cannot be a RIFF file once repaired: its
+// data size would not fit in 32 bits. The file is sparse and nothing is
+// written.
+TEST_F(RepairRecordingsTest, ACopyPastFourGibibytesIsRefused)
+{
+    Bytes head(original_.begin(), original_.begin() + 44);
+    PutUint32(head, 40, 0);
+    const fs::path path = dir_ / "huge.wav";
+    WriteBytes(path, head, head.size());
+    fs::resize_file(path, std::uintmax_t{5} << 30);
+    // Samples after the header, so that no chunk seems to start there.
+    {
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(44);
+        file.write("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+    }
+
+    const RepairResult result = RepairIntoCopy(path.string(), (dir_ / "out.wav").string(), LocalFileSystem());
+
+    EXPECT_EQ(result.status, RepairStatus::CannotRepair);
+    EXPECT_EQ(result.problem, RepairProblem::NeedsRf64);
+    EXPECT_FALSE(fs::exists(dir_ / "out.wav"));
+    EXPECT_EQ(RepairLines(result),
+              std::vector<std::string>{"修復できません: コピーが4GiBを超えます(RF64でなければ書けません)。"});
+}
+
+}  // namespace
+}  // namespace kelvorin
