@@ -23,7 +23,7 @@ packages=(
   # the fuzzer and the sanitizer build
   clang libclang-rt-14-dev
   # installing and packaging; the window's icon; the desktop's view of the entry
-  desktop-file-utils dpkg-dev file libqt6svg6 xdg-utils libglib2.0-bin
+  desktop-file-utils dpkg-dev lintian file libqt6svg6 xdg-utils libglib2.0-bin
 )
 if [ "${1:-}" = --windows ]; then
   # the cross compiler and windres, the icon drawn from the SVG, the

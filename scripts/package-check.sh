@@ -2,7 +2,8 @@
 # Checks installing: the file list of `cmake --install`, the desktop entry
 # (found and run from a fresh per-user prefix whose bin folder is not on
 # PATH), the window opened the way a file manager opens it, and the Debian
-# package (its dependencies, installing it with apt, running it, removing it).
+# package (lintian without an error, its dependencies, installing it with
+# apt, running it, removing it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -18,9 +19,11 @@ cat >"$work/expected" <<'LIST'
 ./bin/kelvorin
 ./bin/kelvorin-report
 ./share/applications/kelvorin.desktop
+./share/doc/kelvorin/changelog.gz
+./share/doc/kelvorin/copyright
 ./share/icons/hicolor/scalable/apps/kelvorin.svg
-./share/man/man1/kelvorin-report.1
-./share/man/man1/kelvorin.1
+./share/man/man1/kelvorin-report.1.gz
+./share/man/man1/kelvorin.1.gz
 LIST
 diff -u "$work/expected" "$work/files"
 desktop-file-validate "$work/prefix/share/applications/kelvorin.desktop"
@@ -55,6 +58,9 @@ echo "== the Debian package"
 (cd "$build" && rm -f kelvorin_*.deb && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/kelvorin_*.deb)
 echo "Depends: $(dpkg-deb -f "$deb" Depends)"
+# Debian's own checks: any error fails; warnings and notes are shown.
+lintian --tag-display-limit 0 --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' || true
+lintian --tag-display-limit 0 --fail-on error "$deb" >/dev/null 2>&1 || { echo "FAIL: lintian reports errors"; exit 1; }
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$(realpath "$deb")" >/dev/null
 out=$(/usr/bin/kelvorin-report "$wave" | tail -n 1)
 [ "$out" = "再生時間 － 2.00秒" ] || { echo "FAIL: installed kelvorin-report printed '$out'"; exit 1; }

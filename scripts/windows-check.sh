@@ -6,6 +6,8 @@
 #      prints, with the same exit status, for a set of generated files, one
 #      at a time and many in one call (--files-from lists, --jobs); its
 #      --json lines match Linux's but for the system's wording of a reason;
+#      --repair writes the same copy with the same lines, and refuses a
+#      target that is a hard link to the input;
 #      its --plot picture shows the centre line and the traces;
 #   3. the real window under Xvfb and openbox: caption, client size, the plot
 #      in a screenshot (kept as build-win/window-wine.png), Enter plays a
@@ -21,7 +23,8 @@
 #      licence texts; the installer, silent (/S) in a fresh Wine prefix, puts
 #      its files, shortcut and registry keys in place; the installed program
 #      opens a file, and so does the registered "Open with" command run as
-#      Explorer runs it, on a path with spaces; the silent uninstaller takes
+#      Explorer runs it, on a path with spaces; while the window is open, the
+#      installer and the uninstaller refuse; the silent uninstaller takes
 #      the files and keys away again.
 # Installs what is missing (Debian 12, apt-get) and builds the Linux programs
 # it compares against when they are not built yet. Ends with PASS or FAIL.
@@ -117,6 +120,9 @@ mkdir -m 700 "$work/run" "$work/home"
 # The prefix lives with the build; a persistent wineserver saves its start-up
 # on every one of the many short runs below.
 export WINEPREFIX=$win_dir/wineprefix WINEDEBUG=-all
+# Nothing of the checks may reach the real home folder: no menu entries or
+# icons from winemenubuilder, no settings of the tools under Wine.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}" HOME=$work/home
 export XDG_RUNTIME_DIR=$work/run PULSE_RUNTIME_PATH=$work/run/pulse
 export PULSE_SERVER=unix:$work/run/pulse/native
 unset PULSE_SINK PULSE_SOURCE
@@ -281,6 +287,36 @@ compare_json() {
 }
 compare_json all --jobs 4 *.wav missing.wav
 compare_json list --files-from list0 -0
+# Repaired copies: the same lines, exit status and bytes as on Linux; a
+# target that is the input under another name (a hard link) is refused.
+for side in linux win; do
+  mkdir "repair-$side"
+  head -c 20001 tone-16-stereo.wav >"repair-$side/cut.wav"
+  { header 1 8000 16; chunk data 0; bytes 9; } >"repair-$side/unfinished.wav"
+  ln "repair-$side/cut.wav" "repair-$side/link.wav"
+done
+compare_repair() {
+  local name=$1
+  shift
+  local linux_status=0 win_status=0
+  (cd repair-linux && TZ=UTC "$linux_report" "$@" >"$work/$name.linux" 2>/dev/null) || linux_status=$?
+  (cd repair-win && TZ=UTC "$wine_run" "$win_report" "$@" >"$work/$name.win" 2>/dev/null) || win_status=$?
+  if [ "$linux_status" -ne "$win_status" ]; then
+    fail "repair $name: exit status $win_status under Wine, $linux_status on Linux"
+  elif ! cmp -s "$work/$name.linux" "$work/$name.win"; then
+    fail "repair $name: the report differs"
+    diff "$work/$name.linux" "$work/$name.win" | head -n 10 >&2 || true
+  else
+    reports=$((reports + 1))
+  fi
+}
+compare_repair repair-cut --repair fixed-cut.wav cut.wav
+compare_repair repair-unfinished --json --repair fixed-unfinished.wav unfinished.wav
+compare_repair repair-onto-a-link --repair link.wav cut.wav
+for copy in fixed-cut.wav fixed-unfinished.wav; do
+  cmp -s "repair-linux/$copy" "repair-win/$copy" || fail "repair: $copy differs from Linux's"
+done
+[ -z "$(find repair-win -name '*.part')" ] || fail "repair: a temporary file was left under Wine"
 missing_json=$(TZ=UTC "$wine_run" "$win_report" --json missing.wav 2>/dev/null) || true
 if ! jq -e '.reason | length > 0' <<<"$missing_json" >/dev/null; then
   fail "json: no reason for a missing file under Wine: $missing_json"
@@ -470,7 +506,7 @@ for exe in "$win_kelvorin" "$win_report"; do
        ! grep -q '>true</longPathAware>' <<<"$manifest"; then
     fail "$program.exe: the manifest lacks common controls 6, per-monitor DPI or long paths"
   elif [[ $version != *"ProductName Kelvorin "* || $version != *"FileVersion $project_version "* ||
-          $version != *"OriginalFilename $program.exe "* ]]; then
+          $version != *"OriginalFilename $program.exe "* || $version != *"LegalCopyright Copyright (c) 2026 The Kelvorin developers"* ]]; then
     fail "$program.exe: version information: $version"
   else
     echo "ok   $program.exe carries an icon, a manifest and version $project_version"
@@ -523,9 +559,15 @@ mkdir "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$win_dir/$package_name.zip") || fail "the zip does not unpack"
 zip_dir=$work/zip/$package_name
 zip_ok=yes
-for f in kelvorin.exe kelvorin-report.exe README.md licences/mingw-w64-runtime.txt licences/gcc-runtime.txt; do
+for f in kelvorin.exe kelvorin-report.exe README.md README.txt LICENSE licences/mingw-w64-runtime.txt \
+         licences/gcc-runtime.txt; do
   [ -s "$zip_dir/$f" ] || { fail "the zip lacks $f"; zip_ok=no; }
 done
+if [ -s "$zip_dir/README.txt" ] && { grep -q $'[^\r]$' "$zip_dir/README.txt" ||
+                                     ! grep -q '^## Windows' "$zip_dir/README.txt"; }; then
+  fail "the zip's README.txt lacks the Windows section or a CR LF line end"
+  zip_ok=no
+fi
 for exe in kelvorin.exe kelvorin-report.exe; do
   [ ! -f "$zip_dir/$exe" ] || is_stripped "$zip_dir/$exe" || { fail "$exe in the zip is not stripped"; zip_ok=no; }
 done
@@ -542,6 +584,8 @@ shortcut=$user_dir/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Kelvor
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvorin'
 app_key='HKCU\Software\Classes\Applications\kelvorin.exe'
 open_with_key='HKCU\Software\Classes\.wav\OpenWithList\kelvorin.exe'
+open_with_keys=("$open_with_key" 'HKCU\Software\Classes\.wave\OpenWithList\kelvorin.exe'
+                'HKCU\Software\Classes\.bwf\OpenWithList\kelvorin.exe')
 # registry_value KEY NAME: the value's data (NAME empty: the key's default).
 registry_value() {
   local args=(/v "$2")
@@ -555,7 +599,7 @@ has_key() { KELVORIN_WINE_LANG=en_US.UTF-8 "$wine_run" reg query "$1" >/dev/null
 installed_exe=$install_dir/kelvorin.exe
 windows_install_dir='C:\users\'"$(id -un)"'\AppData\Local\Programs\Kelvorin'
 install_ok=yes
-for f in kelvorin.exe kelvorin-report.exe README.md uninstall.exe; do
+for f in kelvorin.exe kelvorin-report.exe README.md README.txt LICENSE uninstall.exe; do
   [ -f "$install_dir/$f" ] || { fail "install: $f is not in $install_dir"; install_ok=no; }
 done
 [ -f "$shortcut" ] || { fail "install: no Start-menu shortcut"; install_ok=no; }
@@ -571,6 +615,9 @@ expect_value "$uninstall_key" UninstallString "\"$windows_install_dir\uninstall.
 expect_value "$app_key\shell\open\command" "" "\"$windows_install_dir\kelvorin.exe\" \"%1\""
 # The installer may still be writing its last keys when it returns.
 wait_for has_key "$open_with_key" || { fail "install: no $open_with_key"; install_ok=no; }
+for key in "${open_with_keys[@]}"; do
+  has_key "$key" || { fail "install: no $key"; install_ok=no; }
+done
 [ $install_ok = no ] || echo "ok   silent install: files, shortcut, uninstall and Open-with keys ($((SECONDS - package_started)) s)"
 
 # The installed program, started directly and through "Open with" on a path
@@ -584,6 +631,29 @@ else
   fail "Open with ran: $(cat "$work/open-with.log")"
 fi
 
+# While the installed window is open, the installer and the uninstaller both
+# refuse, and the uninstaller leaves its files and keys in place.
+(cd "$fixtures" && exec "$wine_run" "$installed_exe" tone-8-mono.wav) >"$work/running.log" 2>&1 &
+running_app=$!
+pids+=("$running_app")
+running_id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kelvorin$' 2>/dev/null | head -n1) || true
+if [ -z "$running_id" ]; then
+  fail "refusal: the installed window did not appear"
+else
+  status=0; "$wine_run" "$installer" /S >"$work/reinstall.log" 2>&1 || status=$?
+  [ "$status" -ne 0 ] || fail "the installer went on while Kelvorin ran (status 0)"
+  "$wine_run" "$install_dir/uninstall.exe" /S >"$work/uninstall-running.log" 2>&1 || true
+  sleep 5  # the uninstaller's copy would have done its work by now
+  if [ -f "$installed_exe" ] && has_key "$uninstall_key"; then
+    echo "ok   installer and uninstaller refuse while Kelvorin runs (installer status $status)"
+  else
+    fail "the uninstaller went on while Kelvorin ran"
+  fi
+  xdotool key --window "$running_id" Escape 2>/dev/null || true
+fi
+for _ in $(seq 100); do kill -0 "$running_app" 2>/dev/null || break; sleep 0.1; done
+stop "$running_app"
+
 # The uninstaller copies itself away and returns at once; its copy does the work.
 "$wine_run" "$install_dir/uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "the uninstaller ended with status $?"
 uninstalled() { [ ! -e "$install_dir" ] && ! has_key "$uninstall_key"; }
@@ -591,7 +661,7 @@ for _ in 1 2 3; do wait_for uninstalled && break; done
 uninstall_ok=yes
 [ ! -e "$install_dir" ] || { fail "uninstall left $(ls -A "$install_dir" | tr '\n' ' ')"; uninstall_ok=no; }
 [ ! -e "$shortcut" ] || { fail "uninstall left the shortcut"; uninstall_ok=no; }
-for key in "$uninstall_key" "$app_key" "$open_with_key"; do
+for key in "$uninstall_key" "$app_key" "${open_with_keys[@]}"; do
   ! has_key "$key" || { fail "uninstall left $key"; uninstall_ok=no; }
 done
 [ $uninstall_ok = no ] || echo "ok   silent uninstall: no files, shortcut or keys left"

@@ -1,8 +1,11 @@
-// libFuzzer target: arbitrary bytes as a WAVE file through the inspection and
-// the plot, at several plot widths. Any crash, sanitizer report, leak, slow
-// walk or allocation sized by a declared length is a finding; so is a drawing
-// call outside the picture.
+// libFuzzer target: arbitrary bytes as a WAVE file through the inspection,
+// the plot at several plot widths, and a repair into a copy. Any crash,
+// sanitizer report, leak, slow walk or allocation sized by a declared length
+// is a finding; so is a drawing call outside the picture, a changed
+// original, a copy larger than the file plus its pad byte, or a file left
+// behind by a repair that made no copy.
 #include "MemoryFileSystem.h"
+#include "inspect/RepairCopy.h"
 #include "inspect/ReportFormatter.h"
 #include "inspect/SampleReader.h"
 #include "plot/DrawWave.h"
@@ -62,5 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (files.openFiles != 0)
         std::abort();  // the file must be let go of on every path
+
+    const kelvorin::RepairResult repair = kelvorin::RepairIntoCopy("fuzz.wav", "copy.wav", files);
+    const std::vector<std::string> expected = repair.status == kelvorin::RepairStatus::Repaired
+                                                  ? std::vector<std::string>{"copy.wav", "fuzz.wav"}
+                                                  : std::vector<std::string>{"fuzz.wav"};
+    if (files.Paths() != expected || files.BytesOf("fuzz.wav") != std::vector<std::uint8_t>(data, data + size) ||
+        files.BytesOf("copy.wav").size() > size + 1 || files.openFiles != 0)
+        std::abort();
     return 0;
 }

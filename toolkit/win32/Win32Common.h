@@ -13,6 +13,8 @@
 
 namespace kelvorin::win32 {
 
+// The installer and the uninstaller look for a window of this class to tell
+// that Kelvorin runs: keep the two in step.
 inline constexpr wchar_t kFormClass[] = L"KelvorinForm";
 inline constexpr wchar_t kPictureClass[] = L"KelvorinPicture";
 
