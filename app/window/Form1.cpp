@@ -77,6 +77,7 @@ void Form1::ShowRepairResult(const std::vector<std::string>& lines)
         List1->AppendItem(line);
         message += (message.empty() ? "" : "\n") + line;
     }
+    List1->ShowLastItem();
     window_->ShowMessage(message);
 }
 

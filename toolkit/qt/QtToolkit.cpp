@@ -131,6 +131,7 @@ public:
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         setSelectionMode(QAbstractItemView::ExtendedSelection);
         setModel(model);
+        model->SetShowLastItemHandler([this] { scrollToBottom(); });
         setContextMenuPolicy(Qt::ActionsContextMenu);
         AddCommand(settings.copyCaption, QKeySequence::Copy, [this] { CopyLines(); });
         AddCommand(settings.selectAllCaption, QKeySequence::SelectAll, [this] { selectAll(); });

@@ -36,6 +36,13 @@ void ListBox::Clear()
         SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
 }
 
+void ListBox::ShowLastItem()
+{
+    // As far down as the list scrolls: the last line at the lower edge.
+    if (hwnd_ != nullptr && !ends_.empty())
+        SendMessageW(hwnd_, LB_SETTOPINDEX, ends_.size() - 1, 0);
+}
+
 void ListBox::Sync()
 {
     if (hwnd_ != nullptr)

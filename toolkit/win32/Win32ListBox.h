@@ -34,6 +34,7 @@ public:
 
     void AppendItem(std::string_view text) override;
     void Clear() override;
+    void ShowLastItem() override;
 
     // Tells the control how many lines there are; the rest it asks for.
     void Sync();
