@@ -56,6 +56,20 @@ std::string ClipboardText()
     return text;
 }
 
+// A top-level window of this process: the tests run as several processes at
+// once, each with a form (and maybe a menu) of its own on the same desktop.
+HWND FindOwnWindow(const wchar_t* windowClass)
+{
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, windowClass, nullptr)) != nullptr) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId())
+            return window;
+    }
+    return nullptr;
+}
+
 class Form1Win32Test : public testing::Test {
 protected:
     void SetUp() override
@@ -64,7 +78,7 @@ protected:
                        WaveBuilder().Header(ConsistentFormat(2, 44100, 16)).Data(WaveBuilder::Bytes(64, 1)).Build());
         form_ = std::make_unique<Form1>(toolkit_, files_, sound_, "missing.wav");
         form_->Show();
-        window_ = FindWindowW(L"KelvorinForm", L"Kelvorin");
+        window_ = FindOwnWindow(L"KelvorinForm");
         ASSERT_NE(window_, nullptr);
         list_ = FindWindowExW(window_, nullptr, L"LISTBOX", nullptr);
         ASSERT_NE(list_, nullptr);
@@ -152,7 +166,7 @@ std::vector<std::string>* openMenuItems = nullptr;
 void CALLBACK ReadOpenMenu(HWND, UINT, UINT_PTR timer, DWORD)
 {
     KillTimer(nullptr, timer);
-    const HWND popup = FindWindowW(L"#32768", nullptr);
+    const HWND popup = FindOwnWindow(L"#32768");
     const auto menu = popup != nullptr ? reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0)) : nullptr;
     for (int i = 0; menu != nullptr && i < GetMenuItemCount(menu); ++i) {
         wchar_t caption[128] = {};
