@@ -3,7 +3,8 @@
 # every run whose standard output, standard error, exit status or PNG differs:
 # a refactoring must leave all of them byte for byte as they were.
 #   bench/compare-outputs.sh OLD_REPORT NEW_REPORT [WORKDIR]
-# Needs sox, ffmpeg and sndfile-convert. Adds build-fuzz/corpus when present
+# Needs sox, ffmpeg and sndfile-convert. Takes the fuzz corpus kept in
+# tests/fuzz/corpus, and adds build-fuzz/corpus when present
 # (KELVORIN_FUZZ_CORPUS names another). Prints one line per difference and
 # "N runs, M differences"; exits 1 when any run differed.
 set -euo pipefail
@@ -112,10 +113,11 @@ bytes 45 >45-bytes.wav
 cp src-2ch.wav 音声ファイル.wav
 cp src-1ch.wav 'two words.wav'
 cp src-1ch.wav $'not-utf8-\xff.wav'
+mkdir fuzz
+cp -t fuzz "$root"/tests/fuzz/corpus/*
 corpus=${KELVORIN_FUZZ_CORPUS:-$root/build-fuzz/corpus}
 if [ -d "$corpus" ]; then
-  mkdir fuzz
-  find "$corpus" -maxdepth 1 -type f -exec cp -t fuzz {} +
+  find "$corpus" -maxdepth 1 -type f -exec cp -n -t fuzz {} +
 fi
 mkdir folder.wav
 

@@ -246,12 +246,20 @@ bool WriteCopy(InputFile& input, const CopyPlan& plan, NewFile& out, bool& input
     return !plan.padByte || out.Write(&pad, 1);
 }
 
-// The copy, read back by the same walk, must show no damage at all.
-bool IsWhole(const std::string& path, FileSystem& files)
+// The copy, read back by the same walk, must show no damage at all; what it
+// still shows, by name, when it does.
+std::optional<std::string> DamageLeftIn(const std::string& path, FileSystem& files)
 {
     WalkListener none;
     const Inspection inspection = WalkWaveFile(path, files, none);
-    return inspection.ok() && inspection.damage.empty();
+    if (!inspection.ok())
+        return inspection.reason;
+    if (inspection.damage.empty())
+        return std::nullopt;
+    std::string names;
+    for (const Damage& damage : inspection.damage)
+        names += std::string(names.empty() ? "" : ", ") + DamageKindName(damage.kind);
+    return names;
 }
 
 std::string Number(std::uint64_t value) { return std::to_string(value); }
@@ -283,7 +291,7 @@ std::string ProblemText(const RepairResult& result)
     case RepairProblem::NoData: return "データチャンクがありません。";
     case RepairProblem::FormatCut: return "フォーマットチャンクが途中で切れています。";
     case RepairProblem::NeedsRf64: return "コピーが4GiBを超えます(RF64でなければ書けません)。";
-    case RepairProblem::StillDamaged: return "修復したコピーにまだ破損がありました。";
+    case RepairProblem::StillDamaged: return "修復したコピーにまだ破損がありました(" + result.detail + ")。";
     case RepairProblem::InputChanged: return "ファイルが検査の後で変わりました。";
     case RepairProblem::TargetExists: return out + " はすでにあります。";
     case RepairProblem::TargetIsInput: return out + " は元のファイルです。";
@@ -347,8 +355,8 @@ RepairResult RepairInspectedFile(const Inspection& inspection, const RepairPlann
             return Fail(result, RepairStatus::CannotRepair, RepairProblem::InputChanged);
         return Fail(result, RepairStatus::WriteFailed, RepairProblem::CannotWrite, copy->Error());
     }
-    if (!IsWhole(copy->TemporaryPath(), files))
-        return Fail(result, RepairStatus::CannotRepair, RepairProblem::StillDamaged);
+    if (const std::optional<std::string> left = DamageLeftIn(copy->TemporaryPath(), files))
+        return Fail(result, RepairStatus::CannotRepair, RepairProblem::StillDamaged, *left);
     if (!copy->Commit())
         return Fail(result, RepairStatus::WriteFailed, RepairProblem::CannotWrite, copy->Error());
     result.status = RepairStatus::Repaired;

@@ -59,7 +59,9 @@ enum class RepairProblem {
 struct RepairResult {
     RepairStatus status = RepairStatus::NothingToRepair;
     RepairProblem problem = RepairProblem::None;
-    std::string detail;   // CannotWrite: the system's words
+    // CannotWrite: the system's words; StillDamaged: what the copy still
+    // shows ("riff-size", ...).
+    std::string detail;
     std::string outPath;  // where the copy was to go
     std::vector<RepairStep> steps;
 };

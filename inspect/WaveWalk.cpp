@@ -502,6 +502,18 @@ Rejection WalkFile(Inspection& inspection, FileSystem& files, WalkListener& list
 
 }  // namespace
 
+const char* DamageKindName(DamageKind kind)
+{
+    switch (kind) {
+    case DamageKind::Truncated: return "truncated";
+    case DamageKind::TrailingBytes: return "trailing-bytes";
+    case DamageKind::RiffSize: return "riff-size";
+    case DamageKind::NoData: return "no-data";
+    case DamageKind::Unfinished: return "unfinished";
+    }
+    return "damage";
+}
+
 Inspection WalkWaveFile(std::string_view argumentString, FileSystem& files, WalkListener& listener)
 {
     Inspection inspection;

@@ -90,6 +90,9 @@ enum class DamageKind {
     Unfinished,     // a data size never filled in, samples after it
 };
 
+// "truncated", "trailing-bytes", "riff-size", "no-data", "unfinished".
+const char* DamageKindName(DamageKind kind);
+
 struct Damage {
     DamageKind kind = DamageKind::Truncated;
     // Truncated: the chunk, its declared size and the body bytes present.

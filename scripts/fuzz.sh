@@ -3,7 +3,9 @@
 # (default 120): two thirds on the inspection, plot and repair of one file
 # (fuzz_inspect), one third on the command line over several files
 # (fuzz_report). Both start from seed corpora of valid files. A finding fails
-# the run; the input that caused it is left in build-fuzz/findings/.
+# the run; the input that caused it is left in build-fuzz/findings/. To keep
+# what a long run found, merge it into the repository's corpus:
+#   build-fuzz/tests/fuzz/fuzz_inspect -merge=1 tests/fuzz/corpus build-fuzz/corpus
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-120}
@@ -13,7 +15,9 @@ cmake --build "$dir" -j"$(nproc)" --target fuzz_inspect fuzz_report make-demo-wa
 
 corpus="$dir/corpus"
 mkdir -p "$corpus" "$dir/findings"
-# Seeds: a few small valid files of each width and channel count.
+# Seeds: the corpus kept in the repository (merged with -merge=1 from
+# earlier runs), and a few small valid files of each width and channel count.
+cp -n tests/fuzz/corpus/* "$corpus"/
 for format in "8 1" "8 2" "16 1" "16 2" "24 2" "32 1"; do
   set -- $format
   "$dir/tools/make-demo-wave" "$corpus/seed-$1bit-$2ch.wav" "$1" "$2" 0.002 440

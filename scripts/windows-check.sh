@@ -32,7 +32,7 @@
 #   windows-check.sh --build-only   only installs the cross compiler and builds
 #
 # Environment: KELVORIN_BUILD_DIR (Linux build, default build),
-# KELVORIN_FUZZ_CORPUS (more files to compare, default build-fuzz/corpus),
+# KELVORIN_FUZZ_CORPUS (more files to compare, default tests/fuzz/corpus),
 # KELVORIN_WIN_BUILD_DIR (default build-win), KELVORIN_WINDOWS_SCREENSHOT
 # (where the screenshot goes; docs/kelvorin-window-wine.png is one).
 set -euo pipefail
@@ -56,21 +56,8 @@ case ${1:-} in
 esac
 
 # --- What the check needs, installed when missing ---------------------------
-packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest librsvg2-bin icoutils nsis)
-[ $build_only = yes ] || packages+=(
-  wine wine64 locales fonts-ipafont-gothic jq
-  xvfb xauth openbox wmctrl xdotool imagemagick xclip
-  pulseaudio pulseaudio-utils tmux
-)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+# The project's one package list, with the cross compiler, Wine and the rest.
+bash scripts/install-deps.sh --windows
 # Wine takes its ANSI code page from LANG, but names files through the Linux
 # locale, which must exist for Japanese file names to reach the disk: a
 # Japanese system (932) and a Western one (1252).
@@ -321,12 +308,13 @@ missing_json=$(TZ=UTC "$wine_run" "$win_report" --json missing.wav 2>/dev/null) 
 if ! jq -e '.reason | length > 0' <<<"$missing_json" >/dev/null; then
   fail "json: no reason for a missing file under Wine: $missing_json"
 fi
-# What the fuzzer kept (scripts/fuzz.sh runs before this in CI): small files
-# that each reach a different path of the inspection, odd chunk ids included.
-corpus=${KELVORIN_FUZZ_CORPUS:-$root/build-fuzz/corpus}
+# The fuzz corpus kept in the repository: small files that each reach a
+# different path of the inspection, odd chunk ids included. The same files
+# on every run, so a difference always reproduces.
+corpus=${KELVORIN_FUZZ_CORPUS:-$root/tests/fuzz/corpus}
 if [ -d "$corpus" ]; then
   mkdir corpus
-  find "$corpus" -maxdepth 1 -type f | sort | head -n 400 | xargs -r cp -t corpus
+  find "$corpus" -maxdepth 1 -type f | sort | xargs -r cp -t corpus
   for f in corpus/*; do
     [ -f "$f" ] && compare_report "${f//\//-}" "$f"
   done

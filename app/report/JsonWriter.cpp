@@ -65,18 +65,6 @@ const char* EncodingName(Encoding encoding)
     return "other";
 }
 
-const char* DamageName(DamageKind kind)
-{
-    switch (kind) {
-    case DamageKind::Truncated: return "truncated";
-    case DamageKind::TrailingBytes: return "trailing-bytes";
-    case DamageKind::RiffSize: return "riff-size";
-    case DamageKind::NoData: return "no-data";
-    case DamageKind::Unfinished: return "unfinished";
-    }
-    return "damage";
-}
-
 Json WarningList(const Inspection& inspection)
 {
     Json warnings = Json::array();
@@ -85,7 +73,7 @@ Json WarningList(const Inspection& inspection)
     if (inspection.blockAlignWarning)
         warnings.push_back("block-align");
     for (const Damage& damage : inspection.damage)
-        warnings.push_back(DamageName(damage.kind));
+        warnings.push_back(DamageKindName(damage.kind));
     return warnings;
 }
 
@@ -119,7 +107,7 @@ Json DamageObject(const Inspection& inspection)
             figures["playing_time"] = OrNull(d.playingSeconds);
             break;
         }
-        damage[DamageName(d.kind)] = std::move(figures);
+        damage[DamageKindName(d.kind)] = std::move(figures);
     }
     return damage;
 }

@@ -24,7 +24,7 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvorin-sound.XXXXXX")
 # Children still running, by process id (see tests/support/services.sh).
 pids=()
-source "$(dirname "$0")/../tests/support/services.sh"
+source "$(dirname "$0")/../support/services.sh"
 cleanup() {
   stop "${pids[@]}"
   rm -rf "$work"
