@@ -18,6 +18,7 @@ WaveState StateOf(const Inspection& inspection)
     WaveState state;
     state.WavePath = inspection.path;
     state.HeaderOK = inspection.ok();
+    state.Damaged = !inspection.damage.empty();
     if (inspection.format) {
         state.WaveFormat = inspection.format->record;
         state.SampleEncoding = inspection.format->encoding;

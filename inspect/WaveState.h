@@ -26,6 +26,9 @@ struct WaveState {
     // The last data chunk's bytes that the samples are spread over.
     std::int64_t DataBytes = 0;
     bool HeaderOK = false;  // true only when the inspection ran to its end
+    // The report warns of damage (a cut chunk, a size never filled in, a
+    // wrong RIFF size, ...): the window offers a repaired copy.
+    bool Damaged = false;
     SampleSpan Samples;
     // The file's size and date when it was inspected: samples are read, and
     // a sound played, only while the file is still that one.

@@ -12,6 +12,9 @@ public:
     virtual ~ListControl() = default;
     virtual void AppendItem(std::string_view text) = 0;
     virtual void Clear() = 0;
+    // Scrolls so that the last line is in view: lines appended to a report
+    // already on the screen would otherwise stay below its lower edge.
+    virtual void ShowLastItem() = 0;
 };
 
 }  // namespace kelvorin

@@ -7,7 +7,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kelvorin {
 
@@ -18,14 +20,25 @@ struct WindowSettings {
     TwipsRect clientArea;  // placed on the screen where the window manager allows
 };
 
+// A command of the list's context menu beyond copying. Whether it is
+// offered is asked each time the menu opens, so that it follows what the
+// list shows at that moment.
+struct ListCommand {
+    std::string caption;
+    std::function<bool()> isOffered;
+    std::function<void()> run;
+};
+
 // The list takes extended selection (Shift and Ctrl with clicks and arrows,
 // Ctrl+A). Ctrl+C and its context menu copy the selected lines joined with
-// line breaks, or every line when none is selected.
+// line breaks, or every line when none is selected. The menu then offers,
+// below a separator, those of `commands` whose isOffered holds, in order.
 struct ListSettings {
     std::string name;
     TwipsRect rect;
-    std::string copyCaption;  // the context menu's two commands
+    std::string copyCaption;  // the context menu's two fixed commands
     std::string selectAllCaption;
+    std::vector<ListCommand> commands;
 };
 
 struct ButtonSettings {
@@ -66,6 +79,16 @@ public:
     // first is taken; anything else is refused and shows no drop cursor.
     virtual void SetDropHandler(std::function<void(const std::string& path)> onDrop) = 0;
     virtual void Show() = 0;
+
+    // The platform's save dialog over the window, opened in the suggested
+    // path's folder with its file name filled in. Gives the chosen path
+    // (UTF-8, as the file system names it), or nothing when cancelled. It
+    // does not offer to replace a file that exists: the callers write only
+    // new files, and say so themselves when the name is taken.
+    virtual std::optional<std::string> AskSavePath(const std::string& suggested) = 0;
+    // A message box over the window with the window's caption and an OK
+    // button; returns once the user has closed it.
+    virtual void ShowMessage(const std::string& text) = 0;
 };
 
 class WindowToolkit {

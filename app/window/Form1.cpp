@@ -2,6 +2,7 @@
 
 #include "CheckWaveHeader.h"
 #include "Form1Layout.h"
+#include "inspect/RepairCopy.h"
 #include "inspect/SampleReader.h"
 #include "plot/DrawWave.h"
 
@@ -11,9 +12,15 @@ Form1::Form1(WindowToolkit& toolkit, FileSystem& files, SoundService& sound, std
     : files_(files), sound_(sound), argumentString_(std::move(argumentString))
 {
     window_ = toolkit.CreateWindow({"Form1", std::string(form1::kCaption), form1::kForm1});
+    // A repaired copy is offered only while the report warns of damage.
+    const ListCommand repairCopy{std::string(form1::kRepairCopyCaption), [this] { return state_.Damaged; },
+                                 [this] { Menu_RepairCopy(); }};
     // Added in focus order: the list has the focus when the window opens.
-    List1 = &window_->AddList(
-        {"List1", form1::kList1, std::string(form1::kCopyCaption), std::string(form1::kSelectAllCaption)});
+    List1 = &window_->AddList({"List1",
+                               form1::kList1,
+                               std::string(form1::kCopyCaption),
+                               std::string(form1::kSelectAllCaption),
+                               {repairCopy}});
     window_->AddButton({"Command1", form1::kCommand1, std::string(form1::kCommand1Caption), true},
                        [this] { Command1_Click(); });
     Picture1 = &window_->AddPicture({"Picture1", form1::kPicture1, kBlack, true});
@@ -50,6 +57,28 @@ void Form1::Form_DragDrop(const std::string& path)
     state_ = WaveState();
     Picture1->ClearPlot();
     InspectFile(path);
+}
+
+// The original's report stays: the outcome reads as its last lines. The
+// repair walks the file afresh, so a file changed since the report is
+// repaired as it is now, or found whole.
+void Form1::Menu_RepairCopy()
+{
+    const std::optional<std::string> target = window_->AskSavePath(SuggestedRepairPath(state_.WavePath));
+    if (!target)
+        return;
+    ShowRepairResult(RepairLines(RepairIntoCopy(state_.WavePath, *target, files_)));
+}
+
+void Form1::ShowRepairResult(const std::vector<std::string>& lines)
+{
+    std::string message;
+    for (const std::string& line : lines) {
+        List1->AppendItem(line);
+        message += (message.empty() ? "" : "\n") + line;
+    }
+    List1->ShowLastItem();
+    window_->ShowMessage(message);
 }
 
 void Form1::InspectFile(const std::string& path)

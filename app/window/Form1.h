@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kelvorin {
 
@@ -26,10 +27,14 @@ public:
     // A file dropped on the window is inspected as if the program had been
     // started with it: a new report, a new state and a new plot.
     void Form_DragDrop(const std::string& path);
+    // Saves a repaired copy of a damaged file where the user chooses; the
+    // outcome follows the report and shows in a message box.
+    void Menu_RepairCopy();
 
 private:
     void InspectFile(const std::string& path);
     void DrawPlot();
+    void ShowRepairResult(const std::vector<std::string>& lines);
 
     FileSystem& files_;
     SoundService& sound_;

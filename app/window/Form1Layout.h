@@ -12,6 +12,7 @@ inline constexpr std::string_view kCaption = "Kelvorin";
 inline constexpr std::string_view kCommand1Caption = "再生！";
 inline constexpr std::string_view kCopyCaption = "コピー";
 inline constexpr std::string_view kSelectAllCaption = "すべて選択";
+inline constexpr std::string_view kRepairCopyCaption = "修復したコピーを保存…";
 
 inline constexpr TwipsRect kForm1 = {1485, 1455, 6630, 5040};
 inline constexpr TwipsRect kList1 = {0, 0, 5295, 3480};

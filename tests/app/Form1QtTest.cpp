@@ -4,6 +4,7 @@
 #include "QtPlotRows.h"
 #include "RecordingList.h"
 #include "RecordingSoundService.h"
+#include "WaveBuilder.h"
 #include "app/window/CheckWaveHeader.h"
 #include "app/window/Form1.h"
 #include "plot/DrawWave.h"
@@ -16,9 +17,11 @@
 #include <QDropEvent>
 #include <QFrame>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -354,6 +357,65 @@ INSTANTIATE_TEST_SUITE_P(
                                 commands[0]->trigger();
                             },
                             {5}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The captions of the menu the list opens, read while it is open ("-" for a
+// separator); the mouse asks through the viewport, the menu key the view.
+std::vector<std::string> OpenContextMenu(QListView& view, QContextMenuEvent::Reason reason)
+{
+    std::vector<std::string> captions;
+    QTimer::singleShot(0, &view, [&captions] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        for (const QAction* action : menu->actions())
+            captions.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+        menu->close();
+    });
+    const QPoint at(5, 5);
+    QWidget* receiver = reason == QContextMenuEvent::Mouse ? view.viewport() : &view;
+    QContextMenuEvent event(reason, at, receiver->mapToGlobal(at));
+    QApplication::sendEvent(receiver, &event);
+    return captions;
+}
+
+struct MenuRow {
+    const char* name;
+    const char* path;
+    QContextMenuEvent::Reason reason;
+    std::vector<std::string> menu;
+};
+
+void PrintTo(const MenuRow& row, std::ostream* os) { *os << row.name; }
+
+constexpr char kCutPath[] = "/home/user/cut.wav";
+
+class Form1QtContextMenuTest : public Form1QtDropTest, public testing::WithParamInterface<MenuRow> {
+protected:
+    void SetUp() override
+    {
+        files_.AddFile(kCutPath,
+                       WaveBuilder().Header(ConsistentFormat(2, 44100, 16)).Chunk("data", 4000, ToneBytes()).Build());
+        Form1QtDropTest::SetUp();
+    }
+    static WaveBuilder::Bytes ToneBytes() { return ToneSamples(440, 0.01, 44100, 2, 16); }
+};
+
+TEST_P(Form1QtContextMenuTest, OffersTheRepairedCopyOnlyForADamagedFile)
+{
+    Drop(*Urls({QUrl::fromLocalFile(QString::fromUtf8(GetParam().path))}));
+    EXPECT_EQ(OpenContextMenu(*Control<QListView>("List1"), GetParam().reason), GetParam().menu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Form1QtContextMenuTest,
+    testing::Values(
+        MenuRow{"cut_file", kCutPath, QContextMenuEvent::Mouse, {"コピー", "すべて選択", "-", "修復したコピーを保存…"}},
+        MenuRow{"cut_file_by_the_menu_key",
+                kCutPath,
+                QContextMenuEvent::Keyboard,
+                {"コピー", "すべて選択", "-", "修復したコピーを保存…"}},
+        MenuRow{"whole_file", kDroppedPath, QContextMenuEvent::Mouse, {"コピー", "すべて選択"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ public:
         ListControl& AddList(const ListSettings& s) override
         {
             owner_.controls.push_back({"list", s.name, s.copyCaption + "/" + s.selectAllCaption, s.rect});
+            owner_.listCommands = s.commands;
             return owner_.list;
         }
         void AddButton(const ButtonSettings& s, std::function<void()> onClick) override
@@ -58,6 +60,12 @@ public:
             }
             owner_.events.push_back("show");
         }
+        std::optional<std::string> AskSavePath(const std::string& suggested) override
+        {
+            owner_.askedSavePaths.push_back(suggested);
+            return owner_.savePathAnswer;
+        }
+        void ShowMessage(const std::string& text) override { owner_.messages.push_back(text); }
 
         float PlotWidth() const override { return 40; }
         float PlotHeight() const override { return 10; }
@@ -86,6 +94,26 @@ public:
     std::function<void()> resize;
     std::function<void(const std::string&)> drop;
     std::vector<std::string> events;
+    std::vector<ListCommand> listCommands;
+    std::optional<std::string> savePathAnswer;  // what the save dialog gives back
+    std::vector<std::string> askedSavePaths;    // what it was opened with
+    std::vector<std::string> messages;
+
+    // The captions of the list's context commands offered now.
+    std::vector<std::string> OfferedCommands() const
+    {
+        std::vector<std::string> captions;
+        for (const ListCommand& command : listCommands)
+            if (command.isOffered())
+                captions.push_back(command.caption);
+        return captions;
+    }
+    void RunCommand(const std::string& caption)
+    {
+        for (const ListCommand& command : listCommands)
+            if (command.caption == caption)
+                command.run();
+    }
 };
 
 TEST(Form1Test, AsksForTheLayoutInFocusOrder)
@@ -274,6 +302,78 @@ INSTANTIATE_TEST_SUITE_P(Rows, FormDragDropTest,
                          testing::Values(DropRow{"good_file_after_good_file", "dropped.wav", true},
                                          DropRow{"missing_file_leaves_the_strip_black", "missing.wav", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A 16-bit mono file whose data chunk promises 100 bytes and holds 11: the
+// copy keeps the 5 whole frames, 44 + 10 bytes.
+WaveBuilder::Bytes CutRecording()
+{
+    return WaveBuilder().Header(ConsistentFormat(1, 8000, 16)).Chunk("data", 100, WaveBuilder::Bytes(11, 1)).Build();
+}
+
+constexpr char kRepairCaption[] = "修復したコピーを保存…";
+
+struct RepairRow {
+    const char* name;
+    WaveBuilder::Bytes file;            // at /rec/take.wav
+    std::vector<std::string> offered;   // the list's context commands
+    std::optional<std::string> chosen;  // what the save dialog gives back
+    std::size_t copyBytes;              // of the chosen file
+};
+
+void PrintTo(const RepairRow& row, std::ostream* os) { *os << row.name; }
+
+class RepairCopyMenuTest : public testing::TestWithParam<RepairRow> {};
+
+TEST_P(RepairCopyMenuTest, SavesTheCopyWhereChosenAndTellsTheOutcome)
+{
+    const RepairRow& row = GetParam();
+    RecordingToolkit toolkit;
+    MemoryFileSystem files;
+    files.AddFile("/rec/take.wav", row.file);
+    RecordingSoundService sound;
+    Form1 form(toolkit, files, sound, "/rec/take.wav");
+    form.Show();
+    const std::vector<std::string> report = toolkit.list.lines;
+    const std::vector<std::string> paths = files.Paths();
+
+    ASSERT_EQ(toolkit.OfferedCommands(), row.offered);
+    if (row.offered.empty())
+        return;
+    toolkit.savePathAnswer = row.chosen;
+    toolkit.RunCommand(kRepairCaption);
+
+    EXPECT_EQ(toolkit.askedSavePaths, std::vector<std::string>{"/rec/take-repaired.wav"});
+    if (!row.chosen) {
+        EXPECT_EQ(files.Paths(), paths) << "a cancelled dialog writes nothing";
+        EXPECT_EQ(toolkit.list.lines, report);
+        EXPECT_TRUE(toolkit.messages.empty());
+        return;
+    }
+    EXPECT_EQ(files.BytesOf(*row.chosen).size(), row.copyBytes);
+    ASSERT_GT(toolkit.list.lines.size(), report.size());
+    const std::vector<std::string> added(toolkit.list.lines.begin() + static_cast<std::ptrdiff_t>(report.size()),
+                                         toolkit.list.lines.end());
+    EXPECT_EQ(std::vector<std::string>(toolkit.list.lines.begin(), toolkit.list.lines.end() - added.size()), report)
+        << "the original's report stays above the outcome";
+    EXPECT_EQ(added.back(), "修復したコピーを保存しました: " + *row.chosen);
+    EXPECT_EQ(toolkit.list.linesWhenLastShown, toolkit.list.lines.size()) << "the outcome is scrolled into view";
+    std::string joined;
+    for (const std::string& line : added)
+        joined += (joined.empty() ? "" : "\n") + line;
+    EXPECT_EQ(toolkit.messages, std::vector<std::string>{joined});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RepairCopyMenuTest,
+    testing::Values(
+        RepairRow{"cut_file_is_repaired_into_the_chosen_path", CutRecording(), {kRepairCaption}, "/rec/mended.wav", 54},
+        RepairRow{"cancel_writes_nothing", CutRecording(), {kRepairCaption}, std::nullopt, 0},
+        RepairRow{"whole_file_is_not_offered",
+                  WaveBuilder().Header(ConsistentFormat(1, 8000, 16)).Data(WaveBuilder::Bytes(10, 1)).Build(),
+                  {},
+                  std::nullopt,
+                  0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelvorin

@@ -16,8 +16,10 @@ public:
         lines.clear();
         ++clears;
     }
+    void ShowLastItem() override { linesWhenLastShown = lines.size(); }
     std::vector<std::string> lines;
     int clears = 0;
+    std::size_t linesWhenLastShown = 0;  // how many lines there were when last scrolled to the end
 };
 
 }  // namespace kelvorin

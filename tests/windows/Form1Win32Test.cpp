@@ -1,5 +1,6 @@
 // Form1 on the real Win32 backend: a file dropped on the window replaces the
-// report, and the list gives its text out to LB_GETTEXT and to the clipboard.
+// report, the list gives its text out to LB_GETTEXT and to the clipboard, and
+// its context menu offers a repaired copy of a damaged file.
 #include "MemoryFileSystem.h"
 #include "RecordingList.h"
 #include "RecordingSoundService.h"
@@ -55,6 +56,20 @@ std::string ClipboardText()
     return text;
 }
 
+// A top-level window of this process: the tests run as several processes at
+// once, each with a form (and maybe a menu) of its own on the same desktop.
+HWND FindOwnWindow(const wchar_t* windowClass)
+{
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, windowClass, nullptr)) != nullptr) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId())
+            return window;
+    }
+    return nullptr;
+}
+
 class Form1Win32Test : public testing::Test {
 protected:
     void SetUp() override
@@ -63,7 +78,7 @@ protected:
                        WaveBuilder().Header(ConsistentFormat(2, 44100, 16)).Data(WaveBuilder::Bytes(64, 1)).Build());
         form_ = std::make_unique<Form1>(toolkit_, files_, sound_, "missing.wav");
         form_->Show();
-        window_ = FindWindowW(L"KelvorinForm", L"Kelvorin");
+        window_ = FindOwnWindow(L"KelvorinForm");
         ASSERT_NE(window_, nullptr);
         list_ = FindWindowExW(window_, nullptr, L"LISTBOX", nullptr);
         ASSERT_NE(list_, nullptr);
@@ -143,6 +158,69 @@ TEST_F(Form1Win32Test, CopiesTheSelectedLinesOrElseAll)
     SendMessageW(list_, WM_COPY, 0, 0);
     EXPECT_EQ(ClipboardText(), Join(report, {2, 3, 4, 7}));
 }
+
+// The items of the context menu open at the moment: read from a timer that
+// fires inside the menu's own loop, which is then ended.
+std::vector<std::string>* openMenuItems = nullptr;
+
+void CALLBACK ReadOpenMenu(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    const HWND popup = FindOwnWindow(L"#32768");
+    const auto menu = popup != nullptr ? reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0)) : nullptr;
+    for (int i = 0; menu != nullptr && i < GetMenuItemCount(menu); ++i) {
+        wchar_t caption[128] = {};
+        MENUITEMINFOW item{};
+        item.cbSize = sizeof(item);
+        item.fMask = MIIM_FTYPE | MIIM_STRING;
+        item.dwTypeData = caption;
+        item.cch = 127;
+        GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &item);
+        openMenuItems->push_back((item.fType & MFT_SEPARATOR) != 0 ? "-" : win32::ToUtf8(caption));
+    }
+    EndMenu();
+}
+
+struct MenuRow {
+    const char* name;
+    const char* path;
+    std::vector<std::string> menu;
+};
+
+void PrintTo(const MenuRow& row, std::ostream* os) { *os << row.name; }
+
+constexpr char kCut[] = "C:\\音声\\切れた録音.wav";
+
+class Form1Win32MenuTest : public Form1Win32Test, public testing::WithParamInterface<MenuRow> {
+protected:
+    // Asked for by the menu key: below the focused line.
+    std::vector<std::string> OpenContextMenu()
+    {
+        std::vector<std::string> items;
+        openMenuItems = &items;
+        SetTimer(nullptr, 0, 200, ReadOpenMenu);
+        SendMessageW(list_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list_), MAKELPARAM(-1, -1));
+        openMenuItems = nullptr;
+        return items;
+    }
+};
+
+TEST_P(Form1Win32MenuTest, OffersTheRepairedCopyOnlyForADamagedFile)
+{
+    files_.AddFile(
+        kCut,
+        WaveBuilder().Header(ConsistentFormat(2, 44100, 16)).Chunk("data", 4000, WaveBuilder::Bytes(64, 1)).Build());
+    SendMessageW(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({GetParam().path})), 0);
+    ASSERT_EQ(ListText(), ExpectedReport(GetParam().path));
+
+    EXPECT_EQ(OpenContextMenu(), GetParam().menu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Form1Win32MenuTest,
+    testing::Values(MenuRow{"cut_file", kCut, {"コピー", "すべて選択", "-", "修復したコピーを保存…"}},
+                    MenuRow{"whole_file", kDropped, {"コピー", "すべて選択"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelvorin

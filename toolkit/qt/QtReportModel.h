@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@ public:
 
     void AppendItem(std::string_view text) override;
     void Clear() override;
+    // The view over the model does the scrolling.
+    void ShowLastItem() override
+    {
+        if (showLastItem_)
+            showLastItem_();
+    }
+    void SetShowLastItemHandler(std::function<void()> handler) { showLastItem_ = std::move(handler); }
 
     // The lines of the given rows, in row order, joined with '\n'.
     QString JoinRows(std::vector<int> rows) const;
@@ -34,6 +42,7 @@ private:
     // bytes a line beyond its text, and no allocation per line.
     std::string text_;
     std::vector<std::size_t> ends_;
+    std::function<void()> showLastItem_;
 };
 
 }  // namespace kelvorin

@@ -9,9 +9,11 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QListView>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -132,7 +134,8 @@ private:
 };
 
 // The report list: extended selection, and copying as text through Ctrl+C
-// and a context menu with the same two commands.
+// and a context menu with the same two commands, followed by the list's
+// other commands that are offered when it opens.
 class ReportView final : public QListView {
 public:
     ReportView(QWidget* parent, QtReportModel* model, const ListSettings& settings) : QListView(parent), model_(model)
@@ -141,9 +144,11 @@ public:
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         setSelectionMode(QAbstractItemView::ExtendedSelection);
         setModel(model);
+        model->SetShowLastItemHandler([this] { scrollToBottom(); });
         setContextMenuPolicy(Qt::ActionsContextMenu);
         AddCommand(settings.copyCaption, QKeySequence::Copy, [this] { CopyLines(); });
         AddCommand(settings.selectAllCaption, QKeySequence::SelectAll, [this] { selectAll(); });
+        MakeListCommands(settings.commands);
     }
 
     // The selected lines, or the whole report when none is selected.
@@ -173,7 +178,62 @@ protected:
         QListView::keyPressEvent(event);
     }
 
+    // The menu asked for by the keyboard comes to the view, the one asked
+    // for by the mouse through its viewport; both show the view's actions.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ContextMenu)
+            OfferListCommands();
+        return QListView::event(event);
+    }
+    bool viewportEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::ContextMenu)
+            OfferListCommands();
+        return QListView::viewportEvent(event);
+    }
+
 private:
+    struct OfferedAction {
+        QAction* action;
+        std::function<bool()> isOffered;
+    };
+
+    void MakeListCommands(const std::vector<ListCommand>& commands)
+    {
+        if (commands.empty())
+            return;
+        separator_ = new QAction(this);
+        separator_->setSeparator(true);
+        for (const ListCommand& command : commands) {
+            auto* action = new QAction(ToQString(command.caption), this);
+            QObject::connect(action, &QAction::triggered, this, [run = command.run] {
+                if (run)
+                    run();
+            });
+            listCommands_.push_back({action, command.isOffered});
+        }
+    }
+
+    // The view's actions are what its menu shows: the copying commands,
+    // then those of the list's commands offered now, after a separator.
+    void OfferListCommands()
+    {
+        if (separator_ == nullptr)
+            return;
+        removeAction(separator_);
+        bool any = false;
+        for (const auto& [action, isOffered] : listCommands_) {
+            removeAction(action);
+            if (isOffered && isOffered()) {
+                if (!any)
+                    addAction(separator_);
+                any = true;
+                addAction(action);
+            }
+        }
+    }
+
     void AddCommand(const std::string& caption, QKeySequence::StandardKey key, std::function<void()> run)
     {
         auto* action = new QAction(ToQString(caption), this);
@@ -184,6 +244,8 @@ private:
     }
 
     QtReportModel* model_;
+    QAction* separator_ = nullptr;
+    std::vector<OfferedAction> listCommands_;
 };
 
 // The path of the first of the dragged items, when it is a local file.
@@ -335,6 +397,24 @@ public:
         widget_.setAttribute(Qt::WA_KeyboardFocusChange);
         widget_.setGeometry(QRect(clientTopLeft_, widget_.size()));
         widget_.show();
+    }
+
+    std::optional<std::string> AskSavePath(const std::string& suggested) override
+    {
+        const QString path = QFileDialog::getSaveFileName(&widget_, QString(), QFile::decodeName(suggested.c_str()),
+                                                          QString(), nullptr, QFileDialog::DontConfirmOverwrite);
+        if (path.isEmpty())
+            return std::nullopt;
+        return QFile::encodeName(path).toStdString();
+    }
+
+    void ShowMessage(const std::string& text) override
+    {
+        QMessageBox box(QMessageBox::Information, widget_.windowTitle(), ToQString(text), QMessageBox::Ok, &widget_);
+        // A window of its own takes no font from its owner: without this, the
+        // digits among the kana would come from another font.
+        box.setFont(widget_.font());
+        box.exec();
     }
 
 private:

@@ -11,7 +11,7 @@ namespace kelvorin {
 
 ListBox::ListBox(HWND hwnd, const ListSettings& settings)
     : hwnd_(hwnd), copyCaption_(win32::Wide(settings.copyCaption)),
-      selectAllCaption_(win32::Wide(settings.selectAllCaption))
+      selectAllCaption_(win32::Wide(settings.selectAllCaption)), commands_(settings.commands)
 {
     if (hwnd_ == nullptr)
         return;
@@ -34,6 +34,13 @@ void ListBox::Clear()
     ends_.clear();
     if (hwnd_ != nullptr)
         SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
+}
+
+void ListBox::ShowLastItem()
+{
+    // As far down as the list scrolls: the last line at the lower edge.
+    if (hwnd_ != nullptr && !ends_.empty())
+        SendMessageW(hwnd_, LB_SETTOPINDEX, ends_.size() - 1, 0);
 }
 
 void ListBox::Sync()
@@ -153,18 +160,46 @@ void ListBox::ShowContextMenu(LPARAM at) const
         point = {line.left, line.bottom};
         ClientToScreen(hwnd_, &point);
     }
-    const HMENU menu = CreatePopupMenu();
+    const HMENU menu = MakeContextMenu();
     if (menu == nullptr)
         return;
-    AppendMenuW(menu, MF_STRING, kCopy, copyCaption_.c_str());
-    AppendMenuW(menu, MF_STRING, kSelectAll, selectAllCaption_.c_str());
     const UINT chosen = static_cast<UINT>(
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, point.x, point.y, 0, hwnd_, nullptr));
     DestroyMenu(menu);
-    if (chosen == kCopy)
+    // Run once the menu is gone: a command may open a dialog of its own.
+    RunCommand(chosen);
+}
+
+HMENU ListBox::MakeContextMenu() const
+{
+    const HMENU menu = CreatePopupMenu();
+    if (menu == nullptr)
+        return nullptr;
+    AppendMenuW(menu, MF_STRING, kCopy, copyCaption_.c_str());
+    AppendMenuW(menu, MF_STRING, kSelectAll, selectAllCaption_.c_str());
+    bool separated = false;
+    for (std::size_t i = 0; i < commands_.size(); ++i) {
+        const ListCommand& command = commands_[i];
+        if (!command.isOffered || !command.isOffered())
+            continue;
+        if (!separated)
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        separated = true;
+        AppendMenuW(menu, MF_STRING, kFirstListCommand + i, win32::Wide(command.caption).c_str());
+    }
+    return menu;
+}
+
+void ListBox::RunCommand(UINT chosen) const
+{
+    if (chosen == kCopy) {
         CopyLines();
-    else if (chosen == kSelectAll)
+    } else if (chosen == kSelectAll) {
         SelectAll();
+    } else if (chosen >= kFirstListCommand && chosen - kFirstListCommand < commands_.size()) {
+        if (const std::function<void()>& run = commands_[chosen - kFirstListCommand].run)
+            run();
+    }
 }
 
 bool ListBox::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) const

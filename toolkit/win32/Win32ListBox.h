@@ -23,7 +23,8 @@ namespace kelvorin {
 //
 // The control is subclassed so that it still gives out its text: LB_GETTEXT
 // and LB_GETTEXTLEN for screen readers and other programs, and Ctrl+C, Ctrl+A,
-// WM_COPY and a context menu for the user.
+// WM_COPY and a context menu for the user. The menu also holds the list's
+// other commands, those offered when it opens.
 class ListBox final : public ListControl {
 public:
     static constexpr DWORD kStyle =
@@ -33,6 +34,7 @@ public:
 
     void AppendItem(std::string_view text) override;
     void Clear() override;
+    void ShowLastItem() override;
 
     // Tells the control how many lines there are; the rest it asks for.
     void Sync();
@@ -44,7 +46,9 @@ public:
 
 private:
     static constexpr wchar_t kListProperty[] = L"KelvorinList";
-    enum Command : UINT_PTR { kCopy = 1, kSelectAll = 2 };
+    // The list's other commands take the ids from kFirstListCommand on, in
+    // their order.
+    enum Command : UINT_PTR { kCopy = 1, kSelectAll = 2, kFirstListCommand = 100 };
 
     std::string_view Line(std::size_t row) const;
     std::wstring WideLine(WPARAM row) const;
@@ -61,6 +65,9 @@ private:
 
     // At the mouse, or for the menu key and Shift+F10 below the focused line.
     void ShowContextMenu(LPARAM at) const;
+    // The copying commands, then the list's commands offered now.
+    HMENU MakeContextMenu() const;
+    void RunCommand(UINT chosen) const;
 
     // Answers what the control cannot, having no strings; passes on the rest.
     bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) const;
@@ -71,6 +78,7 @@ private:
     WNDPROC listProcedure_ = nullptr;
     std::wstring copyCaption_;
     std::wstring selectAllCaption_;
+    std::vector<ListCommand> commands_;
     HFONT font_ = nullptr;
     std::string text_;
     std::vector<std::size_t> ends_;  // where each line ends in text_

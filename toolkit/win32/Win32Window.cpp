@@ -3,6 +3,7 @@
 #include "Win32ListBox.h"
 #include "Win32PictureWindow.h"
 
+#include <commdlg.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -71,15 +72,30 @@ std::optional<std::string> FirstDroppedFile(HDROP drop)
     return win32::ToUtf8(path);
 }
 
+// The full path, so that the dialog opens in the folder a relative path
+// means here rather than in one it remembers.
+std::wstring FullPath(const std::wstring& path)
+{
+    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return path;
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length)
+        return path;
+    full.resize(written);
+    return full;
+}
+
 }  // namespace
 
 Win32Window::Win32Window(const WindowSettings& settings)
-    : clientArea_(settings.clientArea), density_(win32::QueryScreenDensity())
+    : caption_(win32::Wide(settings.caption)), clientArea_(settings.clientArea), density_(win32::QueryScreenDensity())
 {
     // Client area at its place on the screen; the frame goes around it.
     const RECT frame = win32::FrameAround(win32::ToPixels(clientArea_, density_), kStyle, kExStyle, density_);
-    hwnd_ = CreateWindowExW(kExStyle, win32::kFormClass, win32::Wide(settings.caption).c_str(), kStyle, frame.left,
-                            frame.top, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+    hwnd_ = CreateWindowExW(kExStyle, win32::kFormClass, caption_.c_str(), kStyle, frame.left, frame.top,
+                            frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                             GetModuleHandleW(nullptr), this);
     if (hwnd_ != nullptr) {
         win32::OpenWindows().push_back(hwnd_);
@@ -149,6 +165,37 @@ void Win32Window::Show()
     UpdateWindow(hwnd_);
     if (const HWND first = GetNextDlgTabItem(hwnd_, nullptr, FALSE))
         SetFocus(first);
+}
+
+std::optional<std::string> Win32Window::AskSavePath(const std::string& suggested)
+{
+    const std::wstring path = FullPath(win32::Wide(suggested));
+    const std::size_t slash = path.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+    const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind(L'.');
+    // A name typed without an extension gets the suggested one.
+    const std::wstring extension = dot == std::wstring::npos ? std::wstring() : name.substr(dot + 1);
+    std::wstring chosen(32768, L'\0');  // the longest path the system takes
+    name.copy(chosen.data(), std::min(name.size(), chosen.size() - 1));
+
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = hwnd_;
+    dialog.lpstrFile = chosen.data();
+    dialog.nMaxFile = static_cast<DWORD>(chosen.size());
+    dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    dialog.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+    dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_NOREADONLYRETURN;
+    if (!GetSaveFileNameW(&dialog))
+        return std::nullopt;
+    chosen.resize(chosen.find(L'\0'));
+    return win32::ToUtf8(chosen);
+}
+
+void Win32Window::ShowMessage(const std::string& text)
+{
+    MessageBoxW(hwnd_, win32::Wide(text).c_str(), caption_.c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 LRESULT CALLBACK Win32Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

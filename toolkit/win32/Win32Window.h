@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,9 @@ public:
 
     void SetDropHandler(std::function<void(const std::string& path)> onDrop) override;
     void Show() override;
+
+    std::optional<std::string> AskSavePath(const std::string& suggested) override;
+    void ShowMessage(const std::string& text) override;
 
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -68,6 +72,7 @@ private:
         TwipsRect twips;
     };
 
+    std::wstring caption_;
     TwipsRect clientArea_;
     win32::ScreenDensity density_;
     HWND hwnd_ = nullptr;
