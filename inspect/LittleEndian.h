@@ -19,4 +19,11 @@ inline std::int32_t ReadInt32LE(const std::uint8_t* p)
     return static_cast<std::int32_t>(u);
 }
 
+inline std::uint32_t ReadUint32LE(const std::uint8_t* p) { return static_cast<std::uint32_t>(ReadInt32LE(p)); }
+
+inline std::uint64_t ReadUint64LE(const std::uint8_t* p)
+{
+    return ReadUint32LE(p) | (std::uint64_t{ReadUint32LE(p + 4)} << 32);
+}
+
 }  // namespace kelvorin

@@ -36,27 +36,13 @@ struct Patch {
     std::vector<std::uint8_t> bytes;
 };
 
-Patch Uint32Patch(std::int64_t offset, std::uint64_t value)
+// A size field of `width` bytes, little-endian, at `offset`.
+Patch SizePatch(std::int64_t offset, std::uint64_t value, int width)
 {
     Patch patch{offset, {}};
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < width; ++i)
         patch.bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     return patch;
-}
-
-Patch Uint64Patch(std::int64_t offset, std::uint64_t value)
-{
-    Patch patch{offset, {}};
-    for (int i = 0; i < 8; ++i)
-        patch.bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    return patch;
-}
-
-std::uint32_t ReadUint32LE(const std::uint8_t* p) { return static_cast<std::uint32_t>(ReadInt32LE(p)); }
-
-std::uint64_t ReadUint64LE(const std::uint8_t* p)
-{
-    return ReadUint32LE(p) | (std::uint64_t{ReadUint32LE(p + 4)} << 32);
 }
 
 bool IsId(const std::array<std::uint8_t, 4>& id, const char (&text)[5]) { return std::memcmp(id.data(), text, 4) == 0; }
@@ -166,9 +152,9 @@ private:
         step.padByte = plan_.padByte;
         if (fields_.rf64 && fields_.ds64 && fields_.dataSize32 == kSeeDs64) {
             step.inDs64 = true;
-            plan_.patches.push_back(Uint64Patch(kDs64DataSize, size));
+            plan_.patches.push_back(SizePatch(kDs64DataSize, size, 8));
         } else if (size < kSeeDs64) {
-            plan_.patches.push_back(Uint32Patch(header.offset + 4, size));
+            plan_.patches.push_back(SizePatch(header.offset + 4, size, 4));
         } else {
             plan_.problem = RepairProblem::NeedsRf64;
         }
@@ -186,11 +172,11 @@ private:
             step.inDs64 = true;
             step.from = fields_.ds64RiffSize;
             if (step.from != step.to)
-                plan_.patches.push_back(Uint64Patch(kDs64RiffSize, size));
+                plan_.patches.push_back(SizePatch(kDs64RiffSize, size, 8));
         } else if (size <= kLargestRiffSize) {
             step.from = fields_.riffSize;
             if (step.from != step.to)
-                plan_.patches.push_back(Uint32Patch(4, size));
+                plan_.patches.push_back(SizePatch(4, size, 4));
         } else {
             plan_.problem = RepairProblem::NeedsRf64;
             return;

@@ -4,6 +4,7 @@
 #include "app/report/ReportCommand.h"
 #include "MemoryFileSystem.h"
 #include "ReportLines.h"
+#include "StringSink.h"
 #include "WaveBuilder.h"
 #include "app/report/InOrderWorkers.h"
 #include "app/report/JsonWriter.h"
@@ -24,17 +25,6 @@ namespace kelvorin {
 namespace {
 
 using namespace std::string_literals;
-
-class StringSink final : public ByteSink {
-public:
-    bool Write(std::string_view bytes) override
-    {
-        text.append(bytes);
-        return true;
-    }
-    std::string Error() const override { return {}; }
-    std::string text;
-};
 
 // A disk that is full, or a stream closed under us.
 class FailingSink final : public ByteSink {

@@ -6,6 +6,7 @@
 // line that does not parse, a line count other than the file count, or a
 // JSON "report" that differs from the text report of the same file.
 #include "MemoryFileSystem.h"
+#include "StringSink.h"
 #include "app/report/ReportCommand.h"
 
 #include <nlohmann/json.hpp>
@@ -18,17 +19,6 @@
 
 namespace {
 
-class StringSink final : public kelvorin::ByteSink {
-public:
-    bool Write(std::string_view bytes) override
-    {
-        text.append(bytes);
-        return true;
-    }
-    std::string Error() const override { return {}; }
-    std::string text;
-};
-
 struct Run {
     int status = 0;
     std::string out;
@@ -38,8 +28,8 @@ Run RunReport(const std::vector<std::string>& arguments, kelvorin::MemoryFileSys
               const std::string& input = {})
 {
     std::istringstream in(input);
-    StringSink out;
-    StringSink err;
+    kelvorin::StringSink out;
+    kelvorin::StringSink err;
     kelvorin::ReportEnvironment environment{in, out, err, files, {}};
     environment.expandPath = nullptr;
     const int status = kelvorin::RunReport(arguments, environment);

@@ -3,6 +3,7 @@
 // found, and the playing time agrees with what soxi reads from the file.
 #include "Inspection.h"
 #include "RecordingPicture.h"
+#include "RunCommand.h"
 #include "inspect/ReportFormatter.h"
 
 #include <gtest/gtest.h>
@@ -40,18 +41,6 @@ void PrintTo(const WriterRow& row, std::ostream* os) { *os << row.name; }
 
 constexpr double kSeconds = 0.01;
 constexpr double kToneSeconds = 1.3;
-
-std::string RunForOutput(const std::string& command)
-{
-    std::string out;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
 
 // "再生時間 － 1.30秒" -> 1.30
 double SecondsIn(const std::string& line)

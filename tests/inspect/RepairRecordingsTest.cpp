@@ -2,6 +2,7 @@
 // finished: each repaired copy is read by sox, libsndfile and ffmpeg at the
 // length of the whole frames it holds, holds the original's first samples
 // byte for byte, and shows no damage; the damaged file is never changed.
+#include "RunCommand.h"
 #include "inspect/RepairCopy.h"
 
 #include <gtest/gtest.h>
@@ -25,18 +26,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kRate = 44100;
 constexpr int kFrameBytes = 4;  // 16-bit stereo
-
-std::string RunForOutput(const std::string& command)
-{
-    std::string out;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
 
 Bytes ReadBytes(const fs::path& path)
 {
