@@ -214,11 +214,21 @@ compare_report() {
   local linux_status=0 win_status=0
   TZ=UTC "$linux_report" "$@" >"$work/$name.linux" 2>/dev/null || linux_status=$?
   TZ=UTC "$wine_run" "$win_report" "$@" >"$work/$name.win" 2>"$work/$name.win.err" || win_status=$?
+  # Wine itself now and then fails to start a program on a loaded machine and
+  # leaves no output at all: run it once more then, and say so, so that a
+  # second empty run is still a failure and a first one is seen.
+  if [ -s "$work/$name.linux" ] && [ ! -s "$work/$name.win" ]; then
+    echo "note report $name: nothing printed under Wine (status $win_status: $(head -c 300 "$work/$name.win.err" | tr '\n' ' ')); once more"
+    win_status=0
+    TZ=UTC "$wine_run" "$win_report" "$@" >"$work/$name.win" 2>"$work/$name.win.err" || win_status=$?
+  fi
   if [ "$linux_status" -ne "$win_status" ]; then
     fail "report $name: exit status $win_status under Wine, $linux_status on Linux"
+    head -c 1000 "$work/$name.win.err" >&2
   elif ! cmp -s "$work/$name.linux" "$work/$name.win"; then
     fail "report $name differs:"
     diff <(od -c "$work/$name.linux") <(od -c "$work/$name.win") | head -n 10 >&2 || true
+    head -c 1000 "$work/$name.win.err" >&2
   else
     reports=$((reports + 1))
   fi
