@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChunkDetails.h"
 #include "FileSystem.h"
 
 #include <array>
@@ -141,6 +142,16 @@ public:
     virtual void OnChunk(const ChunkHeader& chunk) { (void)chunk; }
     // After OnChunk for a data chunk after the format chunk.
     virtual void OnDataChunk(const DataChunk& data) { (void)data; }
+    // Whether the walk should read the bodies of the chunks people read and
+    // tell what they say through OnChunkDetails. Asked once, before the walk.
+    virtual bool WantsDetails() const { return false; }
+    // After OnChunk (and OnDataChunk) for a chunk whose body says something,
+    // when details are wanted.
+    virtual void OnChunkDetails(const ChunkHeader& chunk, const ChunkDetails& details)
+    {
+        (void)chunk;
+        (void)details;
+    }
     // As soon as it is found: after the chunk it concerns, or at the end.
     virtual void OnDamage(const Damage& damage) { (void)damage; }
     // Last of all, whether the walk ran to its end or was rejected.
@@ -164,6 +175,11 @@ public:
     void OnWarning(FormatWarning warning) override { next_.OnWarning(warning); }
     void OnChunk(const ChunkHeader& chunk) override { next_.OnChunk(chunk); }
     void OnDataChunk(const DataChunk& data) override { next_.OnDataChunk(data); }
+    bool WantsDetails() const override { return next_.WantsDetails(); }
+    void OnChunkDetails(const ChunkHeader& chunk, const ChunkDetails& details) override
+    {
+        next_.OnChunkDetails(chunk, details);
+    }
     void OnDamage(const Damage& damage) override { next_.OnDamage(damage); }
     void OnEnd(const Inspection& inspection) override { next_.OnEnd(inspection); }
 

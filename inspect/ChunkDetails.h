@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvorin {
+
+// Longest text a detail holds (bytes of UTF-8, "…" added when cut), and most
+// entries a list holds; the rest of a list is only counted. A hostile chunk
+// therefore costs a bounded amount of memory however large it claims to be.
+inline constexpr std::size_t kMaxDetailTextBytes = 64 * 1024;
+inline constexpr std::size_t kMaxDetailEntries = 1000;
+
+// One field of what a chunk says. `key` names it in the chunk's own terms,
+// as JSON shows it ("originatorReference", "timeReference"); `label` is the
+// report's Japanese name for it. A field holds text, a whole number, or a
+// list of entries that each hold fields of their own (cue points, loops,
+// INFO items).
+struct DetailField {
+    enum class Kind { Text, Integer, Entries };
+
+    std::string key;
+    std::string label;
+    Kind kind = Kind::Text;
+    std::string text;                               // Text: UTF-8, controls shown as U+FFFD, capped
+    std::int64_t integer = 0;                       // Integer
+    std::vector<std::vector<DetailField>> entries;  // Entries: at most kMaxDetailEntries
+    std::uint64_t entriesLeftOut = 0;               // Entries past the cap
+};
+
+// What one chunk's body says, for the chunks people read (LIST/INFO,
+// LIST/adtl, bext, iXML, cue, smpl, fact). Empty for any other.
+struct ChunkDetails {
+    std::vector<DetailField> fields;
+    // Set when the body is too short for the fields its kind holds: the
+    // fields are what fits, and this says what is missing, in English (the
+    // JSON's words; the text report has its own Japanese line).
+    std::string damage;
+
+    bool empty() const { return fields.empty() && damage.empty(); }
+};
+
+// The details as the text report's indented lines, "  NAME－ VALUE", one
+// field a line; an entry's fields follow its heading line, indented further.
+std::vector<std::string> DetailLines(const ChunkDetails& details);
+
+}  // namespace kelvorin
