@@ -180,32 +180,11 @@ fi
 
 # --- 2. The same report as on Linux --------------------------------------------------
 fixtures=$work/fixtures
-mkdir "$fixtures"
-# Hand-made files are described statement by statement to tools/make-wave
-# (header, chunk, le16, le32, bytes, text).
-
+# The fixture corpus (tests/corpus/rows): the same files as the Linux corpus
+# check, one date on every file.
+bash "$root/tests/corpus/make-corpus.sh" "$linux_dir/tools" "$fixtures"
 cd "$fixtures"
-"$make_wave" tone-16-stereo.wav 16 2 1 440
-"$make_wave" tone-8-mono.wav 8 1 1 440
-"$make_wave" tone-24-stereo.wav 24 2 1 440
-"$make_wave" tone-16-six.wav 16 6 0.1 440
-"$make_wave" short-8-stereo.wav 8 2 0.035 440  # 15 cycles across the strip
-"$make_wave" short-16-stereo.wav 16 2 0.035 440
-"$make_wave" 音声ファイル.wav 16 1 0.1 440
 "$make_wave" 'two words.wav' 8 1 0.1 440
-"$make_bytes" fact-and-list.wav 'header 2 44100 16; chunk fact 4; le32 1000; chunk data 16; bytes 16; chunk LIST 10; bytes 10'
-"$make_bytes" odd-data-size.wav 'header 1 8000 16; chunk data 5; bytes 5; chunk junk 4; bytes 4'
-"$make_bytes" odd-junk-nine-left.wav 'header 1 8000 8; chunk junk 7; bytes 7; chunk data 3; bytes 3; bytes 9'
-"$make_bytes" negative-size.wav 'header 2 44100 16; chunk junk -8; bytes 20'
-"$make_bytes" oversized-data.wav 'header 2 44100 16; chunk data 2147483647; bytes 100'
-"$make_bytes" warnings.wav 'header 1 11025 12 16537 2; chunk data 4; bytes 4'
-"$make_bytes" no-channels-no-rate.wav 'header 0 0 16 0 0; chunk data 8; bytes 8'
-"$make_bytes" fmt-size-18.wav 'header 2 44100 16 176400 4 18; le16 0; chunk data 8; bytes 8'
-"$make_bytes" ids.wav 'header 1 8000 8; text \x89\xb9ab; le32 2; bytes 2; text \xb1\xb2\xb3\xb4; le32 2; bytes 2; text \x00\n\x7f\x82; le32 2; bytes 2; text \x80\xa0\xfd\xff; le32 2; bytes 2; text \x87\x40\x82\x0a; le32 2; bytes 2; text \x5c\x7e\x81\x5f; le32 2; bytes 2; bytes 10'
-"$make_bytes" no-riff.wav 'text RIFX; bytes 60'
-"$make_bytes" no-wavefmt.wav 'text RIFF; le32 0; text WAVEfmtx; bytes 60'
-"$make_bytes" 44-bytes.wav 'bytes 44'
-"$make_bytes" 45-bytes.wav 'bytes 45'
 mkdir folder.wav
 
 compare_report() {
@@ -236,9 +215,8 @@ compare_report() {
 
 reports=0
 report_started=$SECONDS
-for f in *.wav; do
-  [ -f "$f" ] && compare_report "$f" "$f"
-done
+# The whole corpus in one call: one process under Wine, not one a file.
+compare_report corpus --files-from list
 compare_report folder folder.wav
 compare_report missing missing.wav
 compare_report quoted '"tone-8-mono.wav"'
@@ -317,11 +295,12 @@ corpus=${KELVORIN_FUZZ_CORPUS:-$root/tests/fuzz/corpus}
 if [ -d "$corpus" ]; then
   mkdir corpus
   find "$corpus" -maxdepth 1 -type f | sort | xargs -r cp -t corpus
-  for f in corpus/*; do
-    [ -f "$f" ] && compare_report "${f//\//-}" "$f"
-  done
+  touch -d '2024-01-02 03:04:05 UTC' corpus/*
+  find corpus -type f | sort >fuzz-list
+  compare_report fuzz-corpus --files-from fuzz-list
+  compare_json fuzz-corpus --files-from fuzz-list
 fi
-echo "ok   $reports reports byte for byte as on Linux ($((SECONDS - report_started)) s)"
+echo "ok   $reports runs byte for byte as on Linux, $(wc -l <"$fixtures/list") corpus files and $(ls "$fixtures/corpus" 2>/dev/null | wc -l) fuzz files in one call each ($((SECONDS - report_started)) s)"
 if [ -x "$linux_dir/app/kelvorin" ]; then
   if [ "$("$wine_run" "$win_kelvorin" --version)" = "$("$linux_dir/app/kelvorin" --version)" ]; then
     echo "ok   kelvorin.exe --version as on Linux"

@@ -5,7 +5,11 @@
 //            "RIFF", a RIFF size of 0, "WAVE", "fmt ", FMT_SIZE (16) and the
 //            16-byte PCM record; the derived fields follow from the first three
 //   chunk ID SIZE    an id (escapes allowed) and a declared size
-//   le16 VALUE, le32 VALUE   a little-endian integer, negative ones included
+//   le16 VALUE, le32 VALUE, le64 VALUE   a little-endian integer, negative
+//                    ones included
+//   riff [SIZE]      once all is written, the RIFF size is set to SIZE, or
+//                    without it to what the file holds after the size field
+//                    (else it stays as written: 0 after "header")
 //   bytes N [BYTE]   N bytes of BYTE (a number, default 1)
 //   text TEXT        the bytes of TEXT; \xHH, \0, \n and \\ stand for bytes
 // Statements are parted by ";" or a line break, words by blanks.
@@ -14,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,7 +67,13 @@ WaveBuilder::Bytes Unescape(const std::string& text)
     return bytes;
 }
 
-void Run(const std::vector<std::string>& words, WaveBuilder& out)
+// The RIFF size to set once all is written, if a statement asked for one.
+struct RiffSizePatch {
+    bool wanted = false;
+    std::optional<std::uint32_t> size;  // nothing: what the file holds
+};
+
+void Run(const std::vector<std::string>& words, WaveBuilder& out, RiffSizePatch& riff)
 {
     const std::string& verb = words[0];
     if (verb == "header") {
@@ -81,6 +92,12 @@ void Run(const std::vector<std::string>& words, WaveBuilder& out)
         out.Int16(static_cast<std::int16_t>(Number(words, 1, 0)));
     } else if (verb == "le32" && words.size() == 2) {
         out.Int32(static_cast<std::int32_t>(Number(words, 1, 0)));
+    } else if (verb == "le64" && words.size() == 2) {
+        out.Int64(Number(words, 1, 0));
+    } else if (verb == "riff" && words.size() <= 2) {
+        riff.wanted = true;
+        if (words.size() == 2)
+            riff.size = static_cast<std::uint32_t>(Number(words, 1, 0));
     } else if (verb == "bytes" && (words.size() == 2 || words.size() == 3)) {
         out.Raw(WaveBuilder::Bytes(static_cast<std::size_t>(Number(words, 1, 0)),
                                    static_cast<std::uint8_t>(Number(words, 2, 1))));
@@ -103,6 +120,7 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         program.append(argv[i]).append(";");
     WaveBuilder out;
+    RiffSizePatch riff;
     std::string statement;
     std::istringstream statements(program);
     while (std::getline(statements, statement, ';')) {
@@ -111,13 +129,16 @@ int main(int argc, char** argv)
         for (std::string word; line >> word;)
             words.push_back(word);
         if (!words.empty())
-            Run(words, out);
+            Run(words, out, riff);
     }
-    // The RIFF size stays what the statements wrote.
-    const WaveBuilder::Bytes& bytes = out.Written();
+    WaveBuilder::Bytes bytes = out.Written();
+    if (riff.wanted && bytes.size() >= 8) {
+        const std::uint32_t size = riff.size.value_or(static_cast<std::uint32_t>(bytes.size() - 8));
+        for (int i = 0; i < 4; ++i)
+            bytes[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(size >> (8 * i));
+    }
     std::FILE* file = std::fopen(argv[1], "wb");
-    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
-        std::fclose(file) != 0) {
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0) {
         std::perror(argv[1]);
         return 1;
     }
