@@ -11,8 +11,9 @@
 # slows each alike; each figure is the median of the rounds, and each ratio
 # the median of the rounds' own ratios. Times are taken with wait4, in
 # microseconds (bench/timed.c): CPU time is user + system of the process,
-# its threads and its children (find's own included, for every program). Needs cc, sox, sndfile-programs, ffmpeg; installs mediainfo
-# when it is missing, for this benchmark only. Prints Markdown tables.
+# its threads and its children (find's own included, for every program).
+# Installs what it needs through scripts/install-deps.sh --bench.
+# Prints Markdown tables.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -23,11 +24,7 @@ count=10000
 dir=${KELVORIN_BENCH_DIR:-/tmp/kelvorin-bench}/startup
 mkdir -p "$dir/files"
 
-if ! command -v mediainfo >/dev/null; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get install -y -q --no-install-recommends mediainfo >/dev/null || echo "note: mediainfo not installed" >&2
-fi
+bash scripts/install-deps.sh --bench >/dev/null || echo "note: mediainfo not installed" >&2
 cc -O2 -static -o "$dir/floor" bench/floor.c
 cc -O2 -o "$dir/timed" bench/timed.c
 

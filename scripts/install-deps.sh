@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Kelvorin needs on Debian 12.
 # Does nothing when everything is already there.
-#   install-deps.sh [--windows]   --windows: also the cross compiler and Wine
+#   install-deps.sh [--windows] [--bench]
+#     --windows: also the cross compiler and Wine
+#     --bench: also the other header readers the benchmarks time (mediainfo)
 set -euo pipefail
 
 packages=(
@@ -29,12 +31,17 @@ packages=(
   # installing and packaging; the window's icon; the desktop's view of the entry
   desktop-file-utils dpkg-dev lintian file libqt6svg6 xdg-utils libglib2.0-bin
 )
-if [ "${1:-}" = --windows ]; then
-  # the cross compiler and windres, the icon drawn from the SVG, the
-  # installer, Wine, and a terminal for Wine's console
-  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest librsvg2-bin icoutils nsis
-             wine wine64 locales tmux)
-fi
+for option in "$@"; do
+  case $option in
+    --windows)
+      # the cross compiler and windres, the icon drawn from the SVG, the
+      # installer, Wine, and a terminal for Wine's console
+      packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest librsvg2-bin icoutils nsis
+                 wine wine64 locales tmux) ;;
+    --bench) packages+=(mediainfo) ;;
+    *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
