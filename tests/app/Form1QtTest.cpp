@@ -96,9 +96,10 @@ TEST_F(Form1QtTest, ControlsSitWhereTheLayoutPutsThem)
 TEST_F(Form1QtTest, ListShowsTheReportInOrder)
 {
     const QAbstractItemModel* model = Control<QListView>("List1")->model();
-    ASSERT_EQ(model->rowCount(), 2);
+    ASSERT_EQ(model->rowCount(), 3);
     EXPECT_EQ(model->index(0, 0).data().toString(), QString::fromUtf8("WAVEファイルが異常です"));
     EXPECT_EQ(model->index(1, 0).data().toString(), QString::fromUtf8("ファイルを開けません－ demo file.wav"));
+    EXPECT_EQ(model->index(2, 0).data().toString(), QString::fromUtf8("理由－ No such file or directory"));
 }
 
 TEST_F(Form1QtTest, FocusStartsOnTheListAndTabsThroughButtonAndPicture)
@@ -409,13 +410,18 @@ TEST_P(Form1QtContextMenuTest, OffersTheRepairedCopyOnlyForADamagedFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Form1QtContextMenuTest,
-    testing::Values(
-        MenuRow{"cut_file", kCutPath, QContextMenuEvent::Mouse, {"コピー", "すべて選択", "-", "修復したコピーを保存…"}},
-        MenuRow{"cut_file_by_the_menu_key",
-                kCutPath,
-                QContextMenuEvent::Keyboard,
-                {"コピー", "すべて選択", "-", "修復したコピーを保存…"}},
-        MenuRow{"whole_file", kDroppedPath, QContextMenuEvent::Mouse, {"コピー", "すべて選択"}}),
+    testing::Values(MenuRow{"cut_file",
+                            kCutPath,
+                            QContextMenuEvent::Mouse,
+                            {"コピー", "すべて選択", "-", "停止\tSpace", "開く…\tCtrl+O", "修復したコピーを保存…"}},
+                    MenuRow{"cut_file_by_the_menu_key",
+                            kCutPath,
+                            QContextMenuEvent::Keyboard,
+                            {"コピー", "すべて選択", "-", "停止\tSpace", "開く…\tCtrl+O", "修復したコピーを保存…"}},
+                    MenuRow{"whole_file",
+                            kDroppedPath,
+                            QContextMenuEvent::Mouse,
+                            {"コピー", "すべて選択", "-", "停止\tSpace", "開く…\tCtrl+O"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
