@@ -179,8 +179,11 @@ void CALLBACK AnswerOpenDialog(HWND, UINT, UINT_PTR timer, DWORD)
     if (dialog == nullptr || !IsWindowVisible(dialog))
         return;  // not up yet: the timer comes again
     KillTimer(nullptr, timer);
-    constexpr int kNameBox = 0x47C;  // cmb13, the explorer dialog's file name
-    SetDlgItemTextW(dialog, kNameBox, dialogAnswer.c_str());
+    // The file name box: cmb13 in Windows' explorer dialog, edt1 in Wine's.
+    for (const int nameBox : {0x47C, 0x480}) {
+        if (const HWND box = GetDlgItem(dialog, nameBox))
+            SetWindowTextW(box, dialogAnswer.c_str());
+    }
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 }
 

@@ -119,7 +119,8 @@ TEST(PlaybackCallFileTest, PathPastMaxPathGoesByAShortPathThatFitsOrByMemory)
     wchar_t temp[MAX_PATH + 1];
     ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
     std::wstring folder = L"\\\\?\\" + std::wstring(temp) + L"kelvorin-long-" + std::to_wstring(GetCurrentProcessId());
-    std::vector<std::wstring> made;
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    std::vector<std::wstring> made = {folder};
     while (folder.size() < 300) {
         folder += L"\\" + std::wstring(60, L'a');
         ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
