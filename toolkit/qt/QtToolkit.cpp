@@ -354,7 +354,8 @@ QFont JapaneseFont(QFont font)
 class TextWindow final : public QWidget {
 public:
     TextWindow(QWidget* owner, const std::string& copyCaption, const std::string& selectAllCaption)
-        : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+        : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                             Qt::WindowCloseButtonHint)
     {
         setObjectName(QStringLiteral("TextWindow"));
         setFont(owner->font());
@@ -368,7 +369,8 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view_);
-        resize(ToQRect({0, 0, 5295, 3480}).size());
+        // The size of the report list: small, and fixed as the main window is.
+        setFixedSize(ToQRect({0, 0, 5295, 3480}).size());
         for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
             QObject::connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
     }
