@@ -176,6 +176,8 @@ void ListBox::SetFont(HFONT font)
             SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, metrics.tmHeight);
     }
     font_ = font;
+    if (tooltip_ != nullptr)
+        SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     FitHorizontalExtent();
 }
 
@@ -362,7 +364,12 @@ bool ListBox::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result
         const POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         const std::optional<std::size_t> line = LineAt(at);
         if (line != tipLine_ && tooltip_ != nullptr) {
+            // Coming onto the list, the tooltip's own timer is left to run;
+            // from one line to another, the old line's tip goes.
+            const bool fromAnotherLine = tipLine_.has_value();
             tipLine_ = line;
+            if (!fromAnotherLine)
+                return false;
             SendMessageW(tooltip_, TTM_POP, 0, 0);
             TTTOOLINFOW tool{};
             tool.cbSize = sizeof(tool);
