@@ -123,6 +123,19 @@ TEST_F(Form1QtTest, EnterAnywherePressesPlayOnce)
     EXPECT_EQ(sound_.played, std::vector<std::string>(4, "demo file.wav"));
 }
 
+TEST_F(Form1QtTest, SpaceStopsOnTheListAndPressesTheFocusedButton)
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(sound_.stops, 1);
+    EXPECT_TRUE(sound_.played.empty());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Control<QPushButton>("Command1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(sound_.played, std::vector<std::string>{"demo file.wav"});
+    EXPECT_EQ(sound_.stops, 1);
+}
+
 TEST_F(Form1QtTest, ClickPressesPlay)
 {
     QTest::mouseClick(Control<QPushButton>("Command1"), Qt::LeftButton);
