@@ -13,8 +13,10 @@
 #   3. the real window under Xvfb and openbox: caption, client size, the plot
 #      in a screenshot (kept as build-win/window-wine.png), Enter plays a
 #      440 Hz tone heard through a PulseAudio null sink (also for Korean and
-#      emoji names, and a Japanese one on a Western system), no argument plays
-#      nothing, Ctrl+A and Ctrl+C put the report on the clipboard, and
+#      emoji names, a Japanese one on a Western system, and a path of more
+#      than 300 characters), no argument offers the open dialog at once and,
+#      cancelled, plays nothing, Ctrl+A and Ctrl+C put the report on the
+#      clipboard, 50 closes during playback all end with status 0, and
 #      closing the window (by the window manager, Escape or Ctrl+W) ends the
 #      program with status 0; the strip in a screenshot at 96 and at 144 dpi
 #      holds exactly the pixels the Linux raster has at that size and ratio;
