@@ -66,8 +66,10 @@ void Form1::Menu_Open()
 
 void Form1::Menu_Stop() { sound_.Stop(); }
 
-// The sound must not outlive the window: winmm's player thread would still
-// be reading the file while the process is taken down.
+// The sound must not outlive the window: a program that ends while winmm
+// still plays has its sound driver taken down under the playing thread,
+// which under Wine ended in a segmentation fault about once in sixteen
+// closes. Stopping waits for the player to let go.
 void Form1::Form_Unload() { sound_.Stop(); }
 
 bool Form1::ChunkOfCurrentLine() const
