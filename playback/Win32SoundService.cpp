@@ -4,6 +4,10 @@
 
 #include <mmsystem.h>
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 namespace kelvorin {
 
 namespace {
@@ -45,6 +49,71 @@ std::wstring ShortPathWhereAnsiSafe(const std::wstring& path)
     return SurvivesAnsiCodePage(shortPath) ? shortPath : path;
 }
 
+// The short path of a path too long for winmm, when the volume keeps short
+// names and the short path fits; else nothing. Asked with the "\\?\" form,
+// which reaches paths of any length.
+std::optional<std::wstring> ShortPathThatFits(const std::wstring& path)
+{
+    const bool extended = path.rfind(L"\\\\?\\", 0) == 0;
+    std::wstring full = path;
+    if (!extended) {
+        const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+        if (size == 0)
+            return std::nullopt;
+        full.assign(size, L'\0');
+        const DWORD n = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+        if (n == 0 || n >= size)
+            return std::nullopt;
+        full.resize(n);
+        full = (full.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + full.substr(2) : L"\\\\?\\" + full);
+    }
+    const DWORD size = GetShortPathNameW(full.c_str(), nullptr, 0);
+    if (size == 0)
+        return std::nullopt;
+    std::wstring shortPath(size, L'\0');
+    const DWORD n = GetShortPathNameW(full.c_str(), shortPath.data(), size);
+    if (n == 0 || n >= size)
+        return std::nullopt;
+    shortPath.resize(n);
+    // winmm takes no "\\?\" form: the plain path, when it fits.
+    if (shortPath.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        shortPath = L"\\\\" + shortPath.substr(8);
+    else if (shortPath.rfind(L"\\\\?\\", 0) == 0)
+        shortPath = shortPath.substr(4);
+    if (shortPath.size() >= MAX_PATH)
+        return std::nullopt;
+    return shortPath;
+}
+
+// The whole file, when it is no longer than the limit.
+std::optional<std::vector<char>> ReadWholeFile(const std::wstring& path, std::size_t limit)
+{
+    std::wstring name = path;
+    if (name.rfind(L"\\\\?\\", 0) != 0) {
+        const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+        std::wstring full(size, L'\0');
+        const DWORD n = size == 0 ? 0 : GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+        if (n > 0 && n < size) {
+            full.resize(n);
+            name = full.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + full.substr(2) : L"\\\\?\\" + full;
+        }
+    }
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    LARGE_INTEGER length{};
+    std::optional<std::vector<char>> bytes;
+    if (GetFileSizeEx(file, &length) && length.QuadPart > 0 && static_cast<std::uint64_t>(length.QuadPart) <= limit) {
+        std::vector<char> buffer(static_cast<std::size_t>(length.QuadPart));
+        DWORD read = 0;
+        if (ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) && read == buffer.size())
+            bytes = std::move(buffer);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
 }  // namespace
 
 std::string ToAnsiCodePage(const std::string& utf8Path)
@@ -60,21 +129,46 @@ PlaybackCall ChoosePlaybackCall(const std::string& utf8Path)
         return {PlaybackCall::Entry::AnsiCodePage, std::string(1, '?'), {}};
     // A '?' in the ANSI bytes is either a real '?' (which no file name holds)
     // or a lost character: only the round trip tells the path survived.
-    std::string ansi = WideToAnsiCodePage(*wide);
-    if (win32::DecodeToWide(CP_ACP, ansi) == *wide)
+    std::wstring name = *wide;
+    if (name.size() >= MAX_PATH) {
+        const std::optional<std::wstring> shortPath = ShortPathThatFits(name);
+        if (!shortPath)
+            return {PlaybackCall::Entry::Memory, {}, name};
+        name = *shortPath;
+    }
+    std::string ansi = WideToAnsiCodePage(name);
+    if (win32::DecodeToWide(CP_ACP, ansi) == name)
         return {PlaybackCall::Entry::AnsiCodePage, std::move(ansi), {}};
-    return {PlaybackCall::Entry::Wide, {}, ShortPathWhereAnsiSafe(*wide)};
+    return {PlaybackCall::Entry::Wide, {}, ShortPathWhereAnsiSafe(name)};
 }
+
+Win32SoundService::~Win32SoundService() { Stop(); }
 
 void Win32SoundService::PlayFile(const std::string& path)
 {
+    // The bytes of a sound from memory stay until winmm has let go of them.
+    Stop();
     const PlaybackCall call = ChoosePlaybackCall(path);
-    if (call.entry == PlaybackCall::Entry::AnsiCodePage)
-        sndPlaySoundA(call.ansi.c_str(), SND_ASYNC | SND_NODEFAULT);
-    else
+    switch (call.entry) {
+    case PlaybackCall::Entry::AnsiCodePage: sndPlaySoundA(call.ansi.c_str(), SND_ASYNC | SND_NODEFAULT); break;
+    case PlaybackCall::Entry::Wide:
         PlaySoundW(call.wide.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+        break;
+    case PlaybackCall::Entry::Memory:
+        if (std::optional<std::vector<char>> bytes = ReadWholeFile(call.wide, kMemoryPlaybackLimit)) {
+            bytes_ = std::move(*bytes);
+            PlaySoundW(reinterpret_cast<LPCWSTR>(bytes_.data()), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
+        }
+        break;
+    }
 }
 
-void Win32SoundService::Stop() { sndPlaySoundA(nullptr, 0); }
+// Returns once winmm's player has stopped and let go of the file or bytes.
+void Win32SoundService::Stop()
+{
+    PlaySoundW(nullptr, nullptr, 0);
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+}
 
 }  // namespace kelvorin

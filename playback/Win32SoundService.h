@@ -2,7 +2,9 @@
 
 #include "SoundService.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace kelvorin {
 
@@ -10,10 +12,30 @@ namespace kelvorin {
 // sound. A path the ANSI code page can hold goes to sndPlaySoundA in that code
 // page; any other (Korean or emoji on a Japanese system, Japanese on a Western
 // one) goes to PlaySoundW as UTF-16, so that every file that opens also plays.
+//
+// winmm names files in buffers of MAX_PATH characters, whatever the manifest
+// says, so a path of MAX_PATH characters or more goes by its short (8.3)
+// path when that is shorter than MAX_PATH; where the volume keeps no short
+// names, a file of up to kMemoryPlaybackLimit bytes is read and handed over
+// as bytes (SND_MEMORY), and a longer one stays silent.
+//
+// The sound ends when the service goes: winmm's player thread must not be
+// reading a file, or the bytes, while the process is taken down.
 class Win32SoundService final : public SoundService {
 public:
+    Win32SoundService() = default;
+    Win32SoundService(const Win32SoundService&) = delete;
+    Win32SoundService& operator=(const Win32SoundService&) = delete;
+    ~Win32SoundService() override;
+
     void PlayFile(const std::string& path) override;
     void Stop() override;
+
+    // Six minutes of CD sound: read in well under a second from a local disk.
+    static constexpr std::size_t kMemoryPlaybackLimit = 64 * 1024 * 1024;
+
+private:
+    std::vector<char> bytes_;  // the sound playing from memory, if any
 };
 
 // The path as sndPlaySoundA takes it. A character the ANSI code page cannot
@@ -23,7 +45,9 @@ std::string ToAnsiCodePage(const std::string& utf8Path);
 
 // How PlayFile hands a path to winmm.
 struct PlaybackCall {
-    enum class Entry { AnsiCodePage, Wide };
+    // Memory: the path is too long for winmm and has no short path that
+    // fits; the file's bytes are handed over instead.
+    enum class Entry { AnsiCodePage, Wide, Memory };
     Entry entry = Entry::AnsiCodePage;
     std::string ansi;   // for sndPlaySoundA
     std::wstring wide;  // for PlaySoundW with SND_FILENAME
@@ -31,8 +55,9 @@ struct PlaybackCall {
 
 // The ANSI call when the path comes back unchanged from the ANSI code page,
 // else the wide one, with the file's short (8.3) path when it has one that
-// the code page holds. Bytes that are not UTF-8 name no file either way and
-// stay with the ANSI call, as "?".
+// the code page holds. A path of MAX_PATH characters or more goes by its
+// short path when that fits, else by memory. Bytes that are not UTF-8 name
+// no file either way and stay with the ANSI call, as "?".
 PlaybackCall ChoosePlaybackCall(const std::string& utf8Path);
 
 }  // namespace kelvorin

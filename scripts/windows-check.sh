@@ -13,8 +13,10 @@
 #   3. the real window under Xvfb and openbox: caption, client size, the plot
 #      in a screenshot (kept as build-win/window-wine.png), Enter plays a
 #      440 Hz tone heard through a PulseAudio null sink (also for Korean and
-#      emoji names, and a Japanese one on a Western system), no argument plays
-#      nothing, Ctrl+A and Ctrl+C put the report on the clipboard, and
+#      emoji names, a Japanese one on a Western system, and a path of more
+#      than 300 characters), no argument offers the open dialog at once and,
+#      cancelled, plays nothing, Ctrl+A and Ctrl+C put the report on the
+#      clipboard, 50 closes during playback all end with status 0, and
 #      closing the window (by the window manager, Escape or Ctrl+W) ends the
 #      program with status 0; the strip in a screenshot at 96 and at 144 dpi
 #      holds exactly the pixels the Linux raster has at that size and ratio;
@@ -378,6 +380,26 @@ window() {
     stop "$app" "$parec_pid"
     return
   fi
+  # DIALOG=cancel: started without a file, the window offers the open
+  # dialog at once; it is looked at (DIALOG_SHOT) and cancelled.
+  if [ "${DIALOG:-}" = cancel ]; then
+    local dialog
+    dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^(開く|Open)$' 2>/dev/null | head -n1) || true
+    if [ -z "$dialog" ]; then
+      fail "window $name: no open dialog appeared"
+    else
+      sleep 1
+      [ -z "${DIALOG_SHOT:-}" ] || import -window root "$DIALOG_SHOT"
+      xdotool windowactivate --sync "$dialog" >/dev/null 2>&1 || true
+      xdotool key Escape
+      sleep 0.5
+      if xdotool search --onlyvisible --name '^(開く|Open)$' >/dev/null 2>&1; then
+        fail "window $name: the open dialog stayed after Escape"
+      else
+        echo "ok   window $name: the open dialog came up at once and Escape cancelled it"
+      fi
+    fi
+  fi
   sleep 1  # let it paint
   eval "$(xdotool getwindowgeometry --shell "$id")"
   if [ "$WIDTH" -ne 442 ] || [ "$HEIGHT" -ne 336 ]; then
@@ -452,7 +474,7 @@ window() {
 SHOT=$screenshot COPY=yes TZ=UTC window tone-16-stereo tone enter tone-16-stereo.wav
 CLOSE=Escape window tone-8-mono tone click tone-8-mono.wav
 CLOSE=ctrl+w window tone-24-stereo tone tab-space tone-24-stereo.wav
-window no-argument silence enter
+DIALOG=cancel DIALOG_SHOT=$win_dir/open-dialog-wine.png window no-argument silence enter
 
 # strip_at DPI: the window on a screen of DPI dots per inch; the strip in a
 # screenshot must be, pixel for pixel, the Linux raster of the same file at
@@ -514,6 +536,53 @@ for name in 한국어 🎵 日本語; do "$make_wave" "$fixtures/$name.wav" 16 2
 window korean-name tone enter 한국어.wav
 window emoji-name tone enter 🎵.wav
 KELVORIN_WINE_LANG=en_US.UTF-8 window japanese-name-cp1252 tone enter 日本語.wav
+# A path of 300 characters and more, as "Open with" hands over a file deep in
+# a folder tree: winmm takes no more than MAX_PATH, so the short path plays.
+deep=$fixtures/deep
+for _ in 1 2 3 4 5; do deep=$deep/$(printf 'k%.0s' $(seq 60)); done
+mkdir -p "$deep"
+cp "$fixtures/tone-16-stereo.wav" "$deep/tone.wav"
+deep_windows="Z:${deep//\//\\}\\tone.wav"
+window long-path-${#deep_windows}-characters tone enter "$deep_windows"
+
+# Closing during playback, again and again: the sound must end before the
+# program does (winmm's player thread, torn down with the process, once
+# crashed it under Wine). Each round: open, Enter, close at once, status 0.
+closes=${KELVORIN_CLOSE_ROUNDS:-50}
+closes_started=$SECONDS
+crashed=0
+for round in $(seq "$closes"); do
+  (cd "$fixtures" && exec "$wine_run" "$win_kelvorin" tone-16-stereo.wav) >"$work/close-$round.log" 2>&1 &
+  app=$!
+  pids+=("$app")
+  id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kelvorin$' 2>/dev/null | head -n1) || true
+  if [ -z "$id" ]; then
+    fail "close $round: no window appeared"
+    stop "$app"
+    continue
+  fi
+  xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+  xdotool key Return
+  sleep 0.$((RANDOM % 5 + 1))  # somewhere in the tone's first half second
+  wmctrl -i -c "$id"
+  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  status=0
+  if kill -0 "$app" 2>/dev/null; then
+    status=timeout
+  else
+    wait "$app" || status=$?
+  fi
+  stop "$app"
+  if [ "$status" != 0 ] || grep -qiE 'unhandled|page fault|segmentation' "$work/close-$round.log"; then
+    crashed=$((crashed + 1))
+    echo "close $round: status $status: $(head -c 300 "$work/close-$round.log")" >&2
+  fi
+done
+if [ "$crashed" -eq 0 ]; then
+  echo "ok   $closes closes during playback, none crashed ($((SECONDS - closes_started)) s)"
+else
+  fail "$crashed of $closes closes during playback did not end cleanly"
+fi
 echo "ok   window checks ($((SECONDS - window_started)) s)"
 
 # --- 4. Resources and the console ---------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace kelvorin {
@@ -15,6 +17,9 @@ public:
     // Scrolls so that the last line is in view: lines appended to a report
     // already on the screen would otherwise stay below its lower edge.
     virtual void ShowLastItem() = 0;
+    // The line with the focus (the one a context menu was opened on, since
+    // a right-click moves the focus to its line); nothing in an empty list.
+    virtual std::optional<std::size_t> CurrentItem() const = 0;
 };
 
 }  // namespace kelvorin

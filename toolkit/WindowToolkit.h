@@ -5,6 +5,7 @@
 #include "PictureControl.h"
 #include "Twips.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,25 +21,54 @@ struct WindowSettings {
     TwipsRect clientArea;  // placed on the screen where the window manager allows
 };
 
+// A key that runs a command as well as its menu item does. A key with Ctrl
+// works anywhere in the window; Space only while the list has the focus,
+// since on the button it presses the button.
+enum class CommandKey { None, Space, CtrlO };
+
 // A command of the list's context menu beyond copying. Whether it is
-// offered is asked each time the menu opens, so that it follows what the
-// list shows at that moment.
+// offered is asked each time the menu opens (or its key is pressed), so that
+// it follows what the list shows at that moment.
 struct ListCommand {
     std::string caption;
     std::function<bool()> isOffered;
     std::function<void()> run;
+    CommandKey key = CommandKey::None;
 };
 
 // The list takes extended selection (Shift and Ctrl with clicks and arrows,
 // Ctrl+A). Ctrl+C and its context menu copy the selected lines joined with
 // line breaks, or every line when none is selected. The menu then offers,
 // below a separator, those of `commands` whose isOffered holds, in order.
+// A line can be opened: a double-click, or Enter, on a line for which
+// canOpenLine holds runs openLine with it; Enter on any other line presses
+// the default button as it does elsewhere in the window. Lines are counted
+// from 0. Lines too wide for the list scroll sideways, and show whole in a
+// tooltip.
 struct ListSettings {
     std::string name;
     TwipsRect rect;
     std::string copyCaption;  // the context menu's two fixed commands
     std::string selectAllCaption;
     std::vector<ListCommand> commands;
+    std::function<bool(std::size_t line)> canOpenLine;
+    std::function<void(std::size_t line)> openLine;
+};
+
+// A small window over the main one that shows lines of text, read-only and
+// copyable as the report list is (Ctrl+A, Ctrl+C, its context menu). Escape
+// closes it. It goes with the window that made it.
+struct TextWindowSettings {
+    std::string caption;
+    std::vector<std::string> lines;
+};
+
+// A choice of the open dialog's file types: its name and its patterns,
+// separated by ';' ("*.wav;*.rf64"), matched without regard to case; "*"
+// is every file. The dialog shows the patterns after the name.
+struct FileFilter {
+    std::string name;
+    std::string patterns;
 };
 
 struct ButtonSettings {
@@ -78,7 +108,13 @@ public:
     // its path (UTF-8, as the file system names it). Of several files the
     // first is taken; anything else is refused and shows no drop cursor.
     virtual void SetDropHandler(std::function<void(const std::string& path)> onDrop) = 0;
+    // Runs when the user closes the window, before it goes and before the
+    // program ends.
+    virtual void SetCloseHandler(std::function<void()> onClose) = 0;
     virtual void Show() = 0;
+    // Runs the task once from the event loop, after the window is on the
+    // screen: what it opens (a dialog) shows over the window, not before it.
+    virtual void RunWhenShown(std::function<void()> task) = 0;
 
     // The platform's save dialog over the window, opened in the suggested
     // path's folder with its file name filled in. Gives the chosen path
@@ -86,6 +122,14 @@ public:
     // does not offer to replace a file that exists: the callers write only
     // new files, and say so themselves when the name is taken.
     virtual std::optional<std::string> AskSavePath(const std::string& suggested) = 0;
+    // The platform's open dialog over the window, for one existing file,
+    // offering the filters in order (the first chosen at the start). Gives
+    // the chosen path (UTF-8, as the file system names it), or nothing when
+    // cancelled. A test answers it through the dialog's own controls.
+    virtual std::optional<std::string> AskOpenPath(const std::vector<FileFilter>& filters) = 0;
+    // Shows lines in a text window over this one, or, when one is open
+    // already, shows them there instead and brings it to the front.
+    virtual void ShowTextWindow(const TextWindowSettings& settings) = 0;
     // A message box over the window with the window's caption and an OK
     // button; returns once the user has closed it.
     virtual void ShowMessage(const std::string& text) = 0;

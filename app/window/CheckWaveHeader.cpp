@@ -1,5 +1,7 @@
 #include "CheckWaveHeader.h"
 
+#include "Form1Layout.h"
+#include "inspect/ChunkIdText.h"
 #include "inspect/ReportFormatter.h"
 
 namespace kelvorin {
@@ -9,19 +11,110 @@ namespace {
 class ListLines final : public LineSink {
 public:
     explicit ListLines(ListControl& list) : list_(list) {}
-    void AppendLine(std::string_view line) override { list_.AppendItem(line); }
+    void AppendLine(std::string_view line) override
+    {
+        list_.AppendItem(line);
+        ++count_;
+    }
+    std::size_t Count() const { return count_; }
 
 private:
     ListControl& list_;
+    std::size_t count_ = 0;
+};
+
+// Beside the report: notes which of its lines each chunk took, and adds the
+// system's reason under the lines of a file that could not be read.
+class WindowReport final : public ForwardingListener {
+public:
+    WindowReport(WalkListener& report, ListLines& lines, ReportChunks* chunks)
+        : ForwardingListener(report), lines_(lines), chunks_(chunks)
+    {}
+
+    void OnChunk(const ChunkHeader& chunk) override
+    {
+        ForwardingListener::OnChunk(chunk);
+        // After the empty line that parts it from what came before.
+        if (chunks_ != nullptr)
+            chunks_->Add({lines_.Count() - 2, lines_.Count(), chunk});
+    }
+    void OnDataChunk(const DataChunk& data) override
+    {
+        ForwardingListener::OnDataChunk(data);
+        if (chunks_ != nullptr)
+            chunks_->ExtendLast(lines_.Count());
+    }
+    void OnDamage(const Damage& damage) override
+    {
+        ForwardingListener::OnDamage(damage);
+        const bool ofOneChunk = damage.kind == DamageKind::Truncated || damage.kind == DamageKind::Unfinished;
+        if (chunks_ != nullptr && ofOneChunk && chunks_->Last() != nullptr &&
+            chunks_->Last()->chunk.offset == damage.chunk.offset)
+            chunks_->ExtendLast(lines_.Count());
+    }
+    void OnEnd(const Inspection& inspection) override
+    {
+        ForwardingListener::OnEnd(inspection);
+        if (inspection.rejection == Rejection::Unreadable && !inspection.reason.empty())
+            lines_.AppendLine(std::string(form1::kReason).append(inspection.reason));
+    }
+
+private:
+    ListLines& lines_;
+    ReportChunks* chunks_;
+};
+
+// Takes what the walk says of the one chunk asked for.
+class DetailsOfOneChunk final : public WalkListener {
+public:
+    explicit DetailsOfOneChunk(std::int64_t offset) : offset_(offset) {}
+    bool WantsDetails() const override { return true; }
+    void OnChunkDetails(const ChunkHeader& chunk, const ChunkDetails& details) override
+    {
+        if (chunk.offset == offset_)
+            details_ = details;
+    }
+    const ChunkDetails& Details() const { return details_; }
+
+private:
+    std::int64_t offset_;
+    ChunkDetails details_;
 };
 
 }  // namespace
 
-void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListControl& list, FileSystem& files)
+std::optional<ChunkHeader> ReportChunks::ChunkAt(std::size_t line) const
+{
+    for (const ChunkLines& lines : chunks_) {
+        if (line >= lines.first && line < lines.end)
+            return lines.chunk;
+    }
+    return std::nullopt;
+}
+
+void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListControl& list, FileSystem& files,
+                     ReportChunks* chunks)
 {
     ListLines lines(list);
     ReportFormatter report(lines);
-    state = StateOf(WalkWaveFile(argumentString, files, report));
+    WindowReport window(report, lines, chunks);
+    if (chunks != nullptr)
+        chunks->Clear();
+    state = StateOf(WalkWaveFile(argumentString, files, window));
+}
+
+std::vector<std::string> ChunkDetailLines(const std::string& path, const ChunkHeader& chunk, FileSystem& files)
+{
+    DetailsOfOneChunk listener(chunk.offset);
+    WalkWaveFile(path, files, listener);
+    std::vector<std::string> lines = {
+        std::string(form1::kDetailsId).append(DecodeChunkId(chunk.id)),
+        std::string(form1::kDetailsOffset).append(std::to_string(chunk.offset)),
+        std::string(form1::kDetailsSize).append(std::to_string(chunk.size)),
+    };
+    for (std::string& line : DetailLines(listener.Details()))
+        lines.push_back(std::move(line));
+    return lines;
 }
 
 }  // namespace kelvorin

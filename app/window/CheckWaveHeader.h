@@ -2,16 +2,55 @@
 
 #include "inspect/FileSystem.h"
 #include "inspect/WaveState.h"
+#include "inspect/WaveWalk.h"
 #include "toolkit/ListControl.h"
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace kelvorin {
+
+// The report lines that tell of one chunk: its id and length lines and what
+// follows them about it (playing time, a cut body), [first, end).
+struct ChunkLines {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    ChunkHeader chunk;
+};
+
+// Which lines of the report belong to which chunk, in report order.
+class ReportChunks {
+public:
+    void Add(const ChunkLines& lines) { chunks_.push_back(lines); }
+    void Clear() { chunks_.clear(); }
+    // The last entry grows by the lines told of its chunk after its header.
+    void ExtendLast(std::size_t end)
+    {
+        if (!chunks_.empty())
+            chunks_.back().end = end;
+    }
+    const ChunkLines* Last() const { return chunks_.empty() ? nullptr : &chunks_.back(); }
+    // The chunk whose lines hold this line, if any.
+    std::optional<ChunkHeader> ChunkAt(std::size_t line) const;
+
+private:
+    std::vector<ChunkLines> chunks_;
+};
 
 // Inspects the WAVE file named by the argument string: appends the report to
 // the list line by line as the walk finds each value, and fills the state.
 // HeaderOK ends true only when the whole walk ran. No sample is read and
-// the file is closed again before it returns.
-void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListControl& list, FileSystem& files);
+// the file is closed again before it returns. A file that cannot be read
+// gets one more line, the system's reason. When `chunks` is given, it is
+// filled with which lines tell of which chunk.
+void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListControl& list, FileSystem& files,
+                     ReportChunks* chunks = nullptr);
+
+// Walks the file again for what the chunk at the header's offset says, and
+// gives the details window's lines: its id, offset and length, then what
+// its body says, indented.
+std::vector<std::string> ChunkDetailLines(const std::string& path, const ChunkHeader& chunk, FileSystem& files);
 
 }  // namespace kelvorin

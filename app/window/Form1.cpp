@@ -2,6 +2,7 @@
 
 #include "CheckWaveHeader.h"
 #include "Form1Layout.h"
+#include "inspect/ChunkIdText.h"
 #include "inspect/RepairCopy.h"
 #include "inspect/SampleReader.h"
 #include "plot/DrawWave.h"
@@ -15,21 +16,78 @@ Form1::Form1(WindowToolkit& toolkit, FileSystem& files, SoundService& sound, std
     // A repaired copy is offered only while the report warns of damage.
     const ListCommand repairCopy{std::string(form1::kRepairCopyCaption), [this] { return state_.Damaged; },
                                  [this] { Menu_RepairCopy(); }};
+    // The details of the line the menu was opened on, when it tells of a chunk.
+    const ListCommand details{std::string(form1::kDetailsCaption), [this] { return ChunkOfCurrentLine(); },
+                              [this] {
+                                  if (const std::optional<std::size_t> line = List1->CurrentItem())
+                                      List1_OpenLine(*line);
+                              }};
+    // Space stops only on the list: on the focused button it presses Play.
+    const ListCommand stop{std::string(form1::kStopCaption), [] { return true; }, [this] { Menu_Stop(); },
+                           CommandKey::Space};
+    const ListCommand open{std::string(form1::kOpenCaption), [] { return true; }, [this] { Menu_Open(); },
+                           CommandKey::CtrlO};
+    ListSettings list{"List1",
+                      form1::kList1,
+                      std::string(form1::kCopyCaption),
+                      std::string(form1::kSelectAllCaption),
+                      {details, stop, open, repairCopy},
+                      [this](std::size_t line) { return chunks_.ChunkAt(line).has_value(); },
+                      [this](std::size_t line) { List1_OpenLine(line); }};
     // Added in focus order: the list has the focus when the window opens.
-    List1 = &window_->AddList({"List1",
-                               form1::kList1,
-                               std::string(form1::kCopyCaption),
-                               std::string(form1::kSelectAllCaption),
-                               {repairCopy}});
+    List1 = &window_->AddList(list);
     window_->AddButton({"Command1", form1::kCommand1, std::string(form1::kCommand1Caption), true},
                        [this] { Command1_Click(); });
     Picture1 = &window_->AddPicture({"Picture1", form1::kPicture1, kBlack, true});
     window_->SetLoadHandler([this] { Form_Load(); });
     window_->SetPictureResizeHandler([this] { Picture1_Resize(); });
     window_->SetDropHandler([this](const std::string& path) { Form_DragDrop(path); });
+    window_->SetCloseHandler([this] { Form_Unload(); });
 }
 
-void Form1::Show() { window_->Show(); }
+// The application menu, the Start menu and the installer start the program
+// without a file: the rejection line stays, and the dialog offers one.
+void Form1::Show()
+{
+    window_->Show();
+    if (argumentString_.empty() && !shownOnce_)
+        window_->RunWhenShown([this] { Menu_Open(); });
+    shownOnce_ = true;
+}
+
+void Form1::Menu_Open()
+{
+    const std::optional<std::string> path =
+        window_->AskOpenPath({{std::string(form1::kWaveFilesFilter), std::string(form1::kWaveFilesPatterns)},
+                              {std::string(form1::kAllFilesFilter), std::string(form1::kAllFilesPatterns)}});
+    if (path)
+        Form_DragDrop(*path);
+}
+
+void Form1::Menu_Stop() { sound_.Stop(); }
+
+// The sound must not outlive the window: a program that ends while winmm
+// still plays has its sound driver taken down under the playing thread,
+// which under Wine ended in a segmentation fault about once in sixteen
+// closes. Stopping waits for the player to let go.
+void Form1::Form_Unload() { sound_.Stop(); }
+
+bool Form1::ChunkOfCurrentLine() const
+{
+    const std::optional<std::size_t> line = List1->CurrentItem();
+    return line && chunks_.ChunkAt(*line);
+}
+
+// The file is walked again for what the chunk says: the report keeps only
+// which lines tell of which chunk, not the chunks' bodies.
+void Form1::List1_OpenLine(std::size_t line)
+{
+    const std::optional<ChunkHeader> chunk = chunks_.ChunkAt(line);
+    if (!chunk)
+        return;
+    window_->ShowTextWindow({DecodeChunkId(chunk->id).append(form1::kDetailsWindowCaption),
+                             ChunkDetailLines(state_.WavePath, *chunk, files_)});
+}
 
 void Form1::Form_Load() { InspectFile(argumentString_); }
 
@@ -83,7 +141,7 @@ void Form1::ShowRepairResult(const std::vector<std::string>& lines)
 
 void Form1::InspectFile(const std::string& path)
 {
-    CheckWaveHeader(path, state_, *List1, files_);
+    CheckWaveHeader(path, state_, *List1, files_, &chunks_);
     DrawPlot();
 }
 

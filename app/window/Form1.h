@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CheckWaveHeader.h"
 #include "inspect/FileSystem.h"
 #include "inspect/WaveState.h"
 #include "playback/SoundService.h"
@@ -17,7 +18,8 @@ class Form1 {
 public:
     Form1(WindowToolkit& toolkit, FileSystem& files, SoundService& sound, std::string argumentString);
 
-    // Runs Form_Load once, then shows the window.
+    // Runs Form_Load once, then shows the window. Started with no argument
+    // at all, it then offers the open dialog over the window.
     void Show();
     const WaveState& State() const { return state_; }
 
@@ -30,11 +32,20 @@ public:
     // Saves a repaired copy of a damaged file where the user chooses; the
     // outcome follows the report and shows in a message box.
     void Menu_RepairCopy();
+    // The open dialog; the chosen file is inspected as a dropped one is.
+    void Menu_Open();
+    // Ends the sound now playing.
+    void Menu_Stop();
+    // Shows what the chunk of a report line says, in a window of its own.
+    void List1_OpenLine(std::size_t line);
+    // The window is closing: the sound ends with it.
+    void Form_Unload();
 
 private:
     void InspectFile(const std::string& path);
     void DrawPlot();
     void ShowRepairResult(const std::vector<std::string>& lines);
+    bool ChunkOfCurrentLine() const;
 
     FileSystem& files_;
     SoundService& sound_;
@@ -43,6 +54,8 @@ private:
     ListControl* List1 = nullptr;
     PictureControl* Picture1 = nullptr;
     WaveState state_;
+    ReportChunks chunks_;
+    bool shownOnce_ = false;  // which report lines tell of which chunk
 };
 
 }  // namespace kelvorin

@@ -13,6 +13,26 @@ inline constexpr std::string_view kCommand1Caption = "再生！";
 inline constexpr std::string_view kCopyCaption = "コピー";
 inline constexpr std::string_view kSelectAllCaption = "すべて選択";
 inline constexpr std::string_view kRepairCopyCaption = "修復したコピーを保存…";
+inline constexpr std::string_view kDetailsCaption = "詳細…";
+inline constexpr std::string_view kOpenCaption = "開く…";
+inline constexpr std::string_view kStopCaption = "停止";
+
+// The open dialog's file types; the dialog shows the patterns after the name.
+inline constexpr std::string_view kWaveFilesFilter = "WAVE ファイル";
+inline constexpr std::string_view kWaveFilesPatterns = "*.wav;*.rf64";
+inline constexpr std::string_view kAllFilesFilter = "すべてのファイル";
+inline constexpr std::string_view kAllFilesPatterns = "*";
+
+// The line under the report of a file that cannot be read: the system's
+// reason, in its own words.
+inline constexpr std::string_view kReason = "理由－ ";
+
+// The details window: its caption after the chunk's id, and the lines above
+// what the chunk's body says.
+inline constexpr std::string_view kDetailsWindowCaption = " の詳細 - Kelvorin";
+inline constexpr std::string_view kDetailsId = "データテキスト－ ";
+inline constexpr std::string_view kDetailsOffset = "位置－ ";
+inline constexpr std::string_view kDetailsSize = "データ長－ ";
 
 inline constexpr TwipsRect kForm1 = {1485, 1455, 6630, 5040};
 inline constexpr TwipsRect kList1 = {0, 0, 5295, 3480};

@@ -15,11 +15,14 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFrame>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -96,9 +99,10 @@ TEST_F(Form1QtTest, ControlsSitWhereTheLayoutPutsThem)
 TEST_F(Form1QtTest, ListShowsTheReportInOrder)
 {
     const QAbstractItemModel* model = Control<QListView>("List1")->model();
-    ASSERT_EQ(model->rowCount(), 2);
+    ASSERT_EQ(model->rowCount(), 3);
     EXPECT_EQ(model->index(0, 0).data().toString(), QString::fromUtf8("WAVEファイルが異常です"));
     EXPECT_EQ(model->index(1, 0).data().toString(), QString::fromUtf8("ファイルを開けません－ demo file.wav"));
+    EXPECT_EQ(model->index(2, 0).data().toString(), QString::fromUtf8("理由－ No such file or directory"));
 }
 
 TEST_F(Form1QtTest, FocusStartsOnTheListAndTabsThroughButtonAndPicture)
@@ -117,6 +121,19 @@ TEST_F(Form1QtTest, EnterAnywherePressesPlayOnce)
     QTest::keyClick(Control<QPushButton>("Command1"), Qt::Key_Return);
     QTest::keyClick(Control<QFrame>("Picture1"), Qt::Key_Return);
     EXPECT_EQ(sound_.played, std::vector<std::string>(4, "demo file.wav"));
+}
+
+TEST_F(Form1QtTest, SpaceStopsOnTheListAndPressesTheFocusedButton)
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(sound_.stops, 1);
+    EXPECT_TRUE(sound_.played.empty());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Control<QPushButton>("Command1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(sound_.played, std::vector<std::string>{"demo file.wav"});
+    EXPECT_EQ(sound_.stops, 1);
 }
 
 TEST_F(Form1QtTest, ClickPressesPlay)
@@ -409,14 +426,93 @@ TEST_P(Form1QtContextMenuTest, OffersTheRepairedCopyOnlyForADamagedFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Form1QtContextMenuTest,
-    testing::Values(
-        MenuRow{"cut_file", kCutPath, QContextMenuEvent::Mouse, {"コピー", "すべて選択", "-", "修復したコピーを保存…"}},
-        MenuRow{"cut_file_by_the_menu_key",
-                kCutPath,
-                QContextMenuEvent::Keyboard,
-                {"コピー", "すべて選択", "-", "修復したコピーを保存…"}},
-        MenuRow{"whole_file", kDroppedPath, QContextMenuEvent::Mouse, {"コピー", "すべて選択"}}),
+    testing::Values(MenuRow{"cut_file",
+                            kCutPath,
+                            QContextMenuEvent::Mouse,
+                            {"コピー", "すべて選択", "-", "停止\tSpace", "開く…\tCtrl+O", "修復したコピーを保存…"}},
+                    MenuRow{"cut_file_by_the_menu_key",
+                            kCutPath,
+                            QContextMenuEvent::Keyboard,
+                            {"コピー", "すべて選択", "-", "停止\tSpace", "開く…\tCtrl+O", "修復したコピーを保存…"}},
+                    MenuRow{"whole_file",
+                            kDroppedPath,
+                            QContextMenuEvent::Mouse,
+                            {"コピー", "すべて選択", "-", "停止\tSpace", "開く…\tCtrl+O"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The details window: Enter on a chunk's line opens it with the chunk's
+// lines, the report stays, and Escape closes it; on the file name Enter
+// still presses Play.
+TEST_F(Form1QtDropTest, EnterOnAChunksLineShowsItsDetailsAndEscapeClosesThem)
+{
+    Drop(*Urls({QUrl::fromLocalFile(QString::fromUtf8(kDroppedPath))}));
+    const std::vector<std::string> report = ShownReport();
+    ASSERT_EQ(report.at(11), "データテキスト－ data");
+    auto* list = Control<QListView>("List1");
+    list->setCurrentIndex(list->model()->index(12, 0));
+
+    QTest::keyClick(list, Qt::Key_Return);
+
+    auto* details = window_->findChild<QWidget*>(QStringLiteral("TextWindow"));
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(details));
+    EXPECT_EQ(details->windowTitle(), QString::fromUtf8("data の詳細 - Kelvorin"));
+    const QAbstractItemModel* lines = details->findChild<QListView*>(QStringLiteral("TextList"))->model();
+    ASSERT_EQ(lines->rowCount(), 3);
+    EXPECT_EQ(lines->index(0, 0).data().toString(), QString::fromUtf8("データテキスト－ data"));
+    EXPECT_EQ(lines->index(1, 0).data().toString(), QString::fromUtf8("位置－ 36"));
+    EXPECT_EQ(ShownReport(), report);
+    EXPECT_TRUE(sound_.played.empty());
+
+    QTest::keyClick(details->findChild<QListView*>(QStringLiteral("TextList")), Qt::Key_Escape);
+    EXPECT_FALSE(details->isVisible());
+    EXPECT_TRUE(window_->isVisible()) << "Escape closes the details only";
+
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(sound_.played, std::vector<std::string>{kDroppedPath});
+}
+
+// A line wider than the list scrolls sideways and shows whole as a tooltip.
+TEST_F(Form1QtDropTest, LongLineScrollsSidewaysAndShowsAsATooltip)
+{
+    const std::string deep = "/home/user/" + std::string(200, 'x') + "/tone.wav";
+    files_.AddFile(deep, ConstantWave(16, 2, -16384, 16384));
+    Drop(*Urls({QUrl::fromLocalFile(QString::fromUtf8(deep))}));
+    auto* list = Control<QListView>("List1");
+    QApplication::processEvents();
+    EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(list->model()->index(0, 0).data(Qt::ToolTipRole).toString().toStdString(), "ファイル名－ " + deep);
+}
+
+// Ctrl+O opens the dialog; the file chosen through its own controls is
+// inspected as a dropped one.
+TEST_F(Form1QtDropTest, CtrlOInspectsTheFileChosenInTheOpenDialog)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString chosen = folder.filePath(QStringLiteral("開く.wav"));
+    QFile file(chosen);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const std::string path = QFile::encodeName(chosen).toStdString();
+    files_.AddFile(path, ConstantWave(16, 2, -16384, 16384));
+    QStringList filters;
+    QTimer::singleShot(0, window_, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        filters = dialog->nameFilters();
+        dialog->selectFile(chosen);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+
+    QTest::keyClick(Control<QPushButton>("Command1"), Qt::Key_O, Qt::ControlModifier);
+
+    EXPECT_EQ(filters, (QStringList{QString::fromUtf8("WAVE ファイル (*.wav *.rf64)"),
+                                    QString::fromUtf8("すべてのファイル (*)")}));
+    EXPECT_EQ(form_->State().WavePath, path);
+    EXPECT_EQ(ShownReport(), ExpectedReport(path));
+}
 
 }  // namespace
 }  // namespace kelvorin

@@ -4,6 +4,7 @@
 #include "Inspection.h"
 #include "RecordingList.h"
 #include "RecordingSoundService.h"
+#include "RecordingToolkit.h"
 #include "WaveBuilder.h"
 #include "app/window/CheckWaveHeader.h"
 
@@ -16,105 +17,6 @@
 
 namespace kelvorin {
 namespace {
-
-// Logs what Form1 asks of the toolkit, in order.
-class RecordingToolkit final : public WindowToolkit {
-public:
-    struct Control {
-        std::string kind, name, caption;
-        TwipsRect rect;
-        bool isDefault = false;
-    };
-
-    class RecordingWindow final : public Window, public PictureControl {
-    public:
-        explicit RecordingWindow(RecordingToolkit& owner) : owner_(owner) {}
-
-        ListControl& AddList(const ListSettings& s) override
-        {
-            owner_.controls.push_back({"list", s.name, s.copyCaption + "/" + s.selectAllCaption, s.rect});
-            owner_.listCommands = s.commands;
-            return owner_.list;
-        }
-        void AddButton(const ButtonSettings& s, std::function<void()> onClick) override
-        {
-            owner_.controls.push_back({"button", s.name, s.caption, s.rect, s.isDefault});
-            owner_.click = std::move(onClick);
-        }
-        PictureControl& AddPicture(const PictureSettings& s) override
-        {
-            owner_.controls.push_back({"picture", s.name, "", s.rect});
-            return *this;
-        }
-        void SetLoadHandler(std::function<void()> onLoad) override { onLoad_ = std::move(onLoad); }
-        void SetPictureResizeHandler(std::function<void()> onResize) override { owner_.resize = std::move(onResize); }
-        void SetDropHandler(std::function<void(const std::string&)> onDrop) override
-        {
-            owner_.drop = std::move(onDrop);
-        }
-        void Show() override
-        {
-            if (!loaded_ && onLoad_) {
-                loaded_ = true;
-                onLoad_();
-            }
-            owner_.events.push_back("show");
-        }
-        std::optional<std::string> AskSavePath(const std::string& suggested) override
-        {
-            owner_.askedSavePaths.push_back(suggested);
-            return owner_.savePathAnswer;
-        }
-        void ShowMessage(const std::string& text) override { owner_.messages.push_back(text); }
-
-        float PlotWidth() const override { return 40; }
-        float PlotHeight() const override { return 10; }
-        void ClearPlot() override { owner_.events.push_back("clear plot"); }
-        void DrawSegment(float, float, float, float, Colour) override { owner_.events.push_back("draw"); }
-        void SetPen(float, float) override {}
-        void DrawTo(float, float, Colour) override { owner_.events.push_back("trace"); }
-
-    private:
-        RecordingToolkit& owner_;
-        std::function<void()> onLoad_;
-        bool loaded_ = false;
-    };
-
-    std::unique_ptr<Window> CreateWindow(const WindowSettings& s) override
-    {
-        window = s;
-        return std::make_unique<RecordingWindow>(*this);
-    }
-    int RunEventLoop() override { return 0; }
-
-    WindowSettings window;
-    std::vector<Control> controls;
-    RecordingList list;
-    std::function<void()> click;
-    std::function<void()> resize;
-    std::function<void(const std::string&)> drop;
-    std::vector<std::string> events;
-    std::vector<ListCommand> listCommands;
-    std::optional<std::string> savePathAnswer;  // what the save dialog gives back
-    std::vector<std::string> askedSavePaths;    // what it was opened with
-    std::vector<std::string> messages;
-
-    // The captions of the list's context commands offered now.
-    std::vector<std::string> OfferedCommands() const
-    {
-        std::vector<std::string> captions;
-        for (const ListCommand& command : listCommands)
-            if (command.isOffered())
-                captions.push_back(command.caption);
-        return captions;
-    }
-    void RunCommand(const std::string& caption)
-    {
-        for (const ListCommand& command : listCommands)
-            if (command.caption == caption)
-                command.run();
-    }
-};
 
 TEST(Form1Test, AsksForTheLayoutInFocusOrder)
 {
@@ -337,7 +239,7 @@ TEST_P(RepairCopyMenuTest, SavesTheCopyWhereChosenAndTellsTheOutcome)
     const std::vector<std::string> paths = files.Paths();
 
     ASSERT_EQ(toolkit.OfferedCommands(), row.offered);
-    if (row.offered.empty())
+    if (row.offered.back() != kRepairCaption)
         return;
     toolkit.savePathAnswer = row.chosen;
     toolkit.RunCommand(kRepairCaption);
@@ -366,13 +268,240 @@ TEST_P(RepairCopyMenuTest, SavesTheCopyWhereChosenAndTellsTheOutcome)
 INSTANTIATE_TEST_SUITE_P(
     Rows, RepairCopyMenuTest,
     testing::Values(
-        RepairRow{"cut_file_is_repaired_into_the_chosen_path", CutRecording(), {kRepairCaption}, "/rec/mended.wav", 54},
-        RepairRow{"cancel_writes_nothing", CutRecording(), {kRepairCaption}, std::nullopt, 0},
+        RepairRow{"cut_file_is_repaired_into_the_chosen_path",
+                  CutRecording(),
+                  {"停止", "開く…", kRepairCaption},
+                  "/rec/mended.wav",
+                  54},
+        RepairRow{"cancel_writes_nothing", CutRecording(), {"停止", "開く…", kRepairCaption}, std::nullopt, 0},
         RepairRow{"whole_file_is_not_offered",
                   WaveBuilder().Header(ConsistentFormat(1, 8000, 16)).Data(WaveBuilder::Bytes(10, 1)).Build(),
-                  {},
+                  {"停止", "開く…"},
                   std::nullopt,
                   0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A fact chunk at 36 and a data chunk at 48: the report's lines 11 and 12
+// tell of the fact chunk, 14 to 16 of the data chunk (with its playing time).
+WaveBuilder::Bytes FactAndData()
+{
+    return WaveBuilder().Header(ConsistentFormat(1, 8000, 8)).Chunk("fact", {4, 0, 0, 0}).Data({1, 2, 3, 4}).Build();
+}
+
+enum class Opening { Enter, ContextMenu };
+
+struct DetailsRow {
+    const char* name;
+    Opening how;
+    std::size_t line;
+    // The details window's caption and lines; none when the line tells of
+    // no chunk, where Enter presses Play instead and the menu offers nothing.
+    std::optional<std::string> caption;
+    std::vector<std::string> details;
+};
+
+void PrintTo(const DetailsRow& row, std::ostream* os) { *os << row.name; }
+
+class ChunkDetailsTest : public testing::TestWithParam<DetailsRow> {};
+
+TEST_P(ChunkDetailsTest, OpensTheDetailsOfTheLinesChunkOnly)
+{
+    const DetailsRow& row = GetParam();
+    RecordingToolkit toolkit;
+    MemoryFileSystem files;
+    files.AddFile("a.wav", FactAndData());
+    RecordingSoundService sound;
+    Form1 form(toolkit, files, sound, "a.wav");
+    form.Show();
+    const std::vector<std::string> report = toolkit.list.lines;
+    ASSERT_EQ(report.size(), 17u);
+    toolkit.list.current = row.line;
+
+    if (row.how == Opening::Enter) {
+        toolkit.Activate(row.line);
+    } else {
+        const std::vector<std::string> offered = toolkit.OfferedCommands();
+        ASSERT_EQ(std::count(offered.begin(), offered.end(), "詳細…"), row.caption ? 1 : 0);
+        toolkit.RunCommand("詳細…");
+    }
+
+    EXPECT_EQ(toolkit.list.lines, report) << "the report is unchanged";
+    if (!row.caption) {
+        EXPECT_TRUE(toolkit.textWindows.empty());
+        EXPECT_EQ(sound.played.size(), row.how == Opening::Enter ? 1u : 0u) << "Enter elsewhere presses Play";
+        return;
+    }
+    ASSERT_EQ(toolkit.textWindows.size(), 1u);
+    EXPECT_EQ(toolkit.textWindows[0].caption, *row.caption);
+    EXPECT_EQ(toolkit.textWindows[0].lines, row.details);
+    EXPECT_TRUE(sound.played.empty());
+}
+
+const std::vector<std::string> kFactDetails = {"データテキスト－ fact", "位置－ 36", "データ長－ 4"};
+const std::vector<std::string> kDataDetails = {"データテキスト－ data", "位置－ 48", "データ長－ 4"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ChunkDetailsTest,
+    testing::Values(DetailsRow{"enter_on_a_chunk_id", Opening::Enter, 11, "fact の詳細 - Kelvorin", kFactDetails},
+                    DetailsRow{"enter_on_a_chunk_length", Opening::Enter, 12, "fact の詳細 - Kelvorin", kFactDetails},
+                    DetailsRow{"enter_on_the_playing_time", Opening::Enter, 16, "data の詳細 - Kelvorin", kDataDetails},
+                    DetailsRow{"enter_on_the_file_name_plays", Opening::Enter, 0, std::nullopt, {}},
+                    DetailsRow{"enter_on_the_empty_line_before_a_chunk_plays", Opening::Enter, 13, std::nullopt, {}},
+                    DetailsRow{"menu_on_a_chunk", Opening::ContextMenu, 15, "data の詳細 - Kelvorin", kDataDetails},
+                    DetailsRow{"menu_on_a_format_line_offers_nothing", Opening::ContextMenu, 5, std::nullopt, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file changed since its report may hold no chunk where the report saw
+// one: the window still shows what the report knew of it.
+TEST(ChunkDetailLinesTest, ChunkNoLongerThereGivesItsHeaderLines)
+{
+    MemoryFileSystem files;
+    files.AddFile("a.wav", FactAndData());
+    ChunkHeader gone;
+    gone.id = {'L', 'I', 'S', 'T'};
+    gone.offset = 1000;
+    gone.size = 7;
+    EXPECT_EQ(ChunkDetailLines("a.wav", gone, files),
+              (std::vector<std::string>{"データテキスト－ LIST", "位置－ 1000", "データ長－ 7"}));
+}
+
+struct OpenRow {
+    const char* name;
+    std::string argument;                        // what the program was started with
+    std::function<void(RecordingToolkit&)> ask;  // how the dialog is asked for, after showing
+    std::optional<std::string> chosen;           // what the dialog gives back
+    int dialogs;                                 // how many were shown
+    std::string reportOf;                        // whose report the list ends with
+};
+
+void PrintTo(const OpenRow& row, std::ostream* os) { *os << row.name; }
+
+class OpenFileTest : public testing::TestWithParam<OpenRow> {};
+
+TEST_P(OpenFileTest, InspectsTheChosenFileAsADroppedOne)
+{
+    const OpenRow& row = GetParam();
+    RecordingToolkit toolkit;
+    MemoryFileSystem files;
+    files.AddFile("a.wav", WaveBuilder().Header(ConsistentFormat(2, 44100, 16)).Data({1, 2, 3, 4}).Build());
+    files.AddFile("/music/b.wav", FactAndData());
+    RecordingSoundService sound;
+    Form1 form(toolkit, files, sound, row.argument);
+    toolkit.openPathAnswer = row.chosen;
+    form.Show();
+    EXPECT_EQ(toolkit.openDialogs, 0) << "no dialog before the window is on the screen";
+
+    toolkit.RunWhenShownTasks();
+    row.ask(toolkit);
+
+    EXPECT_EQ(toolkit.openDialogs, row.dialogs);
+    if (row.dialogs > 0) {
+        ASSERT_EQ(toolkit.openFilters.size(), 2u);
+        EXPECT_EQ(toolkit.openFilters[0].patterns, "*.wav;*.rf64");
+        EXPECT_EQ(toolkit.openFilters[1].patterns, "*") << "all files";
+    }
+    RecordingList expected;
+    WaveState fresh;
+    CheckWaveHeader(row.reportOf, fresh, expected, files);
+    EXPECT_EQ(toolkit.list.lines, expected.lines);
+    EXPECT_EQ(form.State().WavePath, row.reportOf);
+    toolkit.click();
+    EXPECT_EQ(sound.played, std::vector<std::string>{row.reportOf});
+}
+
+const auto kNothing = [](RecordingToolkit&) {};
+const auto kCtrlO = [](RecordingToolkit& t) { t.PressKey(CommandKey::CtrlO); };
+const auto kOpenMenu = [](RecordingToolkit& t) { t.RunCommand("開く…"); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OpenFileTest,
+    testing::Values(OpenRow{"no_argument_offers_the_dialog_once_shown", "", kNothing, "/music/b.wav", 1,
+                            "/music/b.wav"},
+                    OpenRow{"no_argument_cancel_leaves_the_rejection_line", "", kNothing, std::nullopt, 1, ""},
+                    OpenRow{"a_file_given_shows_no_dialog", "a.wav", kNothing, "/music/b.wav", 0, "a.wav"},
+                    OpenRow{"ctrl_o", "a.wav", kCtrlO, "/music/b.wav", 1, "/music/b.wav"},
+                    OpenRow{"open_in_the_menu", "a.wav", kOpenMenu, "/music/b.wav", 1, "/music/b.wav"},
+                    OpenRow{"cancel_keeps_the_report", "a.wav", kOpenMenu, std::nullopt, 1, "a.wav"},
+                    OpenRow{"a_missing_file_is_reported_as_when_dropped", "a.wav", kCtrlO, "/music/gone.wav", 1,
+                            "/music/gone.wav"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StopRow {
+    const char* name;
+    std::function<void(RecordingToolkit&)> act;  // after one press of Play
+    int stops;
+    int plays;  // with the presses of Play the action made
+};
+
+void PrintTo(const StopRow& row, std::ostream* os) { *os << row.name; }
+
+class StopSoundTest : public testing::TestWithParam<StopRow> {};
+
+TEST_P(StopSoundTest, EndsTheSound)
+{
+    const StopRow& row = GetParam();
+    RecordingToolkit toolkit;
+    MemoryFileSystem files;
+    files.AddFile("a.wav", WaveBuilder().Header(ConsistentFormat(2, 44100, 16)).Data({1, 2, 3, 4}).Build());
+    RecordingSoundService sound;
+    Form1 form(toolkit, files, sound, "a.wav");
+    form.Show();
+    const std::vector<std::string> report = toolkit.list.lines;
+    toolkit.click();
+
+    row.act(toolkit);
+
+    EXPECT_EQ(sound.stops, row.stops);
+    EXPECT_EQ(sound.played, std::vector<std::string>(static_cast<std::size_t>(row.plays), "a.wav"));
+    EXPECT_EQ(toolkit.list.lines, report);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StopSoundTest,
+    testing::Values(StopRow{"stop_in_the_menu", [](RecordingToolkit& t) { t.RunCommand("停止"); }, 1, 1},
+                    StopRow{"space_on_the_list", [](RecordingToolkit& t) { t.PressKey(CommandKey::Space); }, 1, 1},
+                    StopRow{"play_after_stop_plays_again",
+                            [](RecordingToolkit& t) {
+                                t.RunCommand("停止");
+                                t.click();
+                            },
+                            1, 2},
+                    StopRow{"closing_the_window", [](RecordingToolkit& t) { t.close(); }, 1, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ReasonRow {
+    const char* name;
+    std::function<void(MemoryFileSystem&)> make;  // what stands at "x.wav"
+    std::vector<std::string> report;
+};
+
+void PrintTo(const ReasonRow& row, std::ostream* os) { *os << row.name; }
+
+class ReasonLineTest : public testing::TestWithParam<ReasonRow> {};
+
+TEST_P(ReasonLineTest, TheSystemsReasonFollowsTheRejection)
+{
+    RecordingToolkit toolkit;
+    MemoryFileSystem files;
+    GetParam().make(files);
+    RecordingSoundService sound;
+    Form1 form(toolkit, files, sound, "x.wav");
+    form.Show();
+    EXPECT_EQ(toolkit.list.lines, GetParam().report);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ReasonLineTest,
+    testing::Values(ReasonRow{"missing",
+                              [](MemoryFileSystem&) {},
+                              {"WAVEファイルが異常です", "ファイルを開けません－ x.wav",
+                               "理由－ No such file or directory"}},
+                    ReasonRow{"a_folder",
+                              [](MemoryFileSystem& f) { f.AddUnreadable("x.wav", "Is a directory"); },
+                              {"WAVEファイルが異常です", "ファイルを開けません－ x.wav", "理由－ Is a directory"}},
+                    ReasonRow{"too_short_has_no_reason_line",
+                              [](MemoryFileSystem& f) { f.AddFile("x.wav", WaveBuilder::Bytes(44, 0)); },
+                              {"WAVEファイルが異常です"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "toolkit/ListControl.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ public:
         ++clears;
     }
     void ShowLastItem() override { linesWhenLastShown = lines.size(); }
+    std::optional<std::size_t> CurrentItem() const override { return current; }
     std::vector<std::string> lines;
+    std::optional<std::size_t> current;  // the line with the focus, as the test sets it
     int clears = 0;
     std::size_t linesWhenLastShown = 0;  // how many lines there were when last scrolled to the end
 };

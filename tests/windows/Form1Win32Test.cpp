@@ -1,6 +1,7 @@
 // Form1 on the real Win32 backend: a file dropped on the window replaces the
-// report, the list gives its text out to LB_GETTEXT and to the clipboard, and
-// its context menu offers a repaired copy of a damaged file.
+// report, the list gives its text out to LB_GETTEXT and to the clipboard, its
+// context menu offers a repaired copy of a damaged file, Enter on a chunk's
+// line opens its details, and Ctrl+O opens a file through the open dialog.
 #include "MemoryFileSystem.h"
 #include "RecordingList.h"
 #include "RecordingSoundService.h"
@@ -85,14 +86,15 @@ protected:
     }
 
     // The lines as another program reads them.
-    std::vector<std::string> ListText() const
+    std::vector<std::string> ListText() const { return ListText(list_); }
+    static std::vector<std::string> ListText(HWND list)
     {
         std::vector<std::string> lines;
-        const LRESULT count = SendMessageW(list_, LB_GETCOUNT, 0, 0);
+        const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
         for (LRESULT row = 0; row < count; ++row) {
-            const LRESULT length = SendMessageW(list_, LB_GETTEXTLEN, row, 0);
+            const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, row, 0);
             std::wstring line(static_cast<std::size_t>(length) + 1, L'\0');
-            SendMessageW(list_, LB_GETTEXT, row, reinterpret_cast<LPARAM>(line.data()));
+            SendMessageW(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(line.data()));
             line.resize(static_cast<std::size_t>(length));
             lines.push_back(win32::ToUtf8(line));
         }
@@ -131,6 +133,81 @@ TEST_F(Form1Win32Test, DroppedFileReplacesTheReport)
     EXPECT_EQ(sound_.stops, 1);
     SendMessageW(window_, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);  // Enter
     EXPECT_EQ(sound_.played, std::vector<std::string>{kDropped});
+}
+
+// Whether the list keeps Enter for itself, with its focus on the line.
+bool ListTakesEnter(HWND list, int line)
+{
+    SendMessageW(list, LB_SETCARETINDEX, line, FALSE);
+    MSG enter{list, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    return (SendMessageW(list, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&enter)) & DLGC_WANTMESSAGE) != 0;
+}
+
+TEST_F(Form1Win32Test, EnterOnAChunksLineShowsItsDetailsAndEscapeHidesThem)
+{
+    DropFirstOfTwo();
+    const std::vector<std::string> report = ListText();
+    ASSERT_EQ(report.at(11), "データテキスト－ data");
+    EXPECT_FALSE(ListTakesEnter(list_, 0)) << "on the file name Enter presses Play";
+    ASSERT_TRUE(ListTakesEnter(list_, 12));
+
+    SendMessageW(list_, WM_KEYDOWN, VK_RETURN, 0);
+
+    const HWND details = FindOwnWindow(L"KelvorinText");
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(IsWindowVisible(details));
+    EXPECT_EQ(GetWindow(details, GW_OWNER), window_) << "it goes with the main window";
+    wchar_t caption[128] = {};
+    GetWindowTextW(details, caption, 127);
+    EXPECT_EQ(win32::ToUtf8(caption), "data の詳細 - Kelvorin");
+    EXPECT_EQ(ListText(FindWindowExW(details, nullptr, L"LISTBOX", nullptr)),
+              (std::vector<std::string>{"データテキスト－ data", "位置－ 36", "データ長－ 64"}));
+    EXPECT_EQ(ListText(), report) << "the report is unchanged";
+    EXPECT_TRUE(sound_.played.empty());
+
+    SendMessageW(details, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);  // Escape
+    EXPECT_FALSE(IsWindowVisible(details));
+}
+
+// Answers the open dialog through its own controls once it is up: the file
+// name typed into its name box, then OK.
+std::wstring dialogAnswer;
+
+void CALLBACK AnswerOpenDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    const HWND dialog = FindOwnWindow(L"#32770");
+    if (dialog == nullptr || !IsWindowVisible(dialog))
+        return;  // not up yet: the timer comes again
+    KillTimer(nullptr, timer);
+    // The file name box: cmb13 in Windows' explorer dialog, edt1 in Wine's.
+    for (const int nameBox : {0x47C, 0x480}) {
+        if (const HWND box = GetDlgItem(dialog, nameBox))
+            SetWindowTextW(box, dialogAnswer.c_str());
+    }
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
+TEST_F(Form1Win32Test, CtrlOInspectsTheFileChosenInTheOpenDialog)
+{
+    wchar_t temp[MAX_PATH + 1];
+    ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
+    const std::wstring path = std::wstring(temp) + L"開く-" + std::to_wstring(GetCurrentProcessId()) + L".wav";
+    const WaveBuilder::Bytes bytes =
+        WaveBuilder().Header(ConsistentFormat(1, 8000, 8)).Data(WaveBuilder::Bytes(16, 0x80)).Build();
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    files_.AddFile(win32::ToUtf8(path), bytes);
+    dialogAnswer = path;
+
+    SetTimer(nullptr, 0, 100, AnswerOpenDialog);
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(0x7F01, 1), 0);  // Ctrl+O, through the accelerator
+    DeleteFileW(path.c_str());
+
+    EXPECT_EQ(form_->State().WavePath, win32::ToUtf8(path));
+    EXPECT_EQ(ListText(), ExpectedReport(win32::ToUtf8(path)));
 }
 
 std::string Join(const std::vector<std::string>& lines, const std::vector<int>& rows)
@@ -218,8 +295,10 @@ TEST_P(Form1Win32MenuTest, OffersTheRepairedCopyOnlyForADamagedFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Form1Win32MenuTest,
-    testing::Values(MenuRow{"cut_file", kCut, {"コピー", "すべて選択", "-", "修復したコピーを保存…"}},
-                    MenuRow{"whole_file", kDropped, {"コピー", "すべて選択"}}),
+    testing::Values(MenuRow{"cut_file",
+                            kCut,
+                            {"コピー", "すべて選択", "-", "停止\tSpace", "開く…\tCtrl+O", "修復したコピーを保存…"}},
+                    MenuRow{"whole_file", kDropped, {"コピー", "すべて選択", "-", "停止\tSpace", "開く…\tCtrl+O"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace kelvorin {
 namespace {
@@ -109,6 +110,37 @@ TEST(PlaybackCallFileTest, NamesAnExistingFileInCharactersTheCodePageHolds)
     EXPECT_EQ(ChoosePlaybackCall(win32::ToUtf8(call.wide)).entry, PlaybackCall::Entry::AnsiCodePage)
         << "the short path survives the ANSI code page";
     EXPECT_EQ(named, expected);
+}
+
+// winmm names files in MAX_PATH characters: a path of 300 goes by a short
+// path that fits, or else by the file's bytes.
+TEST(PlaybackCallFileTest, PathPastMaxPathGoesByAShortPathThatFitsOrByMemory)
+{
+    wchar_t temp[MAX_PATH + 1];
+    ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
+    std::wstring folder = L"\\\\?\\" + std::wstring(temp) + L"kelvorin-long-" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    std::vector<std::wstring> made = {folder};
+    while (folder.size() < 300) {
+        folder += L"\\" + std::wstring(60, L'a');
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        made.push_back(folder);
+    }
+    const std::wstring path = folder + L"\\tone.wav";
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+
+    const PlaybackCall call = ChoosePlaybackCall(win32::ToUtf8(path.substr(4)));
+
+    DeleteFileW(path.c_str());
+    for (auto dir = made.rbegin(); dir != made.rend(); ++dir)
+        RemoveDirectoryW(dir->c_str());
+    switch (call.entry) {
+    case PlaybackCall::Entry::AnsiCodePage: EXPECT_LT(call.ansi.size(), std::size_t{MAX_PATH}); break;
+    case PlaybackCall::Entry::Wide: EXPECT_LT(call.wide.size(), std::size_t{MAX_PATH}); break;
+    case PlaybackCall::Entry::Memory: EXPECT_EQ(call.wide, path.substr(4)) << "the bytes of the file named"; break;
+    }
 }
 
 }  // namespace

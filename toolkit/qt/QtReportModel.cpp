@@ -11,11 +11,31 @@ QString FromUtf8(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Characters, one beyond ASCII counted as two: close enough to the width
+// a proportional Japanese font gives them.
+std::size_t EstimatedWidth(std::string_view text)
+{
+    std::size_t width = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+            width += 1;
+        else if (byte >= 0xC0)  // the first byte of a longer sequence
+            width += 2;
+    }
+    return width;
+}
+
 }  // namespace
 
 void QtReportModel::AppendItem(std::string_view text)
 {
     const int row = static_cast<int>(ends_.size());
+    const std::size_t width = EstimatedWidth(text);
+    if (widestRow_ < 0 || width > widestWidth_) {
+        widestRow_ = row;
+        widestWidth_ = width;
+    }
     beginInsertRows(QModelIndex(), row, row);
     text_.append(text);
     ends_.push_back(text_.size());
@@ -27,6 +47,8 @@ void QtReportModel::Clear()
     beginResetModel();
     text_.clear();
     ends_.clear();
+    widestRow_ = -1;
+    widestWidth_ = 0;
     endResetModel();
 }
 
@@ -72,9 +94,13 @@ int QtReportModel::rowCount(const QModelIndex& parent) const
 
 QVariant QtReportModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(ends_.size()))
+    const bool text = role == Qt::DisplayRole || role == Qt::ToolTipRole;
+    if (!text || !index.isValid() || index.row() >= static_cast<int>(ends_.size()))
         return {};
     const std::string_view line = Line(static_cast<std::size_t>(index.row()));
+    // The whole line as a tooltip, for a line wider than the list.
+    if (role == Qt::ToolTipRole && line.empty())
+        return {};
     return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
 }
 

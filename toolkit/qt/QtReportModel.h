@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,16 @@ public:
             showLastItem_();
     }
     void SetShowLastItemHandler(std::function<void()> handler) { showLastItem_ = std::move(handler); }
+    // The view over the model knows which line has the focus.
+    std::optional<std::size_t> CurrentItem() const override { return currentItem_ ? currentItem_() : std::nullopt; }
+    void SetCurrentItemHandler(std::function<std::optional<std::size_t>()> handler)
+    {
+        currentItem_ = std::move(handler);
+    }
+    // The row that is likely the widest on the screen: the one of most
+    // characters, a character beyond ASCII counted twice. Measuring every
+    // line in the font would cost a report of millions of lines its speed.
+    int WidestRow() const { return widestRow_; }
 
     // The lines of the given rows, in row order, joined with '\n'.
     QString JoinRows(std::vector<int> rows) const;
@@ -43,6 +54,9 @@ private:
     std::string text_;
     std::vector<std::size_t> ends_;
     std::function<void()> showLastItem_;
+    std::function<std::optional<std::size_t>()> currentItem_;
+    int widestRow_ = -1;
+    std::size_t widestWidth_ = 0;
 };
 
 }  // namespace kelvorin

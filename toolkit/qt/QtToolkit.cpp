@@ -19,8 +19,10 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyleOptionButton>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <optional>
@@ -133,18 +135,56 @@ private:
     }
 };
 
+// Every line takes the size of the widest one: the view lays out lines of
+// one size in constant time, and scrolls sideways as far as that line needs.
+class WidestLineDelegate final : public QStyledItemDelegate {
+public:
+    WidestLineDelegate(QObject* parent, const QtReportModel* model) : QStyledItemDelegate(parent), model_(model) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int widest = model_->WidestRow();
+        return QStyledItemDelegate::sizeHint(option, widest >= 0 ? model_->index(widest, 0) : index);
+    }
+
+private:
+    const QtReportModel* model_;
+};
+
+// The text a menu shows at the right of a command for its key.
+QString KeyText(CommandKey key)
+{
+    switch (key) {
+    case CommandKey::None: return QString();
+    case CommandKey::Space: return QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText);
+    case CommandKey::CtrlO: return QKeySequence(Qt::CTRL | Qt::Key_O).toString(QKeySequence::NativeText);
+    }
+    return QString();
+}
+
 // The report list: extended selection, and copying as text through Ctrl+C
 // and a context menu with the same two commands, followed by the list's
 // other commands that are offered when it opens.
 class ReportView final : public QListView {
 public:
-    ReportView(QWidget* parent, QtReportModel* model, const ListSettings& settings) : QListView(parent), model_(model)
+    ReportView(QWidget* parent, QtReportModel* model, const ListSettings& settings)
+        : QListView(parent), model_(model), canOpenLine_(settings.canOpenLine), openLine_(settings.openLine)
     {
         setUniformItemSizes(true);  // constant-time layout for long reports
+        setItemDelegate(new WidestLineDelegate(this, model));
+        setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         setSelectionMode(QAbstractItemView::ExtendedSelection);
         setModel(model);
         model->SetShowLastItemHandler([this] { scrollToBottom(); });
+        model->SetCurrentItemHandler([this]() -> std::optional<std::size_t> {
+            const QModelIndex current = currentIndex();
+            if (!current.isValid())
+                return std::nullopt;
+            return static_cast<std::size_t>(current.row());
+        });
+        // A line appended after the widest one may be wider still.
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, this, [this] { doItemsLayout(); });
         setContextMenuPolicy(Qt::ActionsContextMenu);
         AddCommand(settings.copyCaption, QKeySequence::Copy, [this] { CopyLines(); });
         AddCommand(settings.selectAllCaption, QKeySequence::SelectAll, [this] { selectAll(); });
@@ -175,7 +215,21 @@ protected:
             CopyLines();
             return;
         }
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && event->modifiers() == Qt::NoModifier && OpenLine(currentIndex()))
+            return;
+        // Enter on any other line goes on to the window, which presses the
+        // default button.
+        if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && RunKey(CommandKey::Space))
+            return;
         QListView::keyPressEvent(event);
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && OpenLine(indexAt(event->position().toPoint())))
+            return;
+        QListView::mouseDoubleClickEvent(event);
     }
 
     // The menu asked for by the keyboard comes to the view, the one asked
@@ -199,19 +253,54 @@ private:
         std::function<bool()> isOffered;
     };
 
+    bool OpenLine(const QModelIndex& index)
+    {
+        if (!index.isValid() || !canOpenLine_ || !openLine_)
+            return false;
+        const auto line = static_cast<std::size_t>(index.row());
+        if (!canOpenLine_(line))
+            return false;
+        openLine_(line);
+        return true;
+    }
+
+    // Runs the offered command of this key; false when there is none.
+    bool RunKey(CommandKey key)
+    {
+        for (const ListCommand& command : commands_) {
+            if (command.key == key && command.run && (!command.isOffered || command.isOffered())) {
+                command.run();
+                return true;
+            }
+        }
+        return false;
+    }
+
     void MakeListCommands(const std::vector<ListCommand>& commands)
     {
+        commands_ = commands;
         if (commands.empty())
             return;
         separator_ = new QAction(this);
         separator_->setSeparator(true);
         for (const ListCommand& command : commands) {
-            auto* action = new QAction(ToQString(command.caption), this);
+            // The key shows at the right of the caption; a shortcut of the
+            // action itself would be ambiguous with the window's.
+            QString caption = ToQString(command.caption);
+            if (command.key != CommandKey::None)
+                caption += QLatin1Char('\t') + KeyText(command.key);
+            auto* action = new QAction(caption, this);
             QObject::connect(action, &QAction::triggered, this, [run = command.run] {
                 if (run)
                     run();
             });
             listCommands_.push_back({action, command.isOffered});
+            // A key with Ctrl works anywhere in the window.
+            if (command.key == CommandKey::CtrlO) {
+                auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), parentWidget());
+                shortcut->setContext(Qt::WindowShortcut);
+                QObject::connect(shortcut, &QShortcut::activated, this, [this] { RunKey(CommandKey::CtrlO); });
+            }
         }
     }
 
@@ -244,8 +333,68 @@ private:
     }
 
     QtReportModel* model_;
+    std::function<bool(std::size_t)> canOpenLine_;
+    std::function<void(std::size_t)> openLine_;
+    std::vector<ListCommand> commands_;
     QAction* separator_ = nullptr;
     std::vector<OfferedAction> listCommands_;
+};
+
+// One font for every line, so that digits next to kana do not switch fonts
+// through fallback.
+QFont JapaneseFont(QFont font)
+{
+    font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
+                      QStringLiteral("VL PGothic")});
+    return font;
+}
+
+// The text window: one read-only list that fills it, copyable as the
+// report is. Escape and Ctrl+W close it.
+class TextWindow final : public QWidget {
+public:
+    TextWindow(QWidget* owner, const std::string& copyCaption, const std::string& selectAllCaption)
+        : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                             Qt::WindowCloseButtonHint)
+    {
+        setObjectName(QStringLiteral("TextWindow"));
+        setFont(owner->font());
+        model_ = new QtReportModel(this);
+        ListSettings settings;
+        settings.name = "TextList";
+        settings.copyCaption = copyCaption;
+        settings.selectAllCaption = selectAllCaption;
+        view_ = new ReportView(this, model_, settings);
+        view_->setObjectName(QStringLiteral("TextList"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view_);
+        // The size of the report list: small, and fixed as the main window is.
+        setFixedSize(ToQRect({0, 0, 5295, 3480}).size());
+        for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+            QObject::connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
+    }
+
+    void ShowLines(const TextWindowSettings& settings)
+    {
+        setWindowTitle(ToQString(settings.caption));
+        model_->Clear();
+        for (const std::string& line : settings.lines)
+            model_->AppendItem(line);
+        view_->setCurrentIndex(model_->index(0, 0));
+        if (!isVisible()) {
+            // A little below and right of the owner's top-left corner.
+            move(parentWidget()->geometry().topLeft() + QPoint(40, 40));
+        }
+        show();
+        raise();
+        activateWindow();
+        view_->setFocus();
+    }
+
+private:
+    QtReportModel* model_;
+    ReportView* view_;
 };
 
 // The path of the first of the dragged items, when it is a local file.
@@ -270,18 +419,21 @@ public:
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                                Qt::MSWindowsFixedSizeDialogHint)
     {
-        // One Japanese UI font for every line, so that digits next to kana do
-        // not switch fonts through fallback.
-        QFont japanese = font();
-        japanese.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
-                              QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic")});
-        setFont(japanese);
+        setFont(JapaneseFont(font()));
     }
 
     QPushButton* defaultButton = nullptr;
     std::function<void(const std::string&)> onDrop;
+    std::function<void()> onClose;
 
 protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (onClose)
+            onClose();
+        QWidget::closeEvent(event);
+    }
+
     void dragEnterEvent(QDragEnterEvent* event) override { AcceptLocalFile(event); }
     void dragMoveEvent(QDragMoveEvent* event) override { AcceptLocalFile(event); }
 
@@ -338,6 +490,10 @@ public:
 
     ListControl& AddList(const ListSettings& settings) override
     {
+        if (copyCaption_.empty()) {
+            copyCaption_ = settings.copyCaption;
+            selectAllCaption_ = settings.selectAllCaption;
+        }
         auto* model = new QtReportModel(&widget_);
         auto* view = new ReportView(&widget_, model, settings);
         view->setObjectName(ToQString(settings.name));
@@ -383,6 +539,13 @@ public:
         widget_.setAcceptDrops(static_cast<bool>(widget_.onDrop));
     }
 
+    void SetCloseHandler(std::function<void()> onClose) override { widget_.onClose = std::move(onClose); }
+
+    void RunWhenShown(std::function<void()> task) override
+    {
+        QTimer::singleShot(0, &widget_, [task = std::move(task)] { task(); });
+    }
+
     void Show() override
     {
         if (!loaded_) {
@@ -408,6 +571,26 @@ public:
         return QFile::encodeName(path).toStdString();
     }
 
+    std::optional<std::string> AskOpenPath(const std::vector<FileFilter>& filters) override
+    {
+        QStringList choices;
+        for (const FileFilter& filter : filters) {
+            const QString patterns = ToQString(filter.patterns).split(QLatin1Char(';')).join(QLatin1Char(' '));
+            choices.append(ToQString(filter.name) + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+        }
+        const QString path = QFileDialog::getOpenFileName(&widget_, QString(), QString(), choices.join(";;"));
+        if (path.isEmpty())
+            return std::nullopt;
+        return QFile::encodeName(path).toStdString();
+    }
+
+    void ShowTextWindow(const TextWindowSettings& settings) override
+    {
+        if (textWindow_ == nullptr)
+            textWindow_ = new TextWindow(&widget_, copyCaption_, selectAllCaption_);
+        textWindow_->ShowLines(settings);
+    }
+
     void ShowMessage(const std::string& text) override
     {
         QMessageBox box(QMessageBox::Information, widget_.windowTitle(), ToQString(text), QMessageBox::Ok, &widget_);
@@ -426,6 +609,9 @@ private:
     }
 
     FormWidget widget_;
+    TextWindow* textWindow_ = nullptr;  // made on first use, owned by the widget
+    std::string copyCaption_;
+    std::string selectAllCaption_;
     QPoint clientTopLeft_;
     std::vector<QWidget*> focusChain_;
     std::function<void()> onLoad_;

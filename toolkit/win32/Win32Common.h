@@ -17,6 +17,10 @@ namespace kelvorin::win32 {
 // that Kelvorin runs: keep the two in step.
 inline constexpr wchar_t kFormClass[] = L"KelvorinForm";
 inline constexpr wchar_t kPictureClass[] = L"KelvorinPicture";
+inline constexpr wchar_t kTextWindowClass[] = L"KelvorinText";
+
+// The command Ctrl+O sends through the accelerator table.
+inline constexpr WORD kOpenKeyCommand = 0x7F01;
 
 // Every top-level window the toolkit made and has not yet seen destroyed; the
 // message loop offers each message to them for dialog keys.

@@ -2,6 +2,7 @@
 
 #include "Win32Common.h"
 
+#include <commctrl.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -9,19 +10,71 @@
 
 namespace kelvorin {
 
+namespace {
+
+// Characters, one beyond ASCII counted as two: close enough to the width
+// a proportional Japanese font gives them.
+std::size_t EstimatedWidth(std::string_view text)
+{
+    std::size_t width = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+            width += 1;
+        else if (byte >= 0xC0)  // the first byte of a longer sequence
+            width += 2;
+    }
+    return width;
+}
+
+}  // namespace
+
 ListBox::ListBox(HWND hwnd, const ListSettings& settings)
     : hwnd_(hwnd), copyCaption_(win32::Wide(settings.copyCaption)),
-      selectAllCaption_(win32::Wide(settings.selectAllCaption)), commands_(settings.commands)
+      selectAllCaption_(win32::Wide(settings.selectAllCaption)), commands_(settings.commands),
+      canOpenLine_(settings.canOpenLine), openLine_(settings.openLine)
 {
     if (hwnd_ == nullptr)
         return;
     SetPropW(hwnd_, kListProperty, this);
     listProcedure_ =
         reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Procedure)));
+    MakeTooltip();
+}
+
+ListBox::~ListBox()
+{
+    if (hwnd_ != nullptr && IsWindow(hwnd_))
+        RemovePropW(hwnd_, kListProperty);
+    if (tooltip_ != nullptr && IsWindow(tooltip_))
+        DestroyWindow(tooltip_);
+}
+
+void ListBox::MakeTooltip()
+{
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    if (tooltip_ == nullptr)
+        return;
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = hwnd_;
+    tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    // A long path wraps at its separators rather than running off the screen.
+    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 800);
 }
 
 void ListBox::AppendItem(std::string_view text)
 {
+    const std::size_t width = EstimatedWidth(text);
+    if (ends_.empty() || width > widestWidth_) {
+        widestRow_ = ends_.size();
+        widestWidth_ = width;
+    }
     text_.append(text);
     ends_.push_back(text_.size());
     if (hwnd_ != nullptr && IsWindowVisible(hwnd_))
@@ -32,8 +85,65 @@ void ListBox::Clear()
 {
     text_.clear();
     ends_.clear();
-    if (hwnd_ != nullptr)
+    widestRow_ = 0;
+    widestWidth_ = 0;
+    if (hwnd_ != nullptr) {
         SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
+        SendMessageW(hwnd_, LB_SETHORIZONTALEXTENT, 0, 0);
+    }
+}
+
+std::optional<std::size_t> ListBox::CurrentItem() const
+{
+    if (hwnd_ == nullptr || ends_.empty())
+        return std::nullopt;
+    const LRESULT caret = SendMessageW(hwnd_, LB_GETCARETINDEX, 0, 0);
+    if (caret < 0 || static_cast<std::size_t>(caret) >= ends_.size())
+        return std::nullopt;
+    return static_cast<std::size_t>(caret);
+}
+
+bool ListBox::RunKey(CommandKey key) const
+{
+    for (const ListCommand& command : commands_) {
+        if (command.key == key && command.run && (!command.isOffered || command.isOffered())) {
+            command.run();
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::size_t> ListBox::LineAt(POINT client) const
+{
+    const LRESULT hit = SendMessageW(hwnd_, LB_ITEMFROMPOINT, 0, MAKELPARAM(client.x, client.y));
+    if (HIWORD(hit) != 0 || LOWORD(hit) >= ends_.size())
+        return std::nullopt;
+    return static_cast<std::size_t>(LOWORD(hit));
+}
+
+bool ListBox::CanOpen(std::optional<std::size_t> line) const
+{
+    return line && canOpenLine_ && openLine_ && canOpenLine_(*line);
+}
+
+void ListBox::FitHorizontalExtent()
+{
+    if (hwnd_ == nullptr || ends_.empty())
+        return;
+    const std::wstring widest = WideLine(widestRow_);
+    int width = 0;
+    if (const HDC dc = GetDC(hwnd_)) {
+        const HGDIOBJ previous = font_ != nullptr ? SelectObject(dc, font_) : nullptr;
+        SIZE size{};
+        if (GetTextExtentPoint32W(dc, widest.c_str(), static_cast<int>(widest.size()), &size))
+            width = size.cx;
+        if (previous != nullptr)
+            SelectObject(dc, previous);
+        ReleaseDC(hwnd_, dc);
+    }
+    // The text's left margin on both sides.
+    SendMessageW(hwnd_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(width + 4), 0);
 }
 
 void ListBox::ShowLastItem()
@@ -45,8 +155,10 @@ void ListBox::ShowLastItem()
 
 void ListBox::Sync()
 {
-    if (hwnd_ != nullptr)
-        SendMessageW(hwnd_, LB_SETCOUNT, ends_.size(), 0);
+    if (hwnd_ == nullptr)
+        return;
+    SendMessageW(hwnd_, LB_SETCOUNT, ends_.size(), 0);
+    FitHorizontalExtent();
 }
 
 void ListBox::SetFont(HFONT font)
@@ -64,6 +176,9 @@ void ListBox::SetFont(HFONT font)
             SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, metrics.tmHeight);
     }
     font_ = font;
+    if (tooltip_ != nullptr)
+        SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    FitHorizontalExtent();
 }
 
 void ListBox::Draw(const DRAWITEMSTRUCT& item) const
@@ -185,7 +300,13 @@ HMENU ListBox::MakeContextMenu() const
         if (!separated)
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         separated = true;
-        AppendMenuW(menu, MF_STRING, kFirstListCommand + i, win32::Wide(command.caption).c_str());
+        // The key at the right of the caption, after a tab, as menus show it.
+        std::wstring caption = win32::Wide(command.caption);
+        if (command.key == CommandKey::Space)
+            caption += L"\tSpace";
+        else if (command.key == CommandKey::CtrlO)
+            caption += L"\tCtrl+O";
+        AppendMenuW(menu, MF_STRING, kFirstListCommand + i, caption.c_str());
     }
     return menu;
 }
@@ -202,9 +323,74 @@ void ListBox::RunCommand(UINT chosen) const
     }
 }
 
-bool ListBox::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) const
+bool ListBox::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     switch (message) {
+    case WM_GETDLGCODE: {
+        // Enter on a line that opens is the list's own; on any other it goes
+        // to the dialog keys, which press the default button.
+        const auto* msg = reinterpret_cast<const MSG*>(lParam);
+        if (msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && CanOpen(CurrentItem())) {
+            result = CallWindowProcW(listProcedure_, hwnd_, message, wParam, lParam) | DLGC_WANTMESSAGE;
+            return true;
+        }
+        return false;
+    }
+    case WM_LBUTTONDBLCLK: {
+        const POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        const std::optional<std::size_t> line = LineAt(at);
+        if (!CanOpen(line))
+            return false;
+        result = CallWindowProcW(listProcedure_, hwnd_, message, wParam, lParam);
+        openLine_(*line);
+        return true;
+    }
+    case WM_RBUTTONDOWN: {
+        // The menu is about the line clicked: it gets the focus, and the
+        // selection unless it is already part of it.
+        const POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (const std::optional<std::size_t> line = LineAt(at)) {
+            if (SendMessageW(hwnd_, LB_GETSEL, *line, 0) <= 0) {
+                SendMessageW(hwnd_, LB_SETSEL, FALSE, -1);
+                SendMessageW(hwnd_, LB_SETSEL, TRUE, static_cast<LPARAM>(*line));
+            }
+            SendMessageW(hwnd_, LB_SETCARETINDEX, *line, FALSE);
+        }
+        SetFocus(hwnd_);
+        return false;
+    }
+    case WM_MOUSEMOVE: {
+        // A new line under the mouse: the tooltip asks for its text again.
+        const POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        const std::optional<std::size_t> line = LineAt(at);
+        if (line != tipLine_ && tooltip_ != nullptr) {
+            // Coming onto the list, the tooltip's own timer is left to run;
+            // from one line to another, the old line's tip goes.
+            const bool fromAnotherLine = tipLine_.has_value();
+            tipLine_ = line;
+            if (!fromAnotherLine)
+                return false;
+            SendMessageW(tooltip_, TTM_POP, 0, 0);
+            TTTOOLINFOW tool{};
+            tool.cbSize = sizeof(tool);
+            tool.uFlags = TTF_IDISHWND;
+            tool.hwnd = hwnd_;
+            tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
+            tool.lpszText = LPSTR_TEXTCALLBACKW;
+            SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+        return false;
+    }
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (header == nullptr || header->hwndFrom != tooltip_ || header->code != TTN_GETDISPINFOW)
+            return false;
+        auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+        tipText_ = tipLine_ ? WideLine(*tipLine_) : std::wstring();
+        info->lpszText = tipText_.data();
+        result = 0;
+        return true;
+    }
     case LB_GETTEXTLEN:
         result = wParam < ends_.size() ? static_cast<LRESULT>(WideLine(wParam).size()) : LB_ERR;
         return true;
@@ -229,6 +415,13 @@ bool ListBox::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result
             SelectAll();
             return true;
         }
+        const bool plain = !ctrl && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_MENU) >= 0;
+        if (plain && wParam == VK_RETURN && CanOpen(CurrentItem())) {
+            openLine_(*CurrentItem());
+            return true;
+        }
+        if (plain && wParam == VK_SPACE && RunKey(CommandKey::Space))
+            return true;
         return false;
     }
     case WM_CONTEXTMENU: ShowContextMenu(lParam); return true;
@@ -238,7 +431,7 @@ bool ListBox::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result
 
 LRESULT CALLBACK ListBox::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const auto* self = static_cast<const ListBox*>(GetPropW(hwnd, kListProperty));
+    auto* self = static_cast<ListBox*>(GetPropW(hwnd, kListProperty));
     if (self == nullptr)
         return DefWindowProcW(hwnd, message, wParam, lParam);
     const WNDPROC next = self->listProcedure_;

@@ -9,6 +9,8 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,13 +30,21 @@ namespace kelvorin {
 class ListBox final : public ListControl {
 public:
     static constexpr DWORD kStyle =
-        WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_EXTENDEDSEL;
+        WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NODATA | LBS_EXTENDEDSEL;
 
     ListBox(HWND hwnd, const ListSettings& settings);
+    ~ListBox() override;
+    ListBox(const ListBox&) = delete;
+    ListBox& operator=(const ListBox&) = delete;
 
     void AppendItem(std::string_view text) override;
     void Clear() override;
     void ShowLastItem() override;
+    std::optional<std::size_t> CurrentItem() const override;
+
+    // Runs the list's command of this key when it is offered; false when
+    // there is none.
+    bool RunKey(CommandKey key) const;
 
     // Tells the control how many lines there are; the rest it asks for.
     void Sync();
@@ -70,7 +80,15 @@ private:
     void RunCommand(UINT chosen) const;
 
     // Answers what the control cannot, having no strings; passes on the rest.
-    bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) const;
+    bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+    // The line at a point of the client area, if there is one there.
+    std::optional<std::size_t> LineAt(POINT client) const;
+    bool CanOpen(std::optional<std::size_t> line) const;
+    // The tooltip that shows the whole line under the mouse.
+    void MakeTooltip();
+    // How far the list scrolls sideways: as wide as its widest line.
+    void FitHorizontalExtent();
 
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -79,9 +97,18 @@ private:
     std::wstring copyCaption_;
     std::wstring selectAllCaption_;
     std::vector<ListCommand> commands_;
+    std::function<bool(std::size_t)> canOpenLine_;
+    std::function<void(std::size_t)> openLine_;
     HFONT font_ = nullptr;
     std::string text_;
     std::vector<std::size_t> ends_;  // where each line ends in text_
+    // The line most likely the widest, by its characters (one beyond ASCII
+    // counted twice); measured in the font only when the extent is set.
+    std::size_t widestRow_ = 0;
+    std::size_t widestWidth_ = 0;
+    HWND tooltip_ = nullptr;
+    std::optional<std::size_t> tipLine_;  // the line the tooltip shows
+    std::wstring tipText_;                // kept while the tooltip shows it
 };
 
 }  // namespace kelvorin

@@ -28,12 +28,12 @@ HICON LoadProgramIcon(int widthMetric, int heightMetric)
     return icon != nullptr ? icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
 }
 
-// Ctrl+W closes a window as Escape does.
-HACCEL CloseKeys()
+// Ctrl+W closes a window as Escape does; Ctrl+O runs the open command.
+HACCEL WindowKeys()
 {
     static const HACCEL table = [] {
-        ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'W', IDCANCEL}};
-        return CreateAcceleratorTableW(keys, 1);
+        ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'W', IDCANCEL}, {FVIRTKEY | FCONTROL, 'O', win32::kOpenKeyCommand}};
+        return CreateAcceleratorTableW(keys, 2);
     }();
     return table;
 }
@@ -59,6 +59,11 @@ void RegisterClasses()
     picture.hCursor = form.hCursor;
     picture.lpszClassName = win32::kPictureClass;
     RegisterClassExW(&picture);
+
+    WNDCLASSEXW text = form;
+    text.lpfnWndProc = Win32Window::TextWindowProcedure;
+    text.lpszClassName = win32::kTextWindowClass;
+    RegisterClassExW(&text);
 }
 
 }  // namespace
@@ -94,7 +99,7 @@ int Win32Toolkit::RunEventLoop()
         const HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
         const auto& open = win32::OpenWindows();
         if (root != nullptr && std::find(open.begin(), open.end(), root) != open.end() &&
-            TranslateAcceleratorW(root, CloseKeys(), &message))
+            TranslateAcceleratorW(root, WindowKeys(), &message))
             continue;
         bool dialogKey = false;
         for (const HWND window : win32::OpenWindows()) {

@@ -87,7 +87,129 @@ std::wstring FullPath(const std::wstring& path)
     return full;
 }
 
+// A filter string as the common dialogs take it: name, then patterns, each
+// ended by a NUL, and one NUL more at the end. The name shows its patterns,
+// "*" as the "*.*" Windows users know.
+std::wstring FilterString(const std::vector<FileFilter>& filters)
+{
+    std::wstring text;
+    for (const FileFilter& filter : filters) {
+        const std::wstring patterns = filter.patterns == "*" ? L"*.*" : win32::Wide(filter.patterns);
+        text += win32::Wide(filter.name) + L" (" + patterns + L")";
+        text += L'\0';
+        text += patterns;
+        text += L'\0';
+    }
+    text += L'\0';
+    return text;
+}
+
 }  // namespace
+
+// The text window: one list that fills it, read-only and copyable as the
+// report is. Closing it (Escape, Ctrl+W, its close box) hides it, to be
+// shown again with the next lines; it goes with its owner.
+class Win32Window::TextWindow {
+public:
+    TextWindow(HWND owner, HFONT font, const std::string& copyCaption, const std::string& selectAllCaption,
+               win32::ScreenDensity density)
+    {
+        const RECT client = win32::ToPixels({0, 0, 5295, 3480}, density);
+        const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+        const RECT frame = win32::FrameAround(client, style, WS_EX_CONTROLPARENT, density);
+        RECT ownerRect{};
+        GetWindowRect(owner, &ownerRect);
+        hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT, win32::kTextWindowClass, L"", style, ownerRect.left + 40,
+                                ownerRect.top + 40, frame.right - frame.left, frame.bottom - frame.top, owner, nullptr,
+                                GetModuleHandleW(nullptr), this);
+        if (hwnd_ == nullptr)
+            return;
+        win32::OpenWindows().push_back(hwnd_);
+        RECT inside{};
+        GetClientRect(hwnd_, &inside);
+        const HWND list = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"TextList",
+                                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | ListBox::kStyle, 0, 0, inside.right,
+                                          inside.bottom, hwnd_, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ListSettings settings;
+        settings.name = "TextList";
+        settings.copyCaption = copyCaption;
+        settings.selectAllCaption = selectAllCaption;
+        list_ = std::make_unique<ListBox>(list, settings);
+        list_->SetFont(font);
+    }
+
+    ~TextWindow()
+    {
+        if (hwnd_ != nullptr)
+            DestroyWindow(hwnd_);
+    }
+
+    void ShowLines(const TextWindowSettings& settings)
+    {
+        if (hwnd_ == nullptr)
+            return;
+        SetWindowTextW(hwnd_, win32::Wide(settings.caption).c_str());
+        list_->Clear();
+        for (const std::string& line : settings.lines)
+            list_->AppendItem(line);
+        list_->Sync();
+        SendMessageW(list_->Handle(), LB_SETCARETINDEX, 0, FALSE);
+        ShowWindow(hwnd_, SW_SHOW);
+        SetForegroundWindow(hwnd_);
+        SetFocus(list_->Handle());
+    }
+
+    bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+    {
+        switch (message) {
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDCANCEL) {
+                SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+                return true;
+            }
+            return false;
+        case WM_CLOSE: ShowWindow(hwnd_, SW_HIDE); return true;
+        case WM_DRAWITEM:
+            if (list_ != nullptr && reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem == list_->Handle()) {
+                list_->Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+                result = TRUE;
+                return true;
+            }
+            return false;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE && list_ != nullptr)
+                SetFocus(list_->Handle());
+            result = 0;
+            return true;
+        case WM_DESTROY: {
+            auto& open = win32::OpenWindows();
+            open.erase(std::remove(open.begin(), open.end(), hwnd_), open.end());
+            return false;
+        }
+        case WM_NCDESTROY: hwnd_ = nullptr; return false;
+        default: (void)lParam; return false;
+        }
+    }
+
+private:
+    HWND hwnd_ = nullptr;
+    std::unique_ptr<ListBox> list_;
+};
+
+LRESULT CALLBACK Win32Window::TextWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<TextWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<TextWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self != nullptr) {
+        LRESULT result = 0;
+        if (self->Handle(message, wParam, lParam, result))
+            return result;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
 
 Win32Window::Win32Window(const WindowSettings& settings)
     : caption_(win32::Wide(settings.caption)), clientArea_(settings.clientArea), density_(win32::QueryScreenDensity())
@@ -106,6 +228,7 @@ Win32Window::Win32Window(const WindowSettings& settings)
 
 Win32Window::~Win32Window()
 {
+    textWindow_.reset();
     if (hwnd_ != nullptr)
         DestroyWindow(hwnd_);
     pictures_.clear();
@@ -115,6 +238,10 @@ Win32Window::~Win32Window()
 
 ListControl& Win32Window::AddList(const ListSettings& settings)
 {
+    if (copyCaption_.empty()) {
+        copyCaption_ = settings.copyCaption;
+        selectAllCaption_ = settings.selectAllCaption;
+    }
     const HWND list = AddControl(WS_EX_CLIENTEDGE, L"LISTBOX", settings.name, ListBox::kStyle, settings.rect);
     lists_.push_back(std::make_unique<ListBox>(list, settings));
     lists_.back()->SetFont(Font());
@@ -191,6 +318,38 @@ std::optional<std::string> Win32Window::AskSavePath(const std::string& suggested
         return std::nullopt;
     chosen.resize(chosen.find(L'\0'));
     return win32::ToUtf8(chosen);
+}
+
+void Win32Window::RunWhenShown(std::function<void()> task)
+{
+    tasks_.push_back(std::move(task));
+    if (hwnd_ != nullptr)
+        PostMessageW(hwnd_, kRunTasksMessage, 0, 0);
+}
+
+std::optional<std::string> Win32Window::AskOpenPath(const std::vector<FileFilter>& filters)
+{
+    const std::wstring filter = FilterString(filters);
+    std::wstring chosen(32768, L'\0');  // the longest path the system takes
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = hwnd_;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = chosen.data();
+    dialog.nMaxFile = static_cast<DWORD>(chosen.size());
+    dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (!GetOpenFileNameW(&dialog))
+        return std::nullopt;
+    chosen.resize(chosen.find(L'\0'));
+    return win32::ToUtf8(chosen);
+}
+
+void Win32Window::ShowTextWindow(const TextWindowSettings& settings)
+{
+    if (textWindow_ == nullptr)
+        textWindow_ = std::make_unique<TextWindow>(hwnd_, Font(), copyCaption_, selectAllCaption_, density_);
+    textWindow_->ShowLines(settings);
 }
 
 void Win32Window::ShowMessage(const std::string& text)
@@ -278,6 +437,11 @@ bool Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
 {
     switch (message) {
     case WM_COMMAND:
+        if (LOWORD(wParam) == win32::kOpenKeyCommand) {
+            for (const auto& list : lists_)
+                list->RunKey(CommandKey::CtrlO);
+            return true;
+        }
         // Escape through the dialog keys, Ctrl+W through the accelerator.
         if (LOWORD(wParam) == IDCANCEL) {
             PostMessageW(hwnd_, WM_CLOSE, 0, 0);
@@ -333,11 +497,27 @@ bool Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         }
         result = 0;
         return true;
+    case kRunTasksMessage: {
+        std::vector<std::function<void()>> tasks = std::move(tasks_);
+        tasks_.clear();
+        for (const auto& task : tasks)
+            task();
+        return true;
+    }
+    case WM_CLOSE:
+        // Before the window goes: its owner ends what must not outlive it.
+        if (onClose_)
+            onClose_();
+        return false;
     case WM_DESTROY: {
         auto& open = win32::OpenWindows();
         open.erase(std::remove(open.begin(), open.end(), hwnd_), open.end());
-        if (open.empty())
-            PostQuitMessage(0);  // closing the last window ends the program
+        // Closing the last main window ends the program; a text window goes
+        // with its owner.
+        const bool mainLeft =
+            std::any_of(open.begin(), open.end(), [](HWND w) { return GetWindow(w, GW_OWNER) == nullptr; });
+        if (!mainLeft)
+            PostQuitMessage(0);
         return false;
     }
     case WM_NCDESTROY: hwnd_ = nullptr; return false;

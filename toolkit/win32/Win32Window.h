@@ -33,16 +33,25 @@ public:
     void SetPictureResizeHandler(std::function<void()> onResize) override { onPictureResize_ = std::move(onResize); }
 
     void SetDropHandler(std::function<void(const std::string& path)> onDrop) override;
+    void SetCloseHandler(std::function<void()> onClose) override { onClose_ = std::move(onClose); }
     void Show() override;
+    void RunWhenShown(std::function<void()> task) override;
 
     std::optional<std::string> AskSavePath(const std::string& suggested) override;
+    std::optional<std::string> AskOpenPath(const std::vector<FileFilter>& filters) override;
+    void ShowTextWindow(const TextWindowSettings& settings) override;
     void ShowMessage(const std::string& text) override;
 
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK TextWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
     static constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     static constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
+    // Posted to itself to run the tasks kept for after showing.
+    static constexpr UINT kRunTasksMessage = WM_APP + 1;
+
+    class TextWindow;
 
     int NextId();
 
@@ -88,6 +97,11 @@ private:
     std::function<void()> onLoad_;
     std::function<void()> onPictureResize_;
     std::function<void(const std::string&)> onDrop_;
+    std::function<void()> onClose_;
+    std::vector<std::function<void()>> tasks_;
+    std::unique_ptr<TextWindow> textWindow_;
+    std::string copyCaption_;
+    std::string selectAllCaption_;
     bool loaded_ = false;
 };
 
