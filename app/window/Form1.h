@@ -54,8 +54,8 @@ private:
     ListControl* List1 = nullptr;
     PictureControl* Picture1 = nullptr;
     WaveState state_;
-    ReportChunks chunks_;
-    bool shownOnce_ = false;  // which report lines tell of which chunk
+    ReportChunks chunks_;     // which report lines tell of which chunk
+    bool shownOnce_ = false;  // the open dialog is offered on the first showing only
 };
 
 }  // namespace kelvorin
