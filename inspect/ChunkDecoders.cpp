@@ -338,7 +338,10 @@ ChunkDetails DecodeList(FileCursor& in, std::int64_t body, std::int64_t present,
         const std::int64_t data = at + 8;
         if (size > static_cast<std::uint64_t>(end - data))
             MarkShort(details, static_cast<std::uint64_t>(data - body) + size, static_cast<std::uint64_t>(present));
-        if (items.entries.size() >= kMaxDetailEntries) {
+        const bool listed = info || IsId(id, "labl") || IsId(id, "note") || IsId(id, "ltxt");
+        if (!listed) {
+            // an adtl subchunk of another kind (file): not a text to show
+        } else if (items.entries.size() >= kMaxDetailEntries) {
             ++items.entriesLeftOut;  // counted, not read
         } else if (info) {
             AddEntry(items, {Text(DecodeChunkId(id), InfoLabel(id), ReadText(in, data, end, size))});

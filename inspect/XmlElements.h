@@ -16,7 +16,4 @@ namespace kelvorin {
 std::map<std::string, std::string>
 ReadTopLevelElements(std::string_view document, const std::vector<std::string_view>& names, std::size_t maxBytes);
 
-// Whether a parser is at hand: without one, a document shows as text only.
-bool HaveXmlParser();
-
 }  // namespace kelvorin

@@ -83,6 +83,4 @@ ReadTopLevelElements(std::string_view document, const std::vector<std::string_vi
     return std::move(collector.found);
 }
 
-bool HaveXmlParser() { return true; }
-
 }  // namespace kelvorin

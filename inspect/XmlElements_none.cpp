@@ -10,6 +10,4 @@ std::map<std::string, std::string> ReadTopLevelElements(std::string_view /*docum
     return {};
 }
 
-bool HaveXmlParser() { return false; }
-
 }  // namespace kelvorin

@@ -128,6 +128,4 @@ ReadTopLevelElements(std::string_view document, const std::vector<std::string_vi
     return found;
 }
 
-bool HaveXmlParser() { return FindCreateReader() != nullptr; }
-
 }  // namespace kelvorin
