@@ -136,7 +136,8 @@ Bytes ReadAt(FileCursor& in, std::int64_t at, std::int64_t end, std::uint64_t mo
     const std::int64_t available = std::max<std::int64_t>(0, end - at);
     Bytes bytes(static_cast<std::size_t>(std::min<std::uint64_t>(most, static_cast<std::uint64_t>(available))));
     in.Seek(at);
-    in.ReadBytes(bytes.data(), bytes.size());
+    if (!bytes.empty())  // an empty vector's data() may be null
+        in.ReadBytes(bytes.data(), bytes.size());
     return bytes;
 }
 
@@ -144,7 +145,7 @@ Bytes ReadAt(FileCursor& in, std::int64_t at, std::int64_t end, std::uint64_t mo
 std::string ReadText(FileCursor& in, std::int64_t at, std::int64_t end, std::uint64_t size)
 {
     const Bytes bytes = ReadAt(in, at, end, std::min<std::uint64_t>(size, kTextReadBytes));
-    const bool more = size > bytes.size() && std::memchr(bytes.data(), 0, bytes.size()) == nullptr &&
+    const bool more = size > bytes.size() && !bytes.empty() && std::memchr(bytes.data(), 0, bytes.size()) == nullptr &&
                       at + static_cast<std::int64_t>(bytes.size()) < end;
     return DetailText(bytes.data(), bytes.size(), more);
 }

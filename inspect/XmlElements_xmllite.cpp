@@ -82,8 +82,12 @@ ReadTopLevelElements(std::string_view document, const std::vector<std::string_vi
     std::string current;  // the element being collected, or empty
     std::string text;
     XmlNodeType type = XmlNodeType_None;
-    // A fault ends the parse; what was found before it stays.
-    while (reader.p->Read(&type) == S_OK) {
+    // A fault ends the parse; what was found before it stays. Every node
+    // takes at least one byte of the document, so a reader that keeps
+    // answering at its end (Wine's does, inside an open element) is stopped
+    // there too.
+    for (std::size_t nodes = 0; nodes <= document.size() && reader.p->Read(&type) == S_OK && type != XmlNodeType_None;
+         ++nodes) {
         switch (type) {
         case XmlNodeType_Element: {
             const bool empty = reader.p->IsEmptyElement() != FALSE;

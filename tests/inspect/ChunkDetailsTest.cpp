@@ -291,6 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"[smpl]", "  MIDIユニティノート－ 60", "  ピッチの端数－ 2147483648",
                    "  破損－ 本体が足りません(36バイト中 22バイト)。"}},
         DetailRow{"fact", After(Chunk("fact", Le32(62400))), {"[fact]", "  サンプル数－ 62400"}},
+        DetailRow{"fact_empty", After(Chunk("fact", {})), {"[fact]", "  破損－ 本体が足りません(4バイト中 0バイト)。"}},
         DetailRow{"fact_too_short",
                   After(Chunk("fact", Bytes{1, 2})),
                   {"[fact]", "  破損－ 本体が足りません(4バイト中 2バイト)。"}},
