@@ -4,8 +4,9 @@
 #   1. the toolkit-free unit tests and the tests of the Windows layers;
 #   2. kelvorin-report.exe prints byte for byte what the Linux kelvorin-report
 #      prints, with the same exit status, for a set of generated files, one
-#      at a time and many in one call (--files-from lists, --jobs); its
-#      --json lines match Linux's but for the system's wording of a reason;
+#      at a time and many in one call (--files-from lists, --jobs), and with
+#      --details; its --json lines match Linux's but for the system's
+#      wording of a reason;
 #      --repair writes the same copy with the same lines, and refuses a
 #      target that is a hard link to the input;
 #      its --plot picture (WIC) holds the very pixels of the Linux one
@@ -320,6 +321,11 @@ if [ -d "$corpus" ]; then
   for f in corpus/*; do
     [ -f "$f" ] && compare_report "${f//\//-}" "$f"
   done
+  # What the chunks say, as text and in the JSON, for the whole corpus in one
+  # call each: the same decoders, XmlLite here where Linux has expat, and
+  # text that is not UTF-8 in the ANSI code page.
+  compare_report corpus-details --details corpus/*
+  compare_report corpus-json --json corpus/*
 fi
 echo "ok   $reports reports byte for byte as on Linux ($((SECONDS - report_started)) s)"
 if [ -x "$linux_dir/app/kelvorin" ]; then
