@@ -33,16 +33,21 @@ struct DetailField {
 // LIST/adtl, bext, iXML, cue, smpl, fact). Empty for any other.
 struct ChunkDetails {
     std::vector<DetailField> fields;
-    // Set when the body is too short for the fields its kind holds: the
-    // fields are what fits, and this says what is missing, in English (the
-    // JSON's words; the text report has its own Japanese line).
+    // Set when the body is too short for the fields its kind holds (or for
+    // the count of entries it declares): the fields are what fits, and this
+    // says what is missing, in English (the JSON's words; the text report
+    // has its own Japanese line, made from the two figures).
     std::string damage;
+    std::uint64_t neededBytes = 0;   // what the fields take
+    std::uint64_t presentBytes = 0;  // what the body holds in the file
 
     bool empty() const { return fields.empty() && damage.empty(); }
 };
 
 // The details as the text report's indented lines, "  NAME－ VALUE", one
-// field a line; an entry's fields follow its heading line, indented further.
+// field a line; an entry's fields follow its heading line, indented further,
+// and an entry of a single text field (an INFO item) takes one line. A short
+// body ends them with a line that says so.
 std::vector<std::string> DetailLines(const ChunkDetails& details);
 
 }  // namespace kelvorin

@@ -32,17 +32,19 @@ bool AppendDoubleByte(std::string& out, std::uint8_t lead, std::uint8_t trail)
 
 }  // namespace
 
-std::string DecodeChunkId(const std::array<std::uint8_t, 4>& id)
+std::string DecodeChunkId(const std::array<std::uint8_t, 4>& id) { return DecodeAnsiText(id.data(), id.size()); }
+
+std::string DecodeAnsiText(const std::uint8_t* bytes, std::size_t size)
 {
     std::string out;
-    for (int i = 0; i < 4; ++i) {
-        const std::uint8_t b = id[i];
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint8_t b = bytes[i];
         if (b >= 0x20 && b <= 0x7E) {
             out += static_cast<char>(b);
         } else if (b >= 0xA1 && b <= 0xDF) {
             AppendUtf8(out, 0xFF61 + (b - 0xA1));  // half-width katakana
-        } else if (IsLeadByte(b) && i + 1 < 4 && IsTrailByte(id[i + 1])) {
-            if (!AppendDoubleByte(out, b, id[i + 1]))
+        } else if (IsLeadByte(b) && i + 1 < size && IsTrailByte(bytes[i + 1])) {
+            if (!AppendDoubleByte(out, b, bytes[i + 1]))
                 AppendUtf8(out, kReplacement);
             ++i;
         } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,5 +12,8 @@ namespace kelvorin {
 // ASCII shows unchanged; control characters and bytes that do not decode show
 // as U+FFFD, so no id can break a report line.
 std::string DecodeChunkId(const std::array<std::uint8_t, 4>& id);
+
+// Bytes of text in the ANSI code page, by the same rules as a chunk id.
+std::string DecodeAnsiText(const std::uint8_t* bytes, std::size_t size);
 
 }  // namespace kelvorin

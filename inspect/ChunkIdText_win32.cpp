@@ -50,23 +50,25 @@ char32_t Decode(UINT codePage, const std::uint8_t* bytes, int count)
 
 }  // namespace
 
-std::string DecodeChunkId(const std::array<std::uint8_t, 4>& id)
+std::string DecodeChunkId(const std::array<std::uint8_t, 4>& id) { return DecodeAnsiText(id.data(), id.size()); }
+
+std::string DecodeAnsiText(const std::uint8_t* bytes, std::size_t size)
 {
     const UINT codePage = GetACP();
     std::string out;
-    for (int i = 0; i < 4; ++i) {
-        const std::uint8_t b = id[i];
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint8_t b = bytes[i];
         if (b >= 0x20 && b <= 0x7E) {
             out += static_cast<char>(b);
         } else if (IsDBCSLeadByteEx(codePage, b)) {
-            if (i + 1 < 4 && IsTrailByte(codePage, id[i + 1])) {
-                AppendUtf8(out, Decode(codePage, id.data() + i, 2));
+            if (i + 1 < size && IsTrailByte(codePage, bytes[i + 1])) {
+                AppendUtf8(out, Decode(codePage, bytes + i, 2));
                 ++i;
             } else {
                 AppendUtf8(out, kReplacement);
             }
         } else {
-            AppendUtf8(out, Decode(codePage, id.data() + i, 1));
+            AppendUtf8(out, Decode(codePage, bytes + i, 1));
         }
     }
     return out;

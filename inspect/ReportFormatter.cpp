@@ -116,6 +116,14 @@ void ReportFormatter::OnChunk(const ChunkHeader& chunk)
 
 void ReportFormatter::OnDataChunk(const DataChunk& data) { lines_.AppendLine(PlayingTimeLine(data.playingSeconds)); }
 
+void ReportFormatter::OnChunkDetails(const ChunkHeader& /*chunk*/, const ChunkDetails& details)
+{
+    if (!details_)
+        return;
+    for (const std::string& line : DetailLines(details))
+        lines_.AppendLine(line);
+}
+
 void ReportFormatter::OnDamage(const Damage& damage) { lines_.AppendLine(DamageLine(damage)); }
 
 void ReportFormatter::OnEnd(const Inspection& inspection)

@@ -17,10 +17,11 @@ public:
 // format lines and warnings, an id and a length line for every chunk, the
 // playing time of each data chunk, and the line that tells why a file was
 // rejected. Keeps nothing but the format, so a file of any number of chunks
-// costs it no memory.
+// costs it no memory. With details asked for, each chunk's length line is
+// followed by the indented lines of what its body says.
 class ReportFormatter final : public WalkListener {
 public:
-    explicit ReportFormatter(LineSink& lines) : lines_(lines) {}
+    explicit ReportFormatter(LineSink& lines, bool details = false) : lines_(lines), details_(details) {}
 
     void OnPath(const std::string& path) override { path_ = &path; }
     void OnFile(const FileFacts& facts) override;
@@ -28,11 +29,14 @@ public:
     void OnWarning(FormatWarning warning) override;
     void OnChunk(const ChunkHeader& chunk) override;
     void OnDataChunk(const DataChunk& data) override;
+    bool WantsDetails() const override { return details_; }
+    void OnChunkDetails(const ChunkHeader& chunk, const ChunkDetails& details) override;
     void OnDamage(const Damage& damage) override;
     void OnEnd(const Inspection& inspection) override;
 
 private:
     LineSink& lines_;
+    const bool details_;
     const std::string* path_ = nullptr;
     bool formatRead_ = false;
     bool chunksBeforeFormat_ = false;

@@ -1,5 +1,6 @@
 #include "WaveWalk.h"
 
+#include "ChunkDecoders.h"
 #include "FileCursor.h"
 
 #include <algorithm>
@@ -125,7 +126,7 @@ std::optional<double> PlayingSeconds(std::uint64_t bytes, const FormatChunk& for
 class Walk {
 public:
     Walk(FileCursor& in, Inspection& inspection, WalkListener& listener)
-        : in_(in), inspection_(inspection), listener_(listener)
+        : in_(in), inspection_(inspection), listener_(listener), wantsDetails_(listener.WantsDetails())
     {}
 
     Rejection Run()
@@ -176,6 +177,7 @@ private:
             listener_.OnChunk(chunk);
             if (first && rf64_ && IsId(chunk.id, "ds64"))
                 ReadDs64(chunk);
+            TellDetails(chunk);
             // A data chunk before the format has no format to be read by:
             // it is listed and passed over like any other.
             if (!SkipBody(chunk) || StopsAtRiffEnd())
@@ -211,6 +213,8 @@ private:
                                                                               : Encoding::Other;
         }
         inspection_.format = format;
+        if (format.record.SamplesPerSec > 0)
+            details_.sampleRate = static_cast<std::uint32_t>(format.record.SamplesPerSec);
         listener_.OnFormat(format);
         CheckFormatFields(format);
 
@@ -287,9 +291,65 @@ private:
                 LocateData(chunk, AsOffset(chunk.size));
             else if (IsId(chunk.id, "fact") && !inspection_.data && chunk.size >= 4)
                 ReadFact();
+            if (!data)
+                TellDetails(chunk);
             if (!SkipBody(chunk) || StopsAtRiffEnd())
                 return;
         } while (in_.Remaining() >= kLeastRemainderToWalk);
+    }
+
+    // What the body of a chunk people read says, when the listener wants
+    // it; the cursor stands at the body, and is left there.
+    void TellDetails(const ChunkHeader& chunk)
+    {
+        if (!wantsDetails_ || !HasDetails(chunk.id))
+            return;
+        const std::int64_t body = in_.Position();
+        if (!inspection_.format && !lookedForRate_)
+            LookAheadForRate(chunk);
+        const std::int64_t present = std::clamp<std::int64_t>(in_.Remaining(), 0, AsOffset(chunk.size));
+        const ChunkDetails details = DecodeChunkBody(chunk, present, in_, details_);
+        in_.Seek(body);
+        if (!details.empty())
+            listener_.OnChunkDetails(chunk, details);
+    }
+
+    // Broadcast recorders write bext and iXML before the format chunk, yet
+    // their times are told at the file's rate: the chunk headers after this
+    // one are hopped, as the walk would, to the format chunk's rate.
+    void LookAheadForRate(const ChunkHeader& chunk)
+    {
+        lookedForRate_ = true;
+        const std::int64_t body = in_.Position();
+        std::int64_t at = body + AsOffset(chunk.size);
+        bool odd = chunk.size % 2 == 1;
+        for (;;) {
+            if (odd && at < in_.Length()) {
+                std::uint8_t pad = 0xFF;
+                in_.Seek(at);
+                in_.ReadBytes(&pad, 1);
+                if (pad == 0)
+                    ++at;
+            }
+            if (in_.Length() - at < kLeastRemainderToWalk)
+                break;
+            in_.Seek(at);
+            ChunkHeader next = ReadHeader();
+            if (IsZeroFill(next))
+                break;
+            if (IsId(next.id, "fmt ")) {
+                if (next.size >= 8 && in_.Remaining() >= 8) {
+                    in_.Seek(at + kChunkHeaderBytes + 4);
+                    const std::int32_t rate = in_.ReadInt32();
+                    if (rate > 0)
+                        details_.sampleRate = static_cast<std::uint32_t>(rate);
+                }
+                break;
+            }
+            at += kChunkHeaderBytes + AsOffset(next.size);
+            odd = next.size % 2 == 1;
+        }
+        in_.Seek(body);
     }
 
     void ReadFact()
@@ -445,6 +505,9 @@ private:
     FileCursor& in_;
     Inspection& inspection_;
     WalkListener& listener_;
+    const bool wantsDetails_;
+    DetailsContext details_;
+    bool lookedForRate_ = false;
     bool rf64_ = false;
     std::uint32_t riffSize_ = 0;
     std::optional<std::uint64_t> riffSize64_;

@@ -189,7 +189,10 @@ private:
 
 // Walks the WAVE file named by the argument string once, front to back,
 // telling the listener what it meets. Reads headers only, never a sample,
-// and holds the file only while it walks.
+// and holds the file only while it walks. A listener that wants details
+// also has a bounded prefix of the chunks people read decoded (and, when
+// such a chunk comes before the format chunk, the headers hopped ahead to
+// the format's rate, so that its times can be told).
 Inspection WalkWaveFile(std::string_view argumentString, FileSystem& files, WalkListener& listener);
 
 }  // namespace kelvorin

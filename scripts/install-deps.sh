@@ -10,8 +10,8 @@ packages=(
   # build
   cmake g++ make
   qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev nlohmann-json3-dev
-  # kelvorin-report's --plot writes its PNG with libpng
-  libpng-dev
+  # kelvorin-report's --plot writes its PNG with libpng; iXML is read with expat
+  libpng-dev libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the report's Japanese text
   fonts-ipafont-gothic

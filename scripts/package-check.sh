@@ -58,6 +58,8 @@ echo "== the Debian package"
 (cd "$build" && rm -f kelvorin_*.deb && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/kelvorin_*.deb)
 echo "Depends: $(dpkg-deb -f "$deb" Depends)"
+# iXML documents are read with expat, which stays a shared library.
+dpkg-deb -f "$deb" Depends | grep -q 'libexpat1' || { echo "FAIL: the package does not depend on libexpat1"; exit 1; }
 # Debian's own checks: any error fails; warnings and notes are shown.
 lintian --tag-display-limit 0 --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' || true
 lintian --tag-display-limit 0 --fail-on error "$deb" >/dev/null 2>&1 || { echo "FAIL: lintian reports errors"; exit 1; }

@@ -4,8 +4,9 @@
 #   1. the toolkit-free unit tests and the tests of the Windows layers;
 #   2. kelvorin-report.exe prints byte for byte what the Linux kelvorin-report
 #      prints, with the same exit status, for a set of generated files, one
-#      at a time and many in one call (--files-from lists, --jobs); its
-#      --json lines match Linux's but for the system's wording of a reason;
+#      at a time and many in one call (--files-from lists, --jobs), and with
+#      --details; its --json lines match Linux's but for the system's
+#      wording of a reason;
 #      --repair writes the same copy with the same lines, and refuses a
 #      target that is a hard link to the input;
 #      its --plot picture (WIC) holds the very pixels of the Linux one
@@ -219,6 +220,7 @@ reports=0
 report_started=$SECONDS
 # The whole corpus in one call: one process under Wine, not one a file.
 compare_report corpus --files-from list
+compare_report corpus-details --details --files-from list
 compare_report folder folder.wav
 compare_report missing missing.wav
 compare_report quoted '"tone-8-mono.wav"'
@@ -299,7 +301,11 @@ if [ -d "$corpus" ]; then
   find "$corpus" -maxdepth 1 -type f | sort | xargs -r cp -t corpus
   touch -d '2024-01-02 03:04:05 UTC' corpus/*
   find corpus -type f | sort >fuzz-list
+  # What the chunks say, as text and in the JSON, in one call each: the same
+  # decoders, XmlLite here where Linux has expat, and text that is not UTF-8
+  # in the ANSI code page.
   compare_report fuzz-corpus --files-from fuzz-list
+  compare_report fuzz-corpus-details --details --files-from fuzz-list
   compare_json fuzz-corpus --files-from fuzz-list
 fi
 echo "ok   $reports runs byte for byte as on Linux, $(wc -l <"$fixtures/list") corpus files and $(ls "$fixtures/corpus" 2>/dev/null | wc -l) fuzz files in one call each ($((SECONDS - report_started)) s)"

@@ -34,7 +34,7 @@ private:
 
     ByteWriter& out_;
     const FileReportStyle& style_;
-    ReportFormatter report_{*this};
+    ReportFormatter report_{*this, style_.details};
 };
 
 // Makes the repaired copy when the walk ends, before the output that
@@ -95,7 +95,7 @@ FileOutcome ReportFile(const std::string& path, const FileReportStyle& style, Fi
         WalkListener none;
         inspection = WalkWaveFile(path, files, none);
     } else if (style.json) {
-        JsonWriter json(out);
+        JsonWriter json(out, style.details);
         RepairPlanner planner(json);
         RepairAtEnd walk(planner, repair, files, &json);
         inspection = WalkWaveFile(path, files, walk);

@@ -13,6 +13,9 @@ namespace kelvorin {
 // How one file's part of the output looks.
 struct FileReportStyle {
     bool json = false;
+    // What the chunks' bodies say, after each length line (JSON always has
+    // them in its chunk list; this adds them to its report lines too).
+    bool details = false;
     // Text only: head the report with "==> PATH <==", and part it from the
     // report before with an empty line unless it is the first.
     bool heading = false;

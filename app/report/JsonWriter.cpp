@@ -203,6 +203,38 @@ Json ChunkObject(const ChunkHeader& chunk)
     return entry;
 }
 
+// A chunk's details: each field under its key, a list as an array of
+// objects with the count of entries left out beside it, and what a short
+// body lacks.
+Json FieldsObject(const std::vector<DetailField>& fields)
+{
+    Json object = Json::object();
+    for (const DetailField& field : fields) {
+        switch (field.kind) {
+        case DetailField::Kind::Text: object[field.key] = field.text; break;
+        case DetailField::Kind::Integer: object[field.key] = field.integer; break;
+        case DetailField::Kind::Entries: {
+            Json entries = Json::array();
+            for (const std::vector<DetailField>& entry : field.entries)
+                entries.push_back(FieldsObject(entry));
+            object[field.key] = std::move(entries);
+            if (field.entriesLeftOut > 0)
+                object[field.key + "LeftOut"] = field.entriesLeftOut;
+            break;
+        }
+        }
+    }
+    return object;
+}
+
+Json DetailsObject(const ChunkDetails& details)
+{
+    Json object = FieldsObject(details.fields);
+    if (!details.damage.empty())
+        object["damage"] = details.damage;
+    return object;
+}
+
 // Every text here is UTF-8 already; a stray byte would become U+FFFD rather
 // than end the program.
 void AppendDump(std::string& text, const Json& value)
@@ -229,7 +261,9 @@ void OpenListField(std::string& text, const char* key)
 }  // namespace
 
 // The report's lines are made by the formatter these events go on to.
-JsonWriter::JsonWriter(ByteWriter& out) : ForwardingListener(report_), out_(out) {}
+JsonWriter::JsonWriter(ByteWriter& out, bool detailLines)
+    : ForwardingListener(report_), out_(out), report_(lines_, detailLines)
+{}
 
 void JsonWriter::ReportLines::AppendLine(std::string_view line)
 {
@@ -242,15 +276,36 @@ void JsonWriter::ReportLines::AppendLine(std::string_view line)
 void JsonWriter::OnChunk(const ChunkHeader& chunk)
 {
     ForwardingListener::OnChunk(chunk);
+    WriteWaitingChunk();
+    waitingChunk_ = chunk;
+}
+
+void JsonWriter::OnChunkDetails(const ChunkHeader& chunk, const ChunkDetails& details)
+{
+    ForwardingListener::OnChunkDetails(chunk, details);
+    if (waitingChunk_)
+        waitingDetails_ = details;
+}
+
+void JsonWriter::WriteWaitingChunk()
+{
+    if (!waitingChunk_)
+        return;
+    Json object = ChunkObject(*waitingChunk_);
+    if (waitingDetails_)
+        object["details"] = DetailsObject(*waitingDetails_);
     std::string entry = firstChunk_ ? "" : ",";
     firstChunk_ = false;
-    AppendDump(entry, ChunkObject(chunk));
+    AppendDump(entry, object);
+    waitingChunk_.reset();
+    waitingDetails_.reset();
     chunks_.Append(entry);
 }
 
 void JsonWriter::OnEnd(const Inspection& inspection)
 {
     ForwardingListener::OnEnd(inspection);
+    WriteWaitingChunk();
     const std::optional<FileFacts>& file = inspection.file;
     const std::optional<FormatChunk>& format = inspection.format;
     // The path as given, JSON's escapes and all, so that a script gets back

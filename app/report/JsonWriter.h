@@ -4,6 +4,7 @@
 #include "inspect/RepairCopy.h"
 #include "inspect/ReportFormatter.h"
 
+#include <optional>
 #include <string>
 
 namespace kelvorin {
@@ -13,12 +14,16 @@ namespace kelvorin {
 // the file's size and date, the format record, the warnings, every chunk,
 // the data length, the playing time and the report lines as printed. The
 // chunk and report lists are held in spill buffers until the walk ends, so
-// a file of millions of chunks costs bounded memory.
+// a file of millions of chunks costs bounded memory. Each chunk whose body
+// says something carries its details; the report lines carry them only
+// when `detailLines` asks for them, as the text report does.
 class JsonWriter final : public ForwardingListener {
 public:
-    explicit JsonWriter(ByteWriter& out);
+    explicit JsonWriter(ByteWriter& out, bool detailLines = false);
 
     void OnChunk(const ChunkHeader& chunk) override;
+    bool WantsDetails() const override { return true; }
+    void OnChunkDetails(const ChunkHeader& chunk, const ChunkDetails& details) override;
     void OnEnd(const Inspection& inspection) override;
 
     // The outcome of a repair asked for, written after the report's lines;
@@ -36,11 +41,16 @@ private:
         bool first = true;
     };
 
+    // The last chunk met waits here for its details until the next one.
+    void WriteWaitingChunk();
+
     ByteWriter& out_;
     SpillBuffer chunks_;
     bool firstChunk_ = true;
+    std::optional<ChunkHeader> waitingChunk_;
+    std::optional<ChunkDetails> waitingDetails_;
     ReportLines lines_;
-    ReportFormatter report_{lines_};
+    ReportFormatter report_;
     bool whole_ = true;
     const RepairResult* repair_ = nullptr;
 };

@@ -19,7 +19,7 @@ constexpr int kMaxJobs = 1024;
 
 int DefaultJobs() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
-enum class OptionId { Json, Strict, FilesFrom, Null, Jobs, Plot, Size, Repair, RepairDir, Help, Version };
+enum class OptionId { Json, Details, Strict, FilesFrom, Null, Jobs, Plot, Size, Repair, RepairDir, Help, Version };
 
 // One row per option: the parser takes its names and whether it wants a
 // value from here, and the help is printed from the same rows.
@@ -33,6 +33,9 @@ struct OptionRow {
 
 constexpr OptionRow kOptions[] = {
     {OptionId::Json, '\0', "--json", "", "one JSON object per file, one per line, in the order given"},
+    {OptionId::Details, '\0', "--details", "",
+     "after each chunk's length line, what its body says (titles, the\nbroadcast fields, iXML, cue points and their "
+     "labels, loops, the\nfact count), one indented line a field"},
     {OptionId::Strict, '\0', "--strict", "",
      "count a file with any warning (format fields that contradict each\nother, a cut or unfinished file, bytes "
      "after the RIFF body, a\nwrong RIFF size, no data chunk) as failed: exit status 1"},
@@ -224,6 +227,7 @@ private:
         case OptionId::Help: call_.kind = Call::Kind::Help; break;
         case OptionId::Version: call_.kind = Call::Kind::Version; break;
         case OptionId::Json: call_.json = true; break;
+        case OptionId::Details: call_.details = true; break;
         case OptionId::Strict: call_.strict = true; break;
         case OptionId::Null: call_.nulSeparated = true; break;
         default: break;

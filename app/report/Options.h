@@ -29,7 +29,8 @@ struct Call {
     std::optional<std::string> listPath;
     bool nulSeparated = false;
     bool json = false;
-    bool strict = false;  // a warning fails the file
+    bool details = false;  // what the chunks' bodies say, after their length lines
+    bool strict = false;   // a warning fails the file
     int jobs = 1;
     std::string plotPath;  // empty: no picture asked for
     PlotSize plotSize;

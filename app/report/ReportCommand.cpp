@@ -90,6 +90,7 @@ private:
     {
         FileReportStyle style;
         style.json = call_.json;
+        style.details = call_.details;
         style.heading = heading && !call_.json;
         style.first = first;
         // The picture alone goes to standard output when it is asked for there.

@@ -896,5 +896,197 @@ INSTANTIATE_TEST_SUITE_P(
                 ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- What the chunks say ------------------------------------------------------------
+
+namespace rich {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Join(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes Fixed(std::string_view text, std::size_t width)
+{
+    Bytes bytes = Text(text);
+    bytes.resize(width, 0);
+    return bytes;
+}
+
+Bytes Le32(std::uint32_t value) { return WaveBuilder().Int32(static_cast<std::int32_t>(value)).Written(); }
+Bytes Le16(std::int16_t value) { return WaveBuilder().Int16(value).Written(); }
+
+Bytes Chunk(std::string_view id, const Bytes& body)
+{
+    Bytes bytes = WaveBuilder().Chunk(id, body).Written();
+    if (body.size() % 2 == 1)
+        bytes.push_back(0);
+    return bytes;
+}
+
+// A broadcast recorder's file: bext and iXML before the format chunk, then
+// the titles, two cue points with their labels, a loop, and the samples.
+Bytes RichFile()
+{
+    const Bytes bext = Join({Fixed("Scene 12A take 3", 256), Fixed("Field Recorder", 32), Fixed("FR-0042", 32),
+                             Fixed("2024-05-06", 10), Fixed("07:08:09", 8), Le32(172800000), Le32(0), Le16(2),
+                             Bytes(64, 0), Le16(-2300), Le16(450), Le16(-100), Le16(-1800), Le16(-2000), Bytes(180, 0),
+                             Text("A=PCM,F=48000,W=16,M=mono,T=FR\r\n")});
+    const Bytes ixml = Text("<?xml version=\"1.0\" encoding=\"UTF-8\"?><BWFXML><IXML_VERSION>1.5</IXML_VERSION>"
+                            "<PROJECT>Harbour</PROJECT><SCENE>12A</SCENE><TAKE>3</TAKE><TAPE>D01</TAPE>"
+                            "<NOTE>wind</NOTE></BWFXML>");
+    const Bytes info = Join({Text("INFO"), Chunk("INAM", Text("港の朝\0"s)), Chunk("IART", Text("Kelvorin\0"s))});
+    const Bytes cue = Join({Le32(2), Le32(1), Le32(0), Text("data"), Le32(0), Le32(0), Le32(24000), Le32(2), Le32(0),
+                            Text("data"), Le32(0), Le32(0), Le32(36000)});
+    const Bytes adtl = Join({Text("adtl"), Chunk("labl", Join({Le32(1), Text("Start\0"s)})),
+                             Chunk("note", Join({Le32(2), Text("Gull\0"s)}))});
+    const Bytes smpl = Join({Le32(0), Le32(0), Le32(20833), Le32(60), Le32(0), Le32(0), Le32(0), Le32(1), Le32(0),
+                             Le32(0), Le32(0), Le32(24000), Le32(35999), Le32(0), Le32(0)});
+    return WaveBuilder()
+        .Start()
+        .Raw(Chunk("bext", bext))
+        .Raw(Chunk("iXML", ixml))
+        .Format(ConsistentFormat(1, 48000, 16))
+        .Raw(Chunk("LIST", info))
+        .Raw(Chunk("cue ", cue))
+        .Raw(Chunk("LIST", adtl))
+        .Raw(Chunk("smpl", smpl))
+        .Data(Bytes(96000, 0))
+        .Build();
+}
+
+const std::string kDetailsText = R"text(ファイル名－ rich.wav
+ファイルサイズ－ 97096
+ファイルの日付－ 2024/01/02 03:04:05
+
+
+データテキスト－ bext
+データ長－ 634
+  説明－ Scene 12A take 3
+  作成者－ Field Recorder
+  作成者の参照番号－ FR-0042
+  作成日－ 2024-05-06
+  作成時刻－ 07:08:09
+  タイムリファレンス(サンプル)－ 172800000
+  タイムリファレンス(時刻)－ 01:00:00.000
+  バージョン－ 2
+  ラウドネス値(0.01 LUFS)－ -2300
+  ラウドネスレンジ(0.01 LU)－ 450
+  最大トゥルーピーク(0.01 dBTP)－ -100
+  最大モーメンタリーラウドネス(0.01 LUFS)－ -1800
+  最大ショートタームラウドネス(0.01 LUFS)－ -2000
+  符号化履歴－ A=PCM,F=48000,W=16,M=mono,T=FR
+
+データテキスト－ iXML
+データ長－ 178
+  プロジェクト－ Harbour
+  シーン－ 12A
+  テイク－ 3
+  テープ－ D01
+  メモ－ wind
+  文書－ <?xml version="1.0" encoding="UTF-8"?><BWFXML><IXML_VERSION>1.5</IXML_VERSION><PROJECT>Harbour</PROJECT><SCENE>12A</SCENE><TAKE>3</TAKE><TAPE>D01</TAPE><NOTE>wind</NOTE></BWFXML>
+
+ファイル形式－ 1(PCM)
+チャンネル数－ 1(モノラル)
+サンプリングレート－ 48000Hz
+１秒あたりのバイト数－ 96000バイト
+最小データ長－ 2バイト
+サンプリングビット数－ 16ビット
+
+データテキスト－ LIST
+データ長－ 40
+  リストの種類－ INFO
+  題名－ 港の朝
+  アーティスト－ Kelvorin
+
+データテキスト－ cue 
+データ長－ 52
+  キューポイント数－ 2
+  キューポイント 1－
+    ID－ 1
+    位置(フレーム)－ 24000
+    時刻－ 00:00:00.500
+  キューポイント 2－
+    ID－ 2
+    位置(フレーム)－ 36000
+    時刻－ 00:00:00.750
+
+データテキスト－ LIST
+データ長－ 40
+  リストの種類－ adtl
+  項目 1－
+    キューID－ 1
+    位置(フレーム)－ 24000
+    時刻－ 00:00:00.500
+    ラベル－ Start
+  項目 2－
+    キューID－ 2
+    位置(フレーム)－ 36000
+    時刻－ 00:00:00.750
+    注記－ Gull
+
+データテキスト－ smpl
+データ長－ 60
+  MIDIユニティノート－ 60
+  ピッチの端数－ 0
+  SMPTE形式－ 0
+  SMPTEオフセット－ 00:00:00:00
+  ループ数－ 1
+  ループ 1－
+    キューポイントID－ 0
+    種類－ 0
+    開始(フレーム)－ 24000
+    終了(フレーム)－ 35999
+    再生回数－ 0
+
+データテキスト－ data
+データ長－ 96000
+再生時間 － 1.00秒
+)text";
+
+const char* const kChunksJson =
+    R"json([{"id": "bext", "id_hex": "62657874", "offset": 12, "size": 634, "details": {"description": "Scene 12A take 3", "originator": "Field Recorder", "originatorReference": "FR-0042", "originationDate": "2024-05-06", "originationTime": "07:08:09", "timeReference": 172800000, "timeReferenceTime": "01:00:00.000", "version": 2, "loudnessValue": -2300, "loudnessRange": 450, "maxTruePeakLevel": -100, "maxMomentaryLoudness": -1800, "maxShortTermLoudness": -2000, "codingHistory": "A=PCM,F=48000,W=16,M=mono,T=FR"}},
+     {"id": "iXML", "id_hex": "69584d4c", "offset": 654, "size": 178, "details": {"project": "Harbour", "scene": "12A", "take": "3", "tape": "D01", "note": "wind", "document": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><BWFXML><IXML_VERSION>1.5</IXML_VERSION><PROJECT>Harbour</PROJECT><SCENE>12A</SCENE><TAKE>3</TAKE><TAPE>D01</TAPE><NOTE>wind</NOTE></BWFXML>"}},
+     {"id": "LIST", "id_hex": "4c495354", "offset": 864, "size": 40, "details": {"listType": "INFO", "items": [{"INAM": "港の朝"}, {"IART": "Kelvorin"}]}},
+     {"id": "cue ", "id_hex": "63756520", "offset": 912, "size": 52, "details": {"pointCount": 2, "points": [{"id": 1, "position": 24000, "time": "00:00:00.500"}, {"id": 2, "position": 36000, "time": "00:00:00.750"}]}},
+     {"id": "LIST", "id_hex": "4c495354", "offset": 972, "size": 40, "details": {"listType": "adtl", "items": [{"cueId": 1, "position": 24000, "time": "00:00:00.500", "label": "Start"}, {"cueId": 2, "position": 36000, "time": "00:00:00.750", "note": "Gull"}]}},
+     {"id": "smpl", "id_hex": "736d706c", "offset": 1020, "size": 60, "details": {"midiUnityNote": 60, "midiPitchFraction": 0, "smpteFormat": 0, "smpteOffset": "00:00:00:00", "loopCount": 1, "loops": [{"cuePointId": 0, "type": 0, "start": 24000, "end": 35999, "playCount": 0}]}},
+     {"id": "data", "id_hex": "64617461", "offset": 1088, "size": 96000}])json";
+
+}  // namespace rich
+
+TEST(ReportCommandTest, DetailsOfARichFileWhole)
+{
+    Report report;
+    report.files.AddFile("rich.wav", rich::RichFile());
+    const Outcome text = report.Run({"--details", "rich.wav"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out, rich::kDetailsText);
+
+    const Outcome json = report.Run({"--json", "rich.wav"});
+    const nlohmann::json line = nlohmann::json::parse(json.out);
+    EXPECT_EQ(line["chunks"], nlohmann::json::parse(rich::kChunksJson));
+
+    // The JSON's report lines are the text report's, with --details or without.
+    for (const bool withDetails : {false, true}) {
+        std::vector<std::string> arguments{"rich.wav"};
+        if (withDetails)
+            arguments.insert(arguments.begin(), "--details");
+        const std::string plain = report.Run(arguments).out;
+        arguments.insert(arguments.begin(), "--json");
+        const nlohmann::json object = nlohmann::json::parse(report.Run(arguments).out);
+        std::string joined;
+        for (const nlohmann::json& reportLine : object["report"])
+            joined += reportLine.get<std::string>() + "\n";
+        EXPECT_EQ(joined, plain) << withDetails;
+    }
+}
+
 }  // namespace
 }  // namespace kelvorin

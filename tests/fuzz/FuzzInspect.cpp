@@ -3,7 +3,9 @@
 // sanitizer report, leak, slow walk or allocation sized by a declared length
 // is a finding; so is a drawing call outside the picture, a changed
 // original, a copy larger than the file plus its pad byte, or a file left
-// behind by a repair that made no copy.
+// behind by a repair that made no copy. The walk runs again with the chunks'
+// details: it must add only indented lines to the report, and leave the state
+// as it was.
 #include "MemoryFileSystem.h"
 #include "inspect/RepairCopy.h"
 #include "inspect/ReportFormatter.h"
@@ -20,6 +22,33 @@ public:
     void AppendLine(std::string_view text) override { bytes += text.size() + 1; }
     std::size_t bytes = 0;
 };
+
+// The report's lines, those of the details ("  NAME－ VALUE") counted apart.
+class KeptLines final : public kelvorin::LineSink {
+public:
+    void AppendLine(std::string_view text) override
+    {
+        if (text.substr(0, 2) == "  ")
+            ++detailLines;
+        else
+            lines.emplace_back(text);
+    }
+    std::vector<std::string> lines;
+    std::size_t detailLines = 0;
+};
+
+void CheckDetails(kelvorin::MemoryFileSystem& files, const kelvorin::WaveState& state)
+{
+    KeptLines plain;
+    kelvorin::ReportFormatter report(plain);
+    kelvorin::WalkWaveFile("fuzz.wav", files, report);
+    KeptLines detailed;
+    kelvorin::ReportFormatter withDetails(detailed, true);
+    const kelvorin::WaveState again = kelvorin::StateOf(kelvorin::WalkWaveFile("fuzz.wav", files, withDetails));
+    if (plain.detailLines != 0 || plain.lines != detailed.lines || again.DataLength != state.DataLength ||
+        again.HeaderOK != state.HeaderOK || files.openFiles != 0)
+        std::abort();
+}
 
 // Aborts on any point that is not a finite point of the drawable area.
 class BoundsCheckingPicture final : public kelvorin::PictureControl {
@@ -57,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const kelvorin::WaveState state = kelvorin::StateOf(kelvorin::WalkWaveFile("fuzz.wav", files, report));
     if (files.openFiles != 0)
         std::abort();  // the walk lets go of the file on every path
+    CheckDetails(files, state);
 
     for (const float width : {1.0f, 2.0f, 437.0f, 4096.0f}) {
         BoundsCheckingPicture picture(width, 100);

@@ -1,6 +1,7 @@
 // libFuzzer target: kelvorin-report's whole command line over a disk held in
 // memory. The first byte picks the options (--json, --strict, --jobs,
-// --repair-dir, a missing file, a NUL-separated list on standard input);
+// --repair-dir, a missing file, a NUL-separated list on standard input,
+// --details);
 // the rest is one to four files, parted by the four bytes "FILE". A finding
 // is any crash or sanitizer report, an exit status other than 0 or 1, a JSON
 // line that does not parse, a line count other than the file count, or a
@@ -69,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool json = flags & 1;
     const bool repair = flags & 8;
     const bool listOnInput = flags & 32;
+    const bool details = flags & 64;
 
     kelvorin::MemoryFileSystem files;
     std::vector<std::string> paths;
@@ -84,6 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         arguments.push_back("--json");
     if (flags & 2)
         arguments.push_back("--strict");
+    if (details)
+        arguments.push_back("--details");
     // The memory disk takes one writer at a time: repairs run on one thread.
     arguments.push_back((flags & 4) && !repair ? "-j2" : "-j1");
     if (repair)
@@ -110,7 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (object.is_discarded() || !object.contains("report"))
             std::abort();
         // The JSON carries the same report lines as the text of that file alone.
-        const std::vector<std::string> text = LinesOf(RunReport({"-j1", paths[i]}, files).out);
+        const std::vector<std::string> text =
+            LinesOf(RunReport(details ? std::vector<std::string>{"-j1", "--details", paths[i]}
+                                      : std::vector<std::string>{"-j1", paths[i]},
+                              files)
+                        .out);
         if (object["report"].get<std::vector<std::string>>() != text)
             std::abort();
     }

@@ -10,6 +10,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 #include <algorithm>
 #include <cmath>
@@ -210,6 +214,161 @@ INSTANTIATE_TEST_SUITE_P(
         WriterRow{"sndfile_mu_law", SNDFILE("-ulaw"), kSeconds}, WriterRow{"sndfile_a_law", SNDFILE("-alaw"), kSeconds},
         WriterRow{"sndfile_ima_adpcm", SNDFILE("-ima-adpcm"), 0, false, true},
         WriterRow{"sndfile_ms_adpcm", SNDFILE("-ms-adpcm"), 0, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelvorin
+
+namespace kelvorin {
+namespace {
+
+// Files with broadcast fields and titles that ffmpeg and libsndfile's
+// sndfile-metadata-set write: each field the walk decodes reads as
+// sndfile-info prints it ("Description : ...", "INAM : ...").
+struct MetadataRow {
+    const char* name;
+    const char* command;  // a shell command that writes $OUT
+    // Pairs of a detail key and the label sndfile-info gives it; an INFO id
+    // stands for itself. Every pair must be found on both sides.
+    std::vector<std::pair<std::string, std::string>> fields;
+};
+
+void PrintTo(const MetadataRow& row, std::ostream* os) { *os << row.name; }
+
+// Every detail as "key=value", entries' fields included.
+class DetailValues final : public WalkListener {
+public:
+    bool WantsDetails() const override { return true; }
+    void OnChunkDetails(const ChunkHeader&, const ChunkDetails& details) override { Add(details.fields); }
+    std::map<std::string, std::string> values;
+
+private:
+    void Add(const std::vector<DetailField>& fields)
+    {
+        for (const DetailField& field : fields) {
+            if (field.kind == DetailField::Kind::Entries)
+                for (const auto& entry : field.entries)
+                    Add(entry);
+            else
+                values.emplace(field.key,
+                               field.kind == DetailField::Kind::Text ? field.text : std::to_string(field.integer));
+        }
+    }
+};
+
+// sndfile-info's "Label : value" lines, the padding around the colon dropped;
+// a value that goes on over more lines (the coding history) has them joined
+// by U+FFFD, as the details show a line end.
+std::map<std::string, std::string> SndfileInfoFields(const std::string& text)
+{
+    std::map<std::string, std::string> fields;
+    std::istringstream in(text);
+    std::string last;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')  // the coding history's CR LF, printed as it is
+            line.pop_back();
+        const std::size_t colon = line.find(" : ");
+        if (colon == std::string::npos) {
+            if (!last.empty() && !line.empty())
+                fields[last] += "\uFFFD" + line;
+            continue;
+        }
+        const std::size_t start = line.find_first_not_of(' ');
+        std::string label = line.substr(start, colon - start);
+        label.erase(label.find_last_not_of(' ') + 1);
+        std::string value = line.substr(line.find_first_not_of(' ', colon + 3) == std::string::npos
+                                            ? line.size()
+                                            : line.find_first_not_of(' ', colon + 3));
+        last = label == "Coding history" ? label : "";
+        fields.emplace(label, value);
+    }
+    return fields;
+}
+
+class OtherWritersMetadataTest : public testing::TestWithParam<MetadataRow> {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kelvorin-metadata-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_P(OtherWritersMetadataTest, DetailsReadAsSndfileInfoPrintsThem)
+{
+    const MetadataRow& row = GetParam();
+    const std::string path = (dir_ / "out.wav").string();
+    const std::string makeLog = RunForOutput("OUT='" + path + "'; " + row.command + " 2>&1");
+    ASSERT_TRUE(fs::exists(path)) << row.command << "\n" << makeLog;
+
+    DetailValues details;
+    ASSERT_TRUE(WalkWaveFile(path, LocalFileSystem(), details).ok());
+    const std::map<std::string, std::string> info =
+        SndfileInfoFields(RunForOutput("sndfile-info '" + path + "'; sndfile-info --broadcast '" + path + "'"));
+    for (const auto& [key, label] : row.fields) {
+        ASSERT_EQ(details.values.count(key), 1u) << key;
+        ASSERT_EQ(info.count(label), 1u) << label;
+        std::string theirs = info.at(label);
+        std::string ours = details.values.at(key);
+        if (label == "Time ref") {  // "0x000017700 (2.000000 seconds)"
+            theirs = std::to_string(std::strtoull(theirs.c_str(), nullptr, 16));
+        } else if (label == "Loudness value" || label == "Loudness range") {  // "-23.50 LUFS", hundredths ours
+            char text[32];
+            std::snprintf(text, sizeof text, "%.2f", std::strtol(ours.c_str(), nullptr, 10) / 100.0);
+            ours = text;
+            theirs = theirs.substr(0, theirs.find(' '));
+        }
+        EXPECT_EQ(ours, theirs) << key << " / " << label;
+    }
+}
+
+#define SINE " -nostdin -loglevel error -y -f lavfi -i sine=f=440:d=0.5 -ar 48000 -c:a pcm_s16le "
+#define SOX_TONE "sox -n -r 48000 -c 1 -b 16 \"$OUT.src.wav\" synth 0.5 sine 440 2>/dev/null && "
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OtherWritersMetadataTest,
+    testing::Values(MetadataRow{"ffmpeg_bext_and_title",
+                                "ffmpeg" SINE
+                                "-write_bext 1 -metadata description='Take 3, 朝の収録' -metadata originator=Recorder "
+                                "-metadata originator_reference=REF123 -metadata origination_date=2024-05-06 "
+                                "-metadata origination_time=07:08:09 -metadata time_reference=172800000 "
+                                "-metadata coding_history='A=PCM,F=48000,W=16,M=mono' -metadata title='My Title' "
+                                "-metadata artist=Someone \"$OUT\"",
+                                {{"description", "Description"},
+                                 {"originator", "Originator"},
+                                 {"originatorReference", "Origination ref"},
+                                 {"originationDate", "Origination date"},
+                                 {"originationTime", "Origination time"},
+                                 {"timeReference", "Time ref"},
+                                 {"version", "BWF version"},
+                                 {"codingHistory", "Coding history"},
+                                 {"INAM", "INAM"},
+                                 {"IART", "IART"}}},
+                    MetadataRow{"sndfile_metadata_set",
+                                SOX_TONE
+                                "sndfile-metadata-set --bext-description 'Take 7 朝' --bext-originator 'Kelvorin test' "
+                                "--bext-orig-ref REF-9 --bext-orig-date 2024-05-06 --bext-orig-time 07:08:09 "
+                                "--bext-time-ref 96000 --bext-coding-hist 'A=PCM,F=48000,W=16,M=mono' "
+                                "--bext-loudness-value -23.5 --bext-loudness-range 4.5 --str-title '港' "
+                                "--str-artist Someone --str-comment 'a note' --str-copyright '(c) 2024' "
+                                "\"$OUT.src.wav\" \"$OUT\"",
+                                {{"description", "Description"},
+                                 {"originator", "Originator"},
+                                 {"originatorReference", "Origination ref"},
+                                 {"originationDate", "Origination date"},
+                                 {"originationTime", "Origination time"},
+                                 {"timeReference", "Time ref"},
+                                 {"version", "BWF version"},
+                                 {"loudnessValue", "Loudness value"},
+                                 {"loudnessRange", "Loudness range"},
+                                 {"codingHistory", "Coding history"},
+                                 {"INAM", "INAM"},
+                                 {"IART", "IART"},
+                                 {"ICMT", "ICMT"},
+                                 {"ICOP", "ICOP"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,536 @@
+#include "ChunkDecoders.h"
+
+#include "ChunkIdText.h"
+#include "LittleEndian.h"
+#include "PathText.h"
+#include "Utf8.h"
+#include "XmlElements.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+namespace kelvorin {
+
+namespace {
+
+using Id = std::array<std::uint8_t, 4>;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr std::string_view kEllipsis = "…";
+// Input bytes read for one text: every byte gives at least one byte of
+// UTF-8, so this many always fill the cap when the text goes on.
+constexpr std::size_t kTextReadBytes = kMaxDetailTextBytes + 4;
+
+bool IsId(const Id& id, const char (&text)[5]) { return std::memcmp(id.data(), text, 4) == 0; }
+
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// One code point of well-formed UTF-8 at `at`; the text was checked whole.
+char32_t NextCodePoint(std::string_view text, std::size_t& at)
+{
+    const auto b = static_cast<std::uint8_t>(text[at]);
+    const int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+    for (int i = 1; i < length; ++i)
+        c = (c << 6) | (static_cast<std::uint8_t>(text[at + i]) & 0x3F);
+    at += length;
+    return c;
+}
+
+// Controls as U+FFFD; a CR LF pair is one line end and gets one.
+std::string ReplaceControls(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = at;
+        const char32_t c = NextCodePoint(text, at);
+        if (c == '\r' && at < text.size() && text[at] == '\n')
+            ++at;
+        if (IsControl(c))
+            AppendUtf8(out, kReplacement);
+        else
+            out.append(text.substr(start, at - start));
+    }
+    return out;
+}
+
+// Cuts UTF-8 text to at most the cap, at a character's start, with "…".
+void CapText(std::string& text, bool cut)
+{
+    if (text.size() <= kMaxDetailTextBytes && !cut)
+        return;
+    std::size_t end = std::min(text.size(), kMaxDetailTextBytes - kEllipsis.size());
+    while (end > 0 && (static_cast<std::uint8_t>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+    text.append(kEllipsis);
+}
+
+std::string Hex(const std::uint8_t* bytes, std::size_t size)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (std::size_t i = 0; i < size; ++i) {
+        hex += kDigits[bytes[i] >> 4];
+        hex += kDigits[bytes[i] & 0x0F];
+    }
+    return hex;
+}
+
+std::string TwoDigits(std::uint64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+DetailField Text(std::string key, std::string label, std::string text)
+{
+    DetailField field;
+    field.key = std::move(key);
+    field.label = std::move(label);
+    field.kind = DetailField::Kind::Text;
+    field.text = std::move(text);
+    return field;
+}
+
+DetailField Integer(std::string key, std::string label, std::int64_t value)
+{
+    DetailField field;
+    field.key = std::move(key);
+    field.label = std::move(label);
+    field.kind = DetailField::Kind::Integer;
+    field.integer = value;
+    return field;
+}
+
+DetailField List(std::string key, std::string label)
+{
+    DetailField field;
+    field.key = std::move(key);
+    field.label = std::move(label);
+    field.kind = DetailField::Kind::Entries;
+    return field;
+}
+
+// A list keeps its first kMaxDetailEntries entries and counts the rest.
+void AddEntry(DetailField& list, std::vector<DetailField> entry)
+{
+    if (list.entries.size() < kMaxDetailEntries)
+        list.entries.push_back(std::move(entry));
+    else
+        ++list.entriesLeftOut;
+}
+
+void MarkShort(ChunkDetails& details, std::uint64_t needed, std::uint64_t present)
+{
+    if (needed <= present || !details.damage.empty())
+        return;
+    details.neededBytes = needed;
+    details.presentBytes = present;
+    details.damage = "short body: " + std::to_string(present) + " of " + std::to_string(needed) + " bytes";
+}
+
+// A body's bytes from `at`, at most `most` of them and never past `end`.
+Bytes ReadAt(FileCursor& in, std::int64_t at, std::int64_t end, std::uint64_t most)
+{
+    const std::int64_t available = std::max<std::int64_t>(0, end - at);
+    Bytes bytes(static_cast<std::size_t>(std::min<std::uint64_t>(most, static_cast<std::uint64_t>(available))));
+    in.Seek(at);
+    if (!bytes.empty())  // an empty vector's data() may be null
+        in.ReadBytes(bytes.data(), bytes.size());
+    return bytes;
+}
+
+// A text of `size` bytes at `at`, of which only what lies before `end` is read.
+std::string ReadText(FileCursor& in, std::int64_t at, std::int64_t end, std::uint64_t size)
+{
+    const Bytes bytes = ReadAt(in, at, end, std::min<std::uint64_t>(size, kTextReadBytes));
+    const bool more = size > bytes.size() && !bytes.empty() && std::memchr(bytes.data(), 0, bytes.size()) == nullptr &&
+                      at + static_cast<std::int64_t>(bytes.size()) < end;
+    return DetailText(bytes.data(), bytes.size(), more);
+}
+
+// A frame count as a field, and the same as a time when the rate is known.
+void AddFrames(std::vector<DetailField>& fields, const char* key, const char* label, const char* timeKey,
+               const char* timeLabel, std::uint64_t frames, const DetailsContext& context)
+{
+    if (frames <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        fields.push_back(Integer(key, label, static_cast<std::int64_t>(frames)));
+    else  // beyond a signed 64-bit number: its digits
+        fields.push_back(Text(key, label, std::to_string(frames)));
+    if (context.sampleRate)
+        fields.push_back(Text(timeKey, timeLabel, FramesAsTime(frames, *context.sampleRate)));
+}
+
+// --- bext: the broadcast extension -------------------------------------
+
+constexpr std::size_t kBextFixedBytes = 602;
+
+ChunkDetails DecodeBext(FileCursor& in, std::int64_t body, std::int64_t present, const DetailsContext& context)
+{
+    ChunkDetails details;
+    const std::int64_t end = body + present;
+    const Bytes fixed = ReadAt(in, body, end, kBextFixedBytes);
+    const std::size_t n = fixed.size();
+    auto text = [&](std::size_t at, std::size_t size, const char* key, const char* label) {
+        if (at < n)
+            details.fields.push_back(Text(key, label, DetailText(fixed.data() + at, std::min(size, n - at))));
+    };
+    text(0, 256, "description", "説明");
+    text(256, 32, "originator", "作成者");
+    text(288, 32, "originatorReference", "作成者の参照番号");
+    text(320, 10, "originationDate", "作成日");
+    text(330, 8, "originationTime", "作成時刻");
+    if (n >= 346)
+        AddFrames(details.fields, "timeReference", "タイムリファレンス(サンプル)", "timeReferenceTime",
+                  "タイムリファレンス(時刻)", ReadUint64LE(fixed.data() + 338), context);
+    std::int64_t version = 0;
+    if (n >= 348) {
+        version = static_cast<std::uint16_t>(ReadInt16LE(fixed.data() + 346));
+        details.fields.push_back(Integer("version", "バージョン", version));
+    }
+    if (n >= 412 && std::any_of(fixed.begin() + 348, fixed.begin() + 412, [](std::uint8_t b) { return b != 0; }))
+        details.fields.push_back(Text("umid", "UMID", Hex(fixed.data() + 348, 64)));
+    if (version >= 2) {
+        // In hundredths of an LU (LUFS, dBTP), as stored.
+        static constexpr const char* kLoudness[][2] = {
+            {"loudnessValue", "ラウドネス値(0.01 LUFS)"},
+            {"loudnessRange", "ラウドネスレンジ(0.01 LU)"},
+            {"maxTruePeakLevel", "最大トゥルーピーク(0.01 dBTP)"},
+            {"maxMomentaryLoudness", "最大モーメンタリーラウドネス(0.01 LUFS)"},
+            {"maxShortTermLoudness", "最大ショートタームラウドネス(0.01 LUFS)"},
+        };
+        for (std::size_t i = 0; i < std::size(kLoudness); ++i)
+            if (n >= 414 + 2 * i)
+                details.fields.push_back(
+                    Integer(kLoudness[i][0], kLoudness[i][1], ReadInt16LE(fixed.data() + 412 + 2 * i)));
+    }
+    if (present > static_cast<std::int64_t>(kBextFixedBytes))
+        details.fields.push_back(
+            Text("codingHistory", "符号化履歴",
+                 ReadText(in, body + kBextFixedBytes, end, static_cast<std::uint64_t>(present) - kBextFixedBytes)));
+    MarkShort(details, kBextFixedBytes, static_cast<std::uint64_t>(present));
+    return details;
+}
+
+// --- iXML ----------------------------------------------------------------
+
+ChunkDetails DecodeIxml(FileCursor& in, std::int64_t body, std::int64_t present)
+{
+    ChunkDetails details;
+    Bytes bytes = ReadAt(in, body, body + present, kMaxXmlBytes);
+    // The document ends at its first NUL: writers pad the chunk with them.
+    const auto nul = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+    const std::string_view document(reinterpret_cast<const char*>(bytes.data()),
+                                    static_cast<std::size_t>(nul - bytes.begin()));
+    static constexpr const char* kElements[][3] = {
+        {"PROJECT", "project", "プロジェクト"},
+        {"SCENE", "scene", "シーン"},
+        {"TAKE", "take", "テイク"},
+        {"TAPE", "tape", "テープ"},
+        {"NOTE", "note", "メモ"},
+    };
+    std::vector<std::string_view> names;
+    for (const auto& element : kElements)
+        names.emplace_back(element[0]);
+    const std::map<std::string, std::string> values = ReadTopLevelElements(document, names, kTextReadBytes);
+    for (const auto& element : kElements) {
+        const auto found = values.find(element[0]);
+        if (found != values.end())
+            details.fields.push_back(Text(element[1], element[2],
+                                          DetailText(reinterpret_cast<const std::uint8_t*>(found->second.data()),
+                                                     found->second.size(), found->second.size() >= kTextReadBytes)));
+    }
+    const bool cut = present > static_cast<std::int64_t>(kMaxXmlBytes);
+    if (cut)
+        details.fields.push_back(Integer("parsedBytes", "読んだバイト数", static_cast<std::int64_t>(kMaxXmlBytes)));
+    details.fields.push_back(Text("document", "文書",
+                                  DetailText(reinterpret_cast<const std::uint8_t*>(document.data()), document.size(),
+                                             cut && nul == bytes.end())));
+    return details;
+}
+
+// --- LIST: INFO and adtl -------------------------------------------------
+
+std::string InfoLabel(const Id& id)
+{
+    static constexpr const char* kNames[][2] = {
+        {"INAM", "題名"},         {"IART", "アーティスト"}, {"ICMT", "コメント"}, {"ICRD", "作成日"},
+        {"ISFT", "ソフトウェア"}, {"IPRD", "アルバム"},     {"IGNR", "ジャンル"}, {"ICOP", "著作権"},
+        {"IENG", "技術者"},       {"IKEY", "キーワード"},   {"ISBJ", "主題"},     {"ISRC", "提供元"},
+        {"ITRK", "トラック番号"}, {"ICMS", "依頼者"},
+    };
+    for (const auto& name : kNames)
+        if (std::memcmp(id.data(), name[0], 4) == 0)
+            return name[1];
+    return DecodeChunkId(id);
+}
+
+const std::pair<std::uint32_t, std::uint32_t>* FindCue(const DetailsContext& context, std::uint32_t id)
+{
+    for (const auto& cue : context.cuePositions)
+        if (cue.first == id)
+            return &cue;
+    return nullptr;
+}
+
+// One labl, note or ltxt subchunk of `size` bytes at `at`; nothing for
+// any other id.
+std::optional<std::vector<DetailField>> AdtlEntry(FileCursor& in, const Id& id, std::int64_t at, std::int64_t end,
+                                                  std::uint64_t size, const DetailsContext& context,
+                                                  ChunkDetails& details, std::uint64_t listPresent)
+{
+    const bool label = IsId(id, "labl");
+    const bool note = IsId(id, "note");
+    const bool labelled = IsId(id, "ltxt");
+    if (!label && !note && !labelled)
+        return std::nullopt;
+    const std::uint64_t fixedBytes = labelled ? 20 : 4;
+    const Bytes fixed = ReadAt(in, at, end, std::min<std::uint64_t>(size, fixedBytes));
+    std::vector<DetailField> entry;
+    if (fixed.size() < fixedBytes) {
+        // What is missing is counted in the LIST's bytes.
+        MarkShort(details, listPresent + (fixedBytes - fixed.size()), listPresent);
+        if (fixed.size() < 4)
+            return entry;
+    }
+    const std::uint32_t cueId = ReadUint32LE(fixed.data());
+    entry.push_back(Integer("cueId", "キューID", cueId));
+    if (const auto* cue = FindCue(context, cueId))
+        AddFrames(entry, "position", "位置(フレーム)", "time", "時刻", cue->second, context);
+    if (labelled && fixed.size() == fixedBytes) {
+        entry.push_back(Integer("sampleLength", "長さ(フレーム)", ReadUint32LE(fixed.data() + 4)));
+        const Id purpose{fixed[8], fixed[9], fixed[10], fixed[11]};
+        entry.push_back(Text("purpose", "目的", DecodeChunkId(purpose)));
+    }
+    if (size > fixedBytes)
+        entry.push_back(Text(label  ? "label"
+                             : note ? "note"
+                                    : "text",
+                             label  ? "ラベル"
+                             : note ? "注記"
+                                    : "テキスト",
+                             ReadText(in, at + static_cast<std::int64_t>(fixedBytes), end, size - fixedBytes)));
+    return entry;
+}
+
+ChunkDetails DecodeList(FileCursor& in, std::int64_t body, std::int64_t present, const DetailsContext& context)
+{
+    ChunkDetails details;
+    const std::int64_t end = body + present;
+    const Bytes typeBytes = ReadAt(in, body, end, 4);
+    if (typeBytes.size() < 4)
+        return details;  // no list type: nothing to say
+    const Id type{typeBytes[0], typeBytes[1], typeBytes[2], typeBytes[3]};
+    const bool info = IsId(type, "INFO");
+    if (!info && !IsId(type, "adtl"))
+        return details;
+    details.fields.push_back(Text("listType", "リストの種類", DecodeChunkId(type)));
+    DetailField items = List("items", "項目");
+    // Subchunks follow each other, each padded to an even length with a zero
+    // byte that a careless writer may leave out.
+    std::int64_t at = body + 4;
+    while (end - at >= 8) {
+        std::uint8_t header[8];
+        in.Seek(at);
+        in.ReadBytes(header, sizeof header);
+        const Id id{header[0], header[1], header[2], header[3]};
+        const std::uint32_t size = ReadUint32LE(header + 4);
+        const std::int64_t data = at + 8;
+        if (size > static_cast<std::uint64_t>(end - data))
+            MarkShort(details, static_cast<std::uint64_t>(data - body) + size, static_cast<std::uint64_t>(present));
+        const bool listed = info || IsId(id, "labl") || IsId(id, "note") || IsId(id, "ltxt");
+        if (!listed) {
+            // an adtl subchunk of another kind (file): not a text to show
+        } else if (items.entries.size() >= kMaxDetailEntries) {
+            ++items.entriesLeftOut;  // counted, not read
+        } else if (info) {
+            AddEntry(items, {Text(DecodeChunkId(id), InfoLabel(id), ReadText(in, data, end, size))});
+        } else if (auto entry =
+                       AdtlEntry(in, id, data, end, size, context, details, static_cast<std::uint64_t>(present))) {
+            AddEntry(items, std::move(*entry));
+        }
+        at = data + static_cast<std::int64_t>(size);
+        if (size % 2 == 1 && at < end) {
+            std::uint8_t pad = 0xFF;
+            in.Seek(at);
+            in.ReadBytes(&pad, 1);
+            if (pad == 0)
+                ++at;
+        }
+    }
+    details.fields.push_back(std::move(items));
+    return details;
+}
+
+// --- cue -----------------------------------------------------------------
+
+constexpr std::uint64_t kCuePointBytes = 24;
+
+ChunkDetails DecodeCue(FileCursor& in, std::int64_t body, std::int64_t present, DetailsContext& context)
+{
+    ChunkDetails details;
+    const std::int64_t end = body + present;
+    const Bytes count = ReadAt(in, body, end, 4);
+    context.cuePositions.clear();
+    if (count.size() < 4) {
+        MarkShort(details, 4, static_cast<std::uint64_t>(present));
+        return details;
+    }
+    const std::uint64_t declared = ReadUint32LE(count.data());
+    const std::uint64_t held = (static_cast<std::uint64_t>(present) - 4) / kCuePointBytes;
+    details.fields.push_back(Integer("pointCount", "キューポイント数", static_cast<std::int64_t>(declared)));
+    DetailField points = List("points", "キューポイント");
+    const std::uint64_t read = std::min<std::uint64_t>({declared, held, kMaxDetailEntries});
+    for (std::uint64_t i = 0; i < read; ++i) {
+        std::uint8_t point[kCuePointBytes];
+        in.Seek(body + 4 + static_cast<std::int64_t>(i * kCuePointBytes));
+        in.ReadBytes(point, sizeof point);
+        // dwName, dwPosition, fccChunk, dwChunkStart, dwBlockStart,
+        // dwSampleOffset: the frame in the data chunk is the last.
+        const std::uint32_t id = ReadUint32LE(point);
+        const std::uint32_t frame = ReadUint32LE(point + 20);
+        context.cuePositions.emplace_back(id, frame);
+        std::vector<DetailField> entry{Integer("id", "ID", id)};
+        AddFrames(entry, "position", "位置(フレーム)", "time", "時刻", frame, context);
+        AddEntry(points, std::move(entry));
+    }
+    points.entriesLeftOut = std::min(declared, held) - read;
+    details.fields.push_back(std::move(points));
+    MarkShort(details, 4 + declared * kCuePointBytes, static_cast<std::uint64_t>(present));
+    return details;
+}
+
+// --- smpl ----------------------------------------------------------------
+
+constexpr std::uint64_t kSamplerBytes = 36;
+constexpr std::uint64_t kLoopBytes = 24;
+
+// The SMPTE offset's four bytes, hours first: "hh:mm:ss:ff".
+std::string SmpteText(std::uint32_t offset)
+{
+    const auto hours = static_cast<std::int8_t>(offset >> 24);
+    std::string text = hours < 0 ? "-" : "";
+    text += TwoDigits(static_cast<std::uint64_t>(hours < 0 ? -hours : hours));
+    for (int shift = 16; shift >= 0; shift -= 8)
+        text += ":" + TwoDigits((offset >> shift) & 0xFF);
+    return text;
+}
+
+ChunkDetails DecodeSmpl(FileCursor& in, std::int64_t body, std::int64_t present)
+{
+    ChunkDetails details;
+    const std::int64_t end = body + present;
+    const Bytes fixed = ReadAt(in, body, end, kSamplerBytes);
+    const std::size_t n = fixed.size();
+    // Manufacturer, product and sample period come first.
+    if (n >= 16)
+        details.fields.push_back(Integer("midiUnityNote", "MIDIユニティノート", ReadUint32LE(fixed.data() + 12)));
+    if (n >= 20)
+        details.fields.push_back(Integer("midiPitchFraction", "ピッチの端数", ReadUint32LE(fixed.data() + 16)));
+    if (n >= 24)
+        details.fields.push_back(Integer("smpteFormat", "SMPTE形式", ReadUint32LE(fixed.data() + 20)));
+    if (n >= 28)
+        details.fields.push_back(Text("smpteOffset", "SMPTEオフセット", SmpteText(ReadUint32LE(fixed.data() + 24))));
+    if (n < kSamplerBytes) {
+        MarkShort(details, kSamplerBytes, static_cast<std::uint64_t>(present));
+        return details;
+    }
+    const std::uint64_t declared = ReadUint32LE(fixed.data() + 28);
+    const std::uint64_t held = (static_cast<std::uint64_t>(present) - kSamplerBytes) / kLoopBytes;
+    details.fields.push_back(Integer("loopCount", "ループ数", static_cast<std::int64_t>(declared)));
+    DetailField loops = List("loops", "ループ");
+    const std::uint64_t read = std::min<std::uint64_t>({declared, held, kMaxDetailEntries});
+    for (std::uint64_t i = 0; i < read; ++i) {
+        std::uint8_t loop[kLoopBytes];
+        in.Seek(body + static_cast<std::int64_t>(kSamplerBytes + i * kLoopBytes));
+        in.ReadBytes(loop, sizeof loop);
+        // Cue point id, type, start, end, fraction, play count.
+        AddEntry(loops, {Integer("cuePointId", "キューポイントID", ReadUint32LE(loop)),
+                         Integer("type", "種類", ReadUint32LE(loop + 4)),
+                         Integer("start", "開始(フレーム)", ReadUint32LE(loop + 8)),
+                         Integer("end", "終了(フレーム)", ReadUint32LE(loop + 12)),
+                         Integer("playCount", "再生回数", ReadUint32LE(loop + 20))});
+    }
+    loops.entriesLeftOut = std::min(declared, held) - read;
+    details.fields.push_back(std::move(loops));
+    MarkShort(details, kSamplerBytes + declared * kLoopBytes, static_cast<std::uint64_t>(present));
+    return details;
+}
+
+// --- fact ----------------------------------------------------------------
+
+ChunkDetails DecodeFact(FileCursor& in, std::int64_t body, std::int64_t present)
+{
+    ChunkDetails details;
+    const Bytes count = ReadAt(in, body, body + present, 4);
+    if (count.size() == 4)
+        details.fields.push_back(Integer("sampleCount", "サンプル数", ReadUint32LE(count.data())));
+    MarkShort(details, 4, static_cast<std::uint64_t>(present));
+    return details;
+}
+
+}  // namespace
+
+bool HasDetails(const Id& id)
+{
+    return IsId(id, "LIST") || IsId(id, "bext") || IsId(id, "iXML") || IsId(id, "cue ") || IsId(id, "smpl") ||
+           IsId(id, "fact");
+}
+
+ChunkDetails DecodeChunkBody(const ChunkHeader& chunk, std::int64_t present, FileCursor& in, DetailsContext& context)
+{
+    const std::int64_t body = in.Position();
+    present = std::clamp<std::int64_t>(
+        present, 0,
+        static_cast<std::int64_t>(std::min<std::uint64_t>(chunk.size, std::numeric_limits<std::int64_t>::max())));
+    if (IsId(chunk.id, "LIST"))
+        return DecodeList(in, body, present, context);
+    if (IsId(chunk.id, "bext"))
+        return DecodeBext(in, body, present, context);
+    if (IsId(chunk.id, "iXML"))
+        return DecodeIxml(in, body, present);
+    if (IsId(chunk.id, "cue "))
+        return DecodeCue(in, body, present, context);
+    if (IsId(chunk.id, "smpl"))
+        return DecodeSmpl(in, body, present);
+    if (IsId(chunk.id, "fact"))
+        return DecodeFact(in, body, present);
+    return {};
+}
+
+std::string DetailText(const std::uint8_t* bytes, std::size_t size, bool cut)
+{
+    const void* nul = size > 0 ? std::memchr(bytes, 0, size) : nullptr;
+    if (nul != nullptr)
+        size = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - bytes);
+    // Blanks and line ends at the end are padding. Bytes below 0x40 are never
+    // the second byte of a double-byte character, so they go before decoding.
+    while (!cut && size > 0 &&
+           (bytes[size - 1] == ' ' || bytes[size - 1] == '\t' || bytes[size - 1] == '\r' || bytes[size - 1] == '\n'))
+        --size;
+    std::string_view raw(reinterpret_cast<const char*>(bytes), size);
+    // A text cut by the read may end inside a character: that tail is not
+    // the text's fault, and is left out before the text is judged.
+    if (cut && !IsUtf8(raw))
+        for (std::size_t drop = 1; drop <= 3 && drop <= raw.size(); ++drop)
+            if (IsUtf8(raw.substr(0, raw.size() - drop))) {
+                raw = raw.substr(0, raw.size() - drop);
+                break;
+            }
+    std::string text = IsUtf8(raw) ? ReplaceControls(raw) : DecodeAnsiText(bytes, raw.size());
+    CapText(text, cut);
+    return text;
+}
+
+std::string FramesAsTime(std::uint64_t frames, std::uint32_t rate)
+{
+    const std::uint64_t seconds = frames / rate;
+    const std::uint64_t milliseconds = (frames % rate) * 1000 / rate;
+    std::string text =
+        TwoDigits(seconds / 3600) + ":" + TwoDigits(seconds / 60 % 60) + ":" + TwoDigits(seconds % 60) + ".";
+    text += std::string(milliseconds < 100 ? (milliseconds < 10 ? "00" : "0") : "") + std::to_string(milliseconds);
+    return text;
+}
+
+}  // namespace kelvorin
