@@ -302,9 +302,9 @@ struct DetailsRow {
 
 void PrintTo(const DetailsRow& row, std::ostream* os) { *os << row.name; }
 
-class ChunkDetailsTest : public testing::TestWithParam<DetailsRow> {};
+class Form1DetailsTest : public testing::TestWithParam<DetailsRow> {};
 
-TEST_P(ChunkDetailsTest, OpensTheDetailsOfTheLinesChunkOnly)
+TEST_P(Form1DetailsTest, OpensTheDetailsOfTheLinesChunkOnly)
 {
     const DetailsRow& row = GetParam();
     RecordingToolkit toolkit;
@@ -337,11 +337,13 @@ TEST_P(ChunkDetailsTest, OpensTheDetailsOfTheLinesChunkOnly)
     EXPECT_TRUE(sound.played.empty());
 }
 
-const std::vector<std::string> kFactDetails = {"データテキスト－ fact", "位置－ 36", "データ長－ 4"};
+// The header lines, then what the body says: a fact chunk its sample count,
+// a data chunk nothing.
+const std::vector<std::string> kFactDetails = {"データテキスト－ fact", "位置－ 36", "データ長－ 4", "  サンプル数－ 4"};
 const std::vector<std::string> kDataDetails = {"データテキスト－ data", "位置－ 48", "データ長－ 4"};
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, ChunkDetailsTest,
+    Rows, Form1DetailsTest,
     testing::Values(DetailsRow{"enter_on_a_chunk_id", Opening::Enter, 11, "fact の詳細 - Kelvorin", kFactDetails},
                     DetailsRow{"enter_on_a_chunk_length", Opening::Enter, 12, "fact の詳細 - Kelvorin", kFactDetails},
                     DetailsRow{"enter_on_the_playing_time", Opening::Enter, 16, "data の詳細 - Kelvorin", kDataDetails},
