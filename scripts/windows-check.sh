@@ -126,6 +126,8 @@ wineserver_started=no
 install_prefix=$work/install-prefix  # the installer's fresh prefix
 tmux_socket=$work/tmux
 source "$root/tests/support/services.sh"
+keys_to=focus  # Wine reads only real key events
+source "$root/tests/support/window-sound.sh"
 wineserver_cmd() {
   local server
   for server in /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver "$(command -v wineserver 2>/dev/null)"; do
@@ -153,10 +155,7 @@ fail() { echo "FAIL $*" >&2; failures=$((failures + 1)); }
 # invisible.
 start_pulseaudio "$work/pulseaudio.log" || { cat "$work/pulseaudio.log" >&2; fail "PulseAudio did not start"; }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for test -s "$work/display" || { cat "$work/xvfb.log" >&2; echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
+start_display || { echo "FAIL: Xvfb did not start"; exit 1; }
 HOME=$work/home openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 wait_for wmctrl -m || fail "openbox did not start"
@@ -345,14 +344,6 @@ cd "$root"
 # --- 3. The real window, its picture and its sound -----------------------------------
 window_started=$SECONDS
 
-readonly rate=44100 bytes_per_second=$((44100 * 2))
-file_size() { stat -c %s "$1"; }
-has_bytes() { [ "$(file_size "$1")" -ge "$2" ]; }
-
-# The centre of 再生！ in client pixels: its twips rectangle (5400, 120,
-# 1095, 495) at 15 twips to the pixel.
-readonly button_x=396 button_y=24
-
 # window NAME EXPECT PRESS [ARGUMENT]: opens the window, presses Play and
 # listens. EXPECT is tone (440 Hz) or silence; PRESS is enter (anywhere: the
 # list has the focus), click (the mouse on the button) or tab-space (Tab from
@@ -367,9 +358,8 @@ window() {
   local name=$1 expect=$2 press=$3 shot=${SHOT:-} copy=${COPY:-no} close=${CLOSE:-wm}
   shift 3
   local recording=$work/$name.raw
-  parec --latency-msec=50 -d kelvorin_check.monitor --format=s16le --channels=1 --rate=$rate --raw >"$recording" &
-  local parec_pid=$!
-  pids+=("$parec_pid")
+  start_recording "$recording"
+  local parec_pid=$recorder
   # OPEN_WITH: started by open-with.exe through that registered class
   # instead, which waits for the program and ends with its status.
   if [ -n "${OPEN_WITH:-}" ]; then
@@ -422,27 +412,12 @@ window() {
     fi
   fi
 
-  wait_for has_bytes "$recording" 1 || fail "window $name: parec records nothing"
-  local pressed_at
-  pressed_at=$(file_size "$recording")
-  xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
-  case $press in
-    enter) xdotool key Return ;;
-    click) xdotool mousemove --window "$id" $button_x $button_y click 1 ;;
-    tab-space) xdotool key Tab && sleep 0.2 && xdotool key space ;;
-  esac
-  wait_for has_bytes "$recording" $((pressed_at + 3 * bytes_per_second)) || true
-  stop -INT "$parec_pid"
-  local result active hz ok=yes
-  result=$("$analyse" "$recording" $rate)
-  active=$(sed -n 's/.*active=\([0-9.]*\).*/\1/p' <<<"$result")
-  hz=$(sed -n 's/.*hz=\([0-9]*\).*/\1/p' <<<"$result")
-  if [ "$expect" = tone ]; then
-    awk -v a="$active" -v h="$hz" 'BEGIN { exit !(a >= 0.5 && h >= 438 && h <= 442) }' || ok=no
+  press_play "$id" "$press" "$recording" || fail "window $name: parec records nothing"
+  if heard "$recording" "$expect"; then
+    echo "ok   window $name, $press: $expect ($heard_result)"
   else
-    [ "$active" = 0 ] || ok=no
+    fail "window $name, $press: expected $expect, heard $heard_result"
   fi
-  if [ $ok = yes ]; then echo "ok   window $name, $press: $expect ($result)"; else fail "window $name, $press: expected $expect, heard $result"; fi
 
   if [ "$copy" = yes ]; then
     xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true

@@ -25,6 +25,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kelvorin-sound.XXXXXX")
 # Children still running, by process id (see tests/support/services.sh).
 pids=()
 source "$(dirname "$0")/../support/services.sh"
+source "$(dirname "$0")/../support/window-sound.sh"
 cleanup() {
   stop "${pids[@]}"
   rm -rf "$work"
@@ -40,25 +41,6 @@ export PULSE_SERVER=unix:$work/run/pulse/native
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY QT_LOGGING_RULES QT_MESSAGE_PATTERN PULSE_SINK PULSE_SOURCE
 
-readonly rate=44100
-readonly bytes_per_second=$((rate * 2))  # parec: s16le mono
-
-file_size() { stat -c %s "$1"; }
-has_bytes() { [ "$(file_size "$1")" -ge "$2" ]; }
-
-
-start_xvfb() {
-  # -displayfd lets Xvfb take the first free display and say which.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  pids+=($!)
-  wait_for test -s "$work/display" || { echo "sound-check: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-  export DISPLAY=:$(head -n1 "$work/display")
-}
-
-# The centre of 再生！ in window pixels: its twips rectangle (5400, 120,
-# 1095, 495) at 15 twips to the pixel.
-readonly button_x=396 button_y=24
-
 failures=0
 
 # check NAME EXPECT PRESS [ARGUMENT]
@@ -69,10 +51,9 @@ check() {
   shift 3
   local recording=$work/$name.raw errors=$work/$name.stderr
 
-  parec --latency-msec=50 -d kelvorin_check.monitor --format=s16le --channels=1 --rate=$rate --raw >"$recording" &
-  local parec_pid=$!
-  pids+=("$parec_pid")
-  # parec starts its stream while the window opens.
+  start_recording "$recording"
+  local parec_pid=$recorder
+  # The recorder starts its stream while the window opens.
 
   "$kelvorin" "$@" 2>"$errors" &
   local kelvorin_pid=$!
@@ -87,31 +68,12 @@ check() {
     return
   fi
 
-  wait_for has_bytes "$recording" 1 || { echo "sound-check: parec records nothing" >&2; exit 1; }
-  local pressed_at
-  pressed_at=$(file_size "$recording")
-  if [ "$press" = click ]; then
-    xdotool mousemove --window "$window" $button_x $button_y click 1 2>/dev/null
-  else
-    xdotool key --window "$window" Return 2>/dev/null
-  fi
-  # Three seconds of recording after the press: the one-second tone, the
-  # output's start-up and its latency. Counted in recorded bytes, so a slow
-  # machine records as much as a fast one.
-  wait_for has_bytes "$recording" $((pressed_at + 3 * bytes_per_second)) || true
+  press_play "$window" "$press" "$recording" || { echo "sound-check: parec records nothing" >&2; exit 1; }
   stop "$kelvorin_pid"
-  stop -INT "$parec_pid"  # parec writes out what it holds on SIGINT
 
-  local result active hz
-  result=$("$analyse" "$recording" $rate)
-  active=$(sed -n 's/.*active=\([0-9.]*\).*/\1/p' <<<"$result")
-  hz=$(sed -n 's/.*hz=\([0-9]*\).*/\1/p' <<<"$result")
-  local ok=yes
-  if [ "$expect" = tone ]; then
-    awk -v a="$active" -v h="$hz" 'BEGIN { exit !(a >= 0.5 && h >= 438 && h <= 442) }' || ok=no
-  else
-    [ "$active" = 0 ] || ok=no
-  fi
+  local ok=yes result
+  heard "$recording" "$expect" || ok=no
+  result=$heard_result
   if [ -s "$errors" ]; then
     ok=no
     result="$result; stderr: $(head -c 400 "$errors")"
@@ -126,7 +88,7 @@ check() {
 
 started=$SECONDS
 start_pulseaudio "$work/pulseaudio.log" || { echo "sound-check: PulseAudio did not start" >&2; cat "$work/pulseaudio.log" >&2; exit 1; }
-start_xvfb
+start_display || exit 1
 
 tones=$work/tones
 mkdir "$tones"

@@ -11,17 +11,15 @@ shift 3
 
 work=$(mktemp -d)
 pids=()
+source "$(dirname "$0")/../support/services.sh"
+source "$(dirname "$0")/../support/window-sound.sh"
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  stop "${pids[@]}"
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# -displayfd picks a free display and tells us which.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+start_display || exit 1
 export XDG_RUNTIME_DIR="$work"
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
