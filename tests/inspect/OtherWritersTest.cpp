@@ -53,7 +53,10 @@ double SecondsIn(const std::string& line)
     return std::strtod(line.c_str() + space + 1, nullptr);
 }
 
-class OtherWritersTest : public testing::TestWithParam<WriterRow> {
+// A table whose rows each write a file with another program, in a folder of
+// their own that goes with the row.
+template <class Row>
+class InTemporaryFolder : public testing::TestWithParam<Row> {
 protected:
     void SetUp() override
     {
@@ -64,6 +67,8 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
     fs::path dir_;
 };
+
+class OtherWritersTest : public InTemporaryFolder<WriterRow> {};
 
 TEST_P(OtherWritersTest, ListsTheRealChunksAndTheirPlayingTime)
 {
@@ -285,17 +290,7 @@ std::map<std::string, std::string> SndfileInfoFields(const std::string& text)
     return fields;
 }
 
-class OtherWritersMetadataTest : public testing::TestWithParam<MetadataRow> {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/kelvorin-metadata-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
-};
+class OtherWritersMetadataTest : public InTemporaryFolder<MetadataRow> {};
 
 TEST_P(OtherWritersMetadataTest, DetailsReadAsSndfileInfoPrintsThem)
 {

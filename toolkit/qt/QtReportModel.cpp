@@ -1,5 +1,7 @@
 #include "QtReportModel.h"
 
+#include "toolkit/TextWidth.h"
+
 #include <algorithm>
 
 namespace kelvorin {
@@ -9,21 +11,6 @@ namespace {
 QString FromUtf8(const std::string& text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// Characters, one beyond ASCII counted as two: close enough to the width
-// a proportional Japanese font gives them.
-std::size_t EstimatedWidth(std::string_view text)
-{
-    std::size_t width = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80)
-            width += 1;
-        else if (byte >= 0xC0)  // the first byte of a longer sequence
-            width += 2;
-    }
-    return width;
 }
 
 }  // namespace

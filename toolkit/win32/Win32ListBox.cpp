@@ -1,6 +1,7 @@
 #include "Win32ListBox.h"
 
 #include "Win32Common.h"
+#include "toolkit/TextWidth.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -9,25 +10,6 @@
 #include <cstring>
 
 namespace kelvorin {
-
-namespace {
-
-// Characters, one beyond ASCII counted as two: close enough to the width
-// a proportional Japanese font gives them.
-std::size_t EstimatedWidth(std::string_view text)
-{
-    std::size_t width = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80)
-            width += 1;
-        else if (byte >= 0xC0)  // the first byte of a longer sequence
-            width += 2;
-    }
-    return width;
-}
-
-}  // namespace
 
 ListBox::ListBox(HWND hwnd, const ListSettings& settings)
     : hwnd_(hwnd), copyCaption_(win32::Wide(settings.copyCaption)),

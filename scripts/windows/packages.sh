@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# 5. The zip, the installer and the uninstaller.
+# Part of windows-check.sh; run alone, it does the shared set-up first
+# (scripts/windows/common.sh) and ends with PASS or FAIL.
+if [ -z "${windows_check_common:-}" ]; then
+  set -euo pipefail
+  source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+  windows_check_alone=yes
+fi
+cd "$root"
+package_started=$SECONDS
+package_name=Kelvorin-$project_version-win64
+rm -f "$win_dir/$package_name".zip "$win_dir/$package_name".exe
+if ! (cd "$win_dir" && cpack -G "ZIP;NSIS") >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log" >&2
+  fail "cpack"
+fi
+# is_stripped EXE: no debug sections and no symbol table.
+is_stripped() {
+  ! x86_64-w64-mingw32-objdump -h "$1" | grep -q '\.debug_' &&
+    x86_64-w64-mingw32-objdump -t "$1" 2>&1 | grep -q 'no symbols'
+}
+mkdir "$work/zip"
+(cd "$work/zip" && cmake -E tar xf "$win_dir/$package_name.zip") || fail "the zip does not unpack"
+zip_dir=$work/zip/$package_name
+zip_ok=yes
+for f in kelvorin.exe kelvorin-report.exe README.md README.txt LICENSE licences/mingw-w64-runtime.txt \
+         licences/gcc-runtime.txt; do
+  [ -s "$zip_dir/$f" ] || { fail "the zip lacks $f"; zip_ok=no; }
+done
+if [ -s "$zip_dir/README.txt" ] && { grep -q $'[^\r]$' "$zip_dir/README.txt" ||
+                                     ! grep -q '^## Windows' "$zip_dir/README.txt"; }; then
+  fail "the zip's README.txt lacks the Windows section or a CR LF line end"
+  zip_ok=no
+fi
+for exe in kelvorin.exe kelvorin-report.exe; do
+  [ ! -f "$zip_dir/$exe" ] || is_stripped "$zip_dir/$exe" || { fail "$exe in the zip is not stripped"; zip_ok=no; }
+done
+[ $zip_ok = no ] || echo "ok   $package_name.zip: stripped programs ($(($(stat -c %s "$zip_dir/kelvorin.exe") / 1024)) KiB), README, licence texts"
+
+# A fresh prefix, as on a machine that never had Kelvorin.
+installer=$win_dir/$package_name.exe
+export WINEPREFIX=$install_prefix
+"$wine_run" wineboot -u >/dev/null 2>&1 || true
+"$wine_run" wineboot </dev/null >/dev/null 2>&1 || true
+user_dir=$WINEPREFIX/drive_c/users/$(id -un)
+install_dir=$user_dir/AppData/Local/Programs/Kelvorin
+shortcut=$user_dir/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Kelvorin.lnk
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvorin'
+app_key='HKCU\Software\Classes\Applications\kelvorin.exe'
+open_with_key='HKCU\Software\Classes\.wav\OpenWithList\kelvorin.exe'
+open_with_keys=("$open_with_key" 'HKCU\Software\Classes\.wave\OpenWithList\kelvorin.exe'
+                'HKCU\Software\Classes\.bwf\OpenWithList\kelvorin.exe')
+# registry_value KEY NAME: the value's data (NAME empty: the key's default).
+registry_value() {
+  local args=(/v "$2")
+  [ -n "$2" ] || args=(/ve)
+  KELVORIN_WINE_LANG=en_US.UTF-8 "$wine_run" reg query "$1" "${args[@]}" 2>/dev/null |
+    sed -n 's/^ *[^ ].*  *REG_[A-Z_]*  *//p' | tr -d '\r'
+}
+has_key() { KELVORIN_WINE_LANG=en_US.UTF-8 "$wine_run" reg query "$1" >/dev/null 2>&1; }
+
+"$wine_run" "$installer" /S >"$work/install.log" 2>&1 || fail "the installer ended with status $?"
+installed_exe=$install_dir/kelvorin.exe
+windows_install_dir='C:\users\'"$(id -un)"'\AppData\Local\Programs\Kelvorin'
+install_ok=yes
+for f in kelvorin.exe kelvorin-report.exe README.md README.txt LICENSE uninstall.exe; do
+  [ -f "$install_dir/$f" ] || { fail "install: $f is not in $install_dir"; install_ok=no; }
+done
+[ -f "$shortcut" ] || { fail "install: no Start-menu shortcut"; install_ok=no; }
+expect_value() {
+  local got
+  got=$(registry_value "$1" "$2")
+  [ "$got" = "$3" ] || { fail "install: $1 ${2:-(default)} is '$got', expected '$3'"; install_ok=no; }
+}
+expect_value "$uninstall_key" DisplayName Kelvorin
+expect_value "$uninstall_key" DisplayVersion "$project_version"
+expect_value "$uninstall_key" DisplayIcon "$windows_install_dir\kelvorin.exe,0"
+expect_value "$uninstall_key" UninstallString "\"$windows_install_dir\uninstall.exe\""
+expect_value "$app_key\shell\open\command" "" "\"$windows_install_dir\kelvorin.exe\" \"%1\""
+# The installer may still be writing its last keys when it returns.
+wait_for has_key "$open_with_key" || { fail "install: no $open_with_key"; install_ok=no; }
+for key in "${open_with_keys[@]}"; do
+  has_key "$key" || { fail "install: no $key"; install_ok=no; }
+done
+[ $install_ok = no ] || echo "ok   silent install: files, shortcut, uninstall and Open-with keys ($((SECONDS - package_started)) s)"
+
+# The installed program, started directly and through "Open with" on a path
+# with spaces, given as Explorer gives it: whole, in quotation marks.
+KELVORIN_EXE=$installed_exe window installed tone enter tone-8-mono.wav
+windows_fixtures="Z:${fixtures//\//\\}"
+OPEN_WITH='Software\Classes\Applications\kelvorin.exe' window open-with tone enter "$windows_fixtures\dir with space\a.wav"
+if grep -qF "\"$windows_install_dir\kelvorin.exe\" \"$windows_fixtures\dir with space\a.wav\"" "$work/open-with.log"; then
+  echo "ok   Open with ran: $(head -n1 "$work/open-with.log")"
+else
+  fail "Open with ran: $(cat "$work/open-with.log")"
+fi
+
+# While the installed window is open, the installer and the uninstaller both
+# refuse, and the uninstaller leaves its files and keys in place.
+(cd "$fixtures" && exec "$wine_run" "$installed_exe" tone-8-mono.wav) >"$work/running.log" 2>&1 &
+running_app=$!
+pids+=("$running_app")
+running_id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kelvorin$' 2>/dev/null | head -n1) || true
+if [ -z "$running_id" ]; then
+  fail "refusal: the installed window did not appear"
+else
+  status=0; "$wine_run" "$installer" /S >"$work/reinstall.log" 2>&1 || status=$?
+  [ "$status" -ne 0 ] || fail "the installer went on while Kelvorin ran (status 0)"
+  "$wine_run" "$install_dir/uninstall.exe" /S >"$work/uninstall-running.log" 2>&1 || true
+  sleep 5  # the uninstaller's copy would have done its work by now
+  if [ -f "$installed_exe" ] && has_key "$uninstall_key"; then
+    echo "ok   installer and uninstaller refuse while Kelvorin runs (installer status $status)"
+  else
+    fail "the uninstaller went on while Kelvorin ran"
+  fi
+  xdotool key --window "$running_id" Escape 2>/dev/null || true
+fi
+for _ in $(seq 100); do kill -0 "$running_app" 2>/dev/null || break; sleep 0.1; done
+stop "$running_app"
+
+# The uninstaller copies itself away and returns at once; its copy does the work.
+"$wine_run" "$install_dir/uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "the uninstaller ended with status $?"
+uninstalled() { [ ! -e "$install_dir" ] && ! has_key "$uninstall_key"; }
+for _ in 1 2 3; do wait_for uninstalled && break; done
+uninstall_ok=yes
+[ ! -e "$install_dir" ] || { fail "uninstall left $(ls -A "$install_dir" | tr '\n' ' ')"; uninstall_ok=no; }
+[ ! -e "$shortcut" ] || { fail "uninstall left the shortcut"; uninstall_ok=no; }
+for key in "$uninstall_key" "$app_key" "${open_with_keys[@]}"; do
+  ! has_key "$key" || { fail "uninstall left $key"; uninstall_ok=no; }
+done
+[ $uninstall_ok = no ] || echo "ok   silent uninstall: no files, shortcut or keys left"
+echo "ok   distribution checks ($((SECONDS - package_started)) s)"
+
+cd "$root"
+[ -z "${windows_check_alone:-}" ] || finish_checks
