@@ -3,7 +3,6 @@
 #include "ChunkIdText.h"
 #include "LittleEndian.h"
 #include "PathText.h"
-#include "Utf8.h"
 #include "XmlElements.h"
 
 #include <algorithm>
@@ -18,7 +17,6 @@ namespace {
 using Id = std::array<std::uint8_t, 4>;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr char32_t kReplacement = 0xFFFD;
 constexpr std::string_view kEllipsis = "…";
 // Input bytes read for one text: every byte gives at least one byte of
 // UTF-8, so this many always fill the cap when the text goes on.
@@ -26,36 +24,16 @@ constexpr std::size_t kTextReadBytes = kMaxDetailTextBytes + 4;
 
 bool IsId(const Id& id, const char (&text)[5]) { return std::memcmp(id.data(), text, 4) == 0; }
 
-bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-// One code point of well-formed UTF-8 at `at`; the text was checked whole.
-char32_t NextCodePoint(std::string_view text, std::size_t& at)
-{
-    const auto b = static_cast<std::uint8_t>(text[at]);
-    const int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
-    for (int i = 1; i < length; ++i)
-        c = (c << 6) | (static_cast<std::uint8_t>(text[at + i]) & 0x3F);
-    at += length;
-    return c;
-}
-
-// Controls as U+FFFD; a CR LF pair is one line end and gets one.
+// Controls as U+FFFD, as a shown path has them; a CR LF pair is one line end
+// and gets one. The text is well-formed UTF-8.
 std::string ReplaceControls(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t start = at;
-        const char32_t c = NextCodePoint(text, at);
-        if (c == '\r' && at < text.size() && text[at] == '\n')
-            ++at;
-        if (IsControl(c))
-            AppendUtf8(out, kReplacement);
-        else
-            out.append(text.substr(start, at - start));
-    }
-    return out;
+    std::string lines;
+    lines.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if (text[at] != '\r' || at + 1 == text.size() || text[at + 1] != '\n')
+            lines += text[at];
+    return ShowPath(lines);
 }
 
 // Cuts UTF-8 text to at most the cap, at a character's start, with "…".

@@ -153,6 +153,19 @@ cp tone-16-stereo.wav "dir with space/a.wav"
 
 cd "$root"
 
+# open_kelvorin LOG PROGRAM [ARGUMENT...]: starts a Windows program in the
+# fixtures folder under Wine and waits for a window captioned Kelvorin.
+# Leaves the process id in `app` and the window's id in `id`, empty when no
+# window came; a caller declares both local.
+open_kelvorin() {
+  local log=$1
+  shift
+  (cd "$fixtures" && exec "$wine_run" "$@") >"$log" 2>&1 &
+  app=$!
+  pids+=("$app")
+  id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kelvorin$' 2>/dev/null | head -n1) || true
+}
+
 # window NAME EXPECT PRESS [ARGUMENT]: opens the window, presses Play and
 # listens. EXPECT is tone (440 Hz) or silence; PRESS is enter (anywhere: the
 # list has the focus), click (the mouse on the button) or tab-space (Tab from
@@ -171,15 +184,12 @@ window() {
   local parec_pid=$recorder
   # OPEN_WITH: started by open-with.exe through that registered class
   # instead, which waits for the program and ends with its status.
+  local app id
   if [ -n "${OPEN_WITH:-}" ]; then
-    (cd "$fixtures" && exec "$wine_run" "$open_with" "$OPEN_WITH" "$@") >"$work/$name.log" 2>&1 &
+    open_kelvorin "$work/$name.log" "$open_with" "$OPEN_WITH" "$@"
   else
-    (cd "$fixtures" && exec "$wine_run" "${KELVORIN_EXE:-$win_kelvorin}" "$@") >"$work/$name.log" 2>&1 &
+    open_kelvorin "$work/$name.log" "${KELVORIN_EXE:-$win_kelvorin}" "$@"
   fi
-  local app=$!
-  pids+=("$app")
-  local id
-  id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kelvorin$' 2>/dev/null | head -n1) || true
   if [ -z "$id" ]; then
     fail "window $name: no window captioned Kelvorin appeared"
     stop "$app" "$parec_pid"

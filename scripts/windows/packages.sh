@@ -98,10 +98,8 @@ fi
 
 # While the installed window is open, the installer and the uninstaller both
 # refuse, and the uninstaller leaves its files and keys in place.
-(cd "$fixtures" && exec "$wine_run" "$installed_exe" tone-8-mono.wav) >"$work/running.log" 2>&1 &
-running_app=$!
-pids+=("$running_app")
-running_id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kelvorin$' 2>/dev/null | head -n1) || true
+open_kelvorin "$work/running.log" "$installed_exe" tone-8-mono.wav
+running_app=$app running_id=$id
 if [ -z "$running_id" ]; then
   fail "refusal: the installed window did not appear"
 else

@@ -25,11 +25,8 @@ set_dpi() {
 strip_at() {
   local dpi=$1 name=strip-$1dpi
   set_dpi "$dpi"
-  (cd "$fixtures" && exec "$wine_run" "$win_kelvorin" short-16-stereo.wav) >"$work/$name.log" 2>&1 &
-  local app=$!
-  pids+=("$app")
-  local id
-  id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kelvorin$' 2>/dev/null | head -n1) || true
+  local app id
+  open_kelvorin "$work/$name.log" "$win_kelvorin" short-16-stereo.wav
   if [ -z "$id" ]; then
     fail "$name: no window captioned Kelvorin appeared"
     stop "$app"
@@ -89,10 +86,7 @@ closes=${KELVORIN_CLOSE_ROUNDS:-50}
 closes_started=$SECONDS
 crashed=0
 for round in $(seq "$closes"); do
-  (cd "$fixtures" && exec "$wine_run" "$win_kelvorin" tone-16-stereo.wav) >"$work/close-$round.log" 2>&1 &
-  app=$!
-  pids+=("$app")
-  id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kelvorin$' 2>/dev/null | head -n1) || true
+  open_kelvorin "$work/close-$round.log" "$win_kelvorin" tone-16-stereo.wav
   if [ -z "$id" ]; then
     fail "close $round: no window appeared"
     stop "$app"

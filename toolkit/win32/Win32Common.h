@@ -46,4 +46,17 @@ ScreenDensity QueryWindowDensity(HWND hwnd);
 // they are drawn at that density.
 RECT FrameAround(RECT client, DWORD style, DWORD exStyle, ScreenDensity density);
 
+// The object behind a window created with it as the creation parameter: kept
+// in the window's user data from WM_NCCREATE on, and nothing before that
+// (a few messages come before it).
+template <class Owner>
+Owner* OwnerOf(HWND hwnd, UINT message, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* owner = static_cast<Owner*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owner));
+    }
+    return reinterpret_cast<Owner*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
 }  // namespace kelvorin::win32

@@ -39,11 +39,7 @@ void PictureWindow::FitRasterToClient(int dpi)
 
 LRESULT CALLBACK PictureWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<PictureWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<PictureWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    auto* self = win32::OwnerOf<PictureWindow>(hwnd, message, lParam);
     switch (message) {
     case WM_ERASEBKGND: return 1;  // the image covers the whole client area
     case WM_PAINT: {

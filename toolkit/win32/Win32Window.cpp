@@ -198,11 +198,7 @@ private:
 
 LRESULT CALLBACK Win32Window::TextWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<TextWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<TextWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    auto* self = win32::OwnerOf<TextWindow>(hwnd, message, lParam);
     if (self != nullptr) {
         LRESULT result = 0;
         if (self->Handle(message, wParam, lParam, result))
@@ -359,11 +355,7 @@ void Win32Window::ShowMessage(const std::string& text)
 
 LRESULT CALLBACK Win32Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<Win32Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    auto* self = win32::OwnerOf<Win32Window>(hwnd, message, lParam);
     if (self != nullptr) {
         LRESULT result = 0;
         if (self->Handle(message, wParam, lParam, result))
