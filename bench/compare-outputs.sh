@@ -7,7 +7,8 @@
 # pixels that differ, and "pixels: ..." lines list where (the first few).
 #   bench/compare-outputs.sh OLD_REPORT NEW_REPORT [WORKDIR]
 # Needs sox, ffmpeg, sndfile-convert and ImageMagick. Takes the fuzz corpus
-# kept in tests/fuzz/corpus, and adds build-fuzz/corpus when present
+# kept in tests/fuzz/corpus, and adds what the last fuzz.sh run found
+# (build-sanitize/fuzz-run/inspect) when present
 # (KELVORIN_FUZZ_CORPUS names another). Prints one line per difference and
 # "N runs, M differences"; exits 1 when any run differed.
 set -euo pipefail
@@ -108,7 +109,7 @@ cp src-1ch.wav 'two words.wav'
 cp src-1ch.wav $'not-utf8-\xff.wav'
 mkdir fuzz
 cp -t fuzz "$root"/tests/fuzz/corpus/*
-corpus=${KELVORIN_FUZZ_CORPUS:-$root/build-fuzz/corpus}
+corpus=${KELVORIN_FUZZ_CORPUS:-$root/build-sanitize/fuzz-run/inspect}
 if [ -d "$corpus" ]; then
   find "$corpus" -maxdepth 1 -type f -exec cp -n -t fuzz {} +
 fi

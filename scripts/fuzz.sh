@@ -1,47 +1,56 @@
 #!/usr/bin/env bash
-# Builds the two libFuzzer targets with clang and runs them for SECONDS in all
-# (default 120): two thirds on the inspection, plot and repair of one file
-# (fuzz_inspect), one third on the command line over several files
-# (fuzz_report). Both start from seed corpora of valid files. A finding fails
-# the run; the input that caused it is left in build-fuzz/findings/. To keep
-# what a long run found, merge it into the repository's corpus:
-#   build-fuzz/tests/fuzz/fuzz_inspect -merge=1 tests/fuzz/corpus build-fuzz/corpus
+# Builds the two libFuzzer targets (in the sanitizer build that sanitize.sh
+# also uses) and runs each for a fixed number of inputs from a fixed seed,
+# so that every run does the same work:
+#   fuzz.sh [INSPECT_RUNS [REPORT_RUNS]]   (defaults 100000 and 15000, about
+#                                           40 s and 25 s on two cores)
+# fuzz_inspect takes one file through the inspection, plot and repair;
+# fuzz_report the command line over several files. Both start from the
+# corpora kept in the repository, the fixture corpus (tests/corpus) and a few
+# small valid files of each width and channel count. A finding fails the run;
+# the input that caused it is left in build-sanitize/findings/. What a run
+# found is left in build-sanitize/fuzz-run/; to keep it, merge it into the
+# repository's corpora:
+#   build-sanitize/tests/fuzz/fuzz_inspect -merge=1 tests/fuzz/corpus build-sanitize/fuzz-run/inspect
+#   build-sanitize/tests/fuzz/fuzz_report -merge=1 tests/fuzz/corpus-report build-sanitize/fuzz-run/report
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-120}
-dir=build-fuzz
-CC=clang CXX=clang++ cmake -S . -B "$dir" -DKELVORIN_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target fuzz_inspect fuzz_report make-demo-wave
+inspect_runs=${1:-100000}
+report_runs=${2:-15000}
+bash scripts/sanitizer-build.sh fuzz_inspect fuzz_report make-demo-wave make-wave
+dir=build-sanitize
+run=$dir/fuzz-run
+rm -rf "$run" "$dir/findings"
+mkdir -p "$run/inspect" "$run/report" "$run/seeds" "$dir/findings"
 
-corpus="$dir/corpus"
-mkdir -p "$corpus" "$dir/findings"
-# Seeds: the corpus kept in the repository (merged with -merge=1 from
-# earlier runs), and a few small valid files of each width and channel count.
-cp -n tests/fuzz/corpus/* "$corpus"/
+# Seeds: the fixture corpus and small valid files of each layout.
+bash tests/corpus/make-corpus.sh "$dir/tools" "$run/fixtures" >/dev/null
+cp "$run/fixtures"/*.wav "$run/seeds"/
 for format in "8 1" "8 2" "16 1" "16 2" "24 2" "32 1"; do
   set -- $format
-  "$dir/tools/make-demo-wave" "$corpus/seed-$1bit-$2ch.wav" "$1" "$2" 0.002 440
+  "$dir/tools/make-demo-wave" "$run/seeds/seed-$1bit-$2ch.wav" "$1" "$2" 0.002 440
+done
+cp tests/fuzz/corpus/* "$run/seeds"/* "$run/inspect"/
+# The command line's inputs: a byte of options, then the files parted by
+# "FILE"; a pair of each seed and a cut one.
+cp tests/fuzz/corpus-report/* "$run/report"/
+for seed in "$run/seeds"/*.wav; do
+  { printf '\x01'; cat "$seed"; printf 'FILE'; cat "$seed"; } >"$run/report/pair-$(basename "$seed")"
+  { printf '\x09'; head -c 60 "$seed"; } >"$run/report/cut-$(basename "$seed")"
 done
 
-# The command line's inputs: a byte of options, then the files parted by "FILE".
-report_corpus="$dir/corpus-report"
-mkdir -p "$report_corpus"
-for seed in "$corpus"/seed-*.wav; do
-  { printf '\x01'; cat "$seed"; printf 'FILE'; cat "$seed"; } >"$report_corpus/$(basename "$seed")"
-  { printf '\x09'; head -c 60 "$seed"; } >"$report_corpus/cut-$(basename "$seed")"
-done
-
-fuzz() {  # TARGET CORPUS SECONDS
+fuzz() {  # TARGET CORPUS RUNS
+  local started=$SECONDS
   "$dir/tests/fuzz/$1" "$2" \
-    -dict=tests/fuzz/wave.dict \
-    -max_total_time="$3" -timeout=5 -rss_limit_mb=2560 -malloc_limit_mb=256 \
-    -max_len=65536 -artifact_prefix="$dir/findings/" -print_final_stats=1 2>&1 | tail -n 25
-  local status=${PIPESTATUS[0]}
-  if [ "$status" -ne 0 ]; then
-    echo "FAIL: $1 found a problem (exit $status); see $dir/findings/"
+    -dict=tests/fuzz/wave.dict -seed=1 -runs="$3" \
+    -timeout=5 -rss_limit_mb=2560 -malloc_limit_mb=256 \
+    -max_len=65536 -artifact_prefix="$dir/findings/" -print_final_stats=1 >"$run/$1.log" 2>&1 || {
+    tail -n 40 "$run/$1.log"
+    echo "FAIL: $1 found a problem; see $dir/findings/"
     exit 1
-  fi
+  }
+  echo "ok   $1: $3 inputs, $(grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*' "$run/$1.log" | tail -n 1) ($((SECONDS - started)) s)"
 }
-fuzz fuzz_inspect "$corpus" $((seconds * 2 / 3))
-fuzz fuzz_report "$report_corpus" $((seconds - seconds * 2 / 3))
-echo "PASS: no finding in ${seconds} s of fuzzing"
+fuzz fuzz_inspect "$run/inspect" "$inspect_runs"
+fuzz fuzz_report "$run/report" "$report_runs"
+echo "PASS: no finding in $inspect_runs + $report_runs inputs"

@@ -1,22 +1,17 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer, UndefinedBehaviorSanitizer and the
-# standard library's assertions, and runs the unit tests; then builds the
-# toolkit-free parts with ThreadSanitizer and runs the tests that inspect on
-# many threads (kelvorin-report --jobs).
+# Builds everything with clang under AddressSanitizer, UndefinedBehaviorSanitizer
+# and the standard library's assertions (the build the fuzzer shares), and
+# runs the unit tests, each program once, with the leak check, and the other
+# checks through ctest; then builds the toolkit-free parts with
+# ThreadSanitizer and runs the tests that inspect on many threads
+# (kelvorin-report --jobs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=build-asan
-cmake -S . -B "$dir" -DKELVORIN_SANITIZE=ON -DKELVORIN_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$dir" -j"$(nproc)"
-export UBSAN_OPTIONS=print_stacktrace=1
-# The toolkit-free suites also look for leaks.
-for suite in tests/inspect/inspect_tests tests/app/window_tests tests/app/report_tests tests/plot/plot_tests; do
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 "$dir/$suite" --gtest_brief=1
-done
-# Qt and fontconfig keep some memory until exit on purpose, so the whole
-# suite runs without the leak check.
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
-ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -LE integration
+bash scripts/sanitizer-build.sh
+dir=build-sanitize
+export UBSAN_OPTIONS=print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+bash scripts/run-unit-suites.sh "$dir"
+ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -LE 'integration|unit'
 
 # kelvorin-report --jobs: the inspection, the file layer and the chunk-id
 # decoder on many threads at once. Any report fails the run.

@@ -9,10 +9,11 @@ if [ -z "${windows_check_common:-}" ]; then
 fi
 cd "$root"
 tests_started=$SECONDS
-if ctest --test-dir "$win_dir" -j"$(nproc)" --output-on-failure >"$work/ctest.log" 2>&1; then
-  echo "ok   unit tests under Wine: $(grep -o '[0-9]*% tests passed.*' "$work/ctest.log" | head -n1) ($((SECONDS - tests_started)) s)"
+# Each test program once, not one Wine start per test.
+if bash scripts/run-unit-suites.sh "$win_dir" >"$work/unit-tests.log" 2>&1; then
+  echo "ok   unit tests under Wine: $(sed -n 's/^PASS: //p' "$work/unit-tests.log") ($((SECONDS - tests_started)) s)"
 else
-  cat "$work/ctest.log" >&2
+  cat "$work/unit-tests.log" >&2
   fail "unit tests under Wine"
 fi
 

@@ -24,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kRate = 44100;
 constexpr int kFrameBytes = 4;  // 16-bit stereo
 
 Bytes ReadBytes(const fs::path& path)

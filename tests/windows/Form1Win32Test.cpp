@@ -85,6 +85,17 @@ protected:
         ASSERT_NE(list_, nullptr);
     }
 
+    // The window's end posts WM_QUIT, as the program's only window should;
+    // with several forms in one test process it would end the next test's
+    // dialog loop.
+    void TearDown() override
+    {
+        form_.reset();
+        MSG quit;
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
+
     // The lines as another program reads them.
     std::vector<std::string> ListText() const { return ListText(list_); }
     static std::vector<std::string> ListText(HWND list)

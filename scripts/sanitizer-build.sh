@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Configures and builds build-sanitize/: everything, with clang, under
+# AddressSanitizer, UndefinedBehaviorSanitizer and the standard library's
+# assertions, plus the libFuzzer targets. The unit tests under the sanitizers
+# (sanitize.sh) and the fuzzer (fuzz.sh) share this one build.
+#   sanitizer-build.sh [TARGET ...]   only these targets (default: all)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=build-sanitize
+# -O1 keeps the fuzzer quick and the stacks readable; the tests' own code
+# stays at -O0 (tests/CMakeLists.txt).
+CC=clang CXX=clang++ cmake -S . -B "$dir" -DKELVORIN_SANITIZE=ON -DKELVORIN_FUZZ=ON -DKELVORIN_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 >/dev/null
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
