@@ -2,8 +2,8 @@
 # Builds the two libFuzzer targets (in the sanitizer build that sanitize.sh
 # also uses) and runs each for a fixed number of inputs from a fixed seed,
 # so that every run does the same work:
-#   fuzz.sh [INSPECT_RUNS [REPORT_RUNS]]   (defaults 100000 and 15000, about
-#                                           40 s and 25 s on two cores)
+#   fuzz.sh [INSPECT_RUNS [REPORT_RUNS]]   (defaults 100000 and 25000, about
+#                                           40 s each, side by side)
 # fuzz_inspect takes one file through the inspection, plot and repair;
 # fuzz_report the command line over several files. Both start from the
 # corpora kept in the repository, the fixture corpus (tests/corpus) and a few
@@ -16,7 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 inspect_runs=${1:-100000}
-report_runs=${2:-15000}
+report_runs=${2:-25000}
 bash scripts/sanitizer-build.sh fuzz_inspect fuzz_report make-demo-wave make-wave
 dir=build-sanitize
 run=$dir/fuzz-run
@@ -41,16 +41,23 @@ done
 
 fuzz() {  # TARGET CORPUS RUNS
   local started=$SECONDS
-  "$dir/tests/fuzz/$1" "$2" \
+  if "$dir/tests/fuzz/$1" "$2" \
     -dict=tests/fuzz/wave.dict -seed=1 -runs="$3" \
     -timeout=5 -rss_limit_mb=2560 -malloc_limit_mb=256 \
-    -max_len=65536 -artifact_prefix="$dir/findings/" -print_final_stats=1 >"$run/$1.log" 2>&1 || {
+    -max_len=65536 -artifact_prefix="$dir/findings/$1-" -print_final_stats=1 >"$run/$1.log" 2>&1; then
+    echo "ok   $1: $3 inputs, $(grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*' "$run/$1.log" | tail -n 1) ($((SECONDS - started)) s)"
+  else
     tail -n 40 "$run/$1.log"
     echo "FAIL: $1 found a problem; see $dir/findings/"
-    exit 1
-  }
-  echo "ok   $1: $3 inputs, $(grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*' "$run/$1.log" | tail -n 1) ($((SECONDS - started)) s)"
+    return 1
+  fi
 }
-fuzz fuzz_inspect "$run/inspect" "$inspect_runs"
-fuzz fuzz_report "$run/report" "$report_runs"
+# One process each, side by side: each is single-threaded and keeps its own
+# seed, so running both at once changes nothing of what either does.
+fuzz fuzz_inspect "$run/inspect" "$inspect_runs" &
+inspect_job=$!
+status=0
+fuzz fuzz_report "$run/report" "$report_runs" || status=1
+wait $inspect_job || status=1
+[ $status -eq 0 ] || exit 1
 echo "PASS: no finding in $inspect_runs + $report_runs inputs"
