@@ -94,7 +94,7 @@ for round in $(seq "$closes"); do
   fi
   xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
   xdotool key Return
-  sleep 0.$((RANDOM % 5 + 1))  # somewhere in the tone's first half second
+  sleep 0.$((round % 5 + 1))  # 0.1 to 0.5 s into the tone, the same on every run
   wmctrl -i -c "$id"
   for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
   status=0
