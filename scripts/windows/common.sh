@@ -105,7 +105,8 @@ wineserver_cmd() {
 cleanup() {
   # Ends the Windows programs of this prefix only, and its server; then the
   # display and the sound server they used.
-  [ $wineserver_started = no ] || wineserver_cmd -k 2>/dev/null || true
+  # By name: the packages check points WINEPREFIX at the installer's prefix.
+  [ $wineserver_started = no ] || WINEPREFIX=$win_dir/wineprefix wineserver_cmd -k 2>/dev/null || true
   [ ! -d "$install_prefix" ] || WINEPREFIX=$install_prefix wineserver_cmd -k 2>/dev/null || true
   [ ! -S "$tmux_socket" ] || tmux -S "$tmux_socket" kill-server 2>/dev/null || true
   stop "${pids[@]}"
