@@ -196,15 +196,21 @@ private:
     std::unique_ptr<ListBox> list_;
 };
 
-LRESULT CALLBACK Win32Window::TextWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+template <class Owner>
+LRESULT Win32Window::HandleOrDefault(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* self = win32::OwnerOf<TextWindow>(hwnd, message, lParam);
+    auto* self = win32::OwnerOf<Owner>(hwnd, message, lParam);
     if (self != nullptr) {
         LRESULT result = 0;
         if (self->Handle(message, wParam, lParam, result))
             return result;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Win32Window::TextWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return HandleOrDefault<TextWindow>(hwnd, message, wParam, lParam);
 }
 
 Win32Window::Win32Window(const WindowSettings& settings)
@@ -355,13 +361,7 @@ void Win32Window::ShowMessage(const std::string& text)
 
 LRESULT CALLBACK Win32Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* self = win32::OwnerOf<Win32Window>(hwnd, message, lParam);
-    if (self != nullptr) {
-        LRESULT result = 0;
-        if (self->Handle(message, wParam, lParam, result))
-            return result;
-    }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
+    return HandleOrDefault<Win32Window>(hwnd, message, wParam, lParam);
 }
 
 int Win32Window::NextId() { return kFirstControlId + nextId_++; }

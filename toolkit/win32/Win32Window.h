@@ -53,6 +53,12 @@ private:
 
     class TextWindow;
 
+    // The window procedure of a window whose owner (Win32Window or
+    // TextWindow) is its creation parameter: the owner's Handle first, the
+    // system's default for what it leaves.
+    template <class Owner>
+    static LRESULT HandleOrDefault(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
     int NextId();
 
     // Controls are made in the order they are added, which is the order Tab
