@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake g++ make
+  cmake g++ make ninja-build
   qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev nlohmann-json3-dev
   # kelvorin-report's --plot writes its PNG with libpng; iXML is read with expat
   libpng-dev libexpat1-dev

@@ -16,6 +16,8 @@ linux_dir=$root/${KELVORIN_BUILD_DIR:-build}
 win_dir=$root/${KELVORIN_WIN_BUILD_DIR:-build-win}
 screenshot=${KELVORIN_WINDOWS_SCREENSHOT:-$win_dir/window-wine.png}
 wine_run=$root/cmake/wine-run.sh
+# A new build folder gets Ninja, which starts fewer processes than make.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
