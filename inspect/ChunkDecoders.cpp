@@ -1,5 +1,6 @@
 #include "ChunkDecoders.h"
 
+#include "ChunkId.h"
 #include "ChunkIdText.h"
 #include "LittleEndian.h"
 #include "PathText.h"
@@ -14,15 +15,13 @@ namespace kelvorin {
 
 namespace {
 
-using Id = std::array<std::uint8_t, 4>;
+using Id = ChunkId;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::string_view kEllipsis = "…";
 // Input bytes read for one text: every byte gives at least one byte of
 // UTF-8, so this many always fill the cap when the text goes on.
 constexpr std::size_t kTextReadBytes = kMaxDetailTextBytes + 4;
-
-bool IsId(const Id& id, const char (&text)[5]) { return std::memcmp(id.data(), text, 4) == 0; }
 
 // Controls as U+FFFD, as a shown path has them; a CR LF pair is one line end
 // and gets one. The text is well-formed UTF-8.

@@ -1,5 +1,6 @@
 #include "RepairCopy.h"
 
+#include "ChunkId.h"
 #include "ChunkIdText.h"
 #include "LittleEndian.h"
 #include "PathText.h"
@@ -44,8 +45,6 @@ Patch SizePatch(std::int64_t offset, std::uint64_t value, int width)
         patch.bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     return patch;
 }
-
-bool IsId(const std::array<std::uint8_t, 4>& id, const char (&text)[5]) { return std::memcmp(id.data(), text, 4) == 0; }
 
 const Damage* FindDamage(const Inspection& inspection, DamageKind kind)
 {

@@ -1,6 +1,7 @@
 #include "WaveWalk.h"
 
 #include "ChunkDecoders.h"
+#include "ChunkId.h"
 #include "FileCursor.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@ namespace kelvorin {
 
 namespace {
 
-using Id = std::array<std::uint8_t, 4>;
+using Id = ChunkId;
 
 constexpr std::int64_t kLargestRejectedSize = 44;
 constexpr std::uint32_t kFormatRecordBytes = 16;
@@ -30,8 +31,6 @@ constexpr std::uint16_t kExtensionBytes = 22;
 // first two bytes (KSDATAFORMAT_SUBTYPE_PCM and its kin).
 constexpr std::uint8_t kTagGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                            0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
-bool IsId(const Id& id, const char (&text)[5]) { return std::memcmp(id.data(), text, 4) == 0; }
 
 // Eight zero bytes where a header would be: space a writer filled with
 // zeros (a recorder's preallocated file, a sparse region), not a chunk. Read

@@ -2,8 +2,11 @@
 # Builds the two libFuzzer targets (in the sanitizer build that sanitize.sh
 # also uses) and runs each for a fixed number of inputs from a fixed seed,
 # so that every run does the same work:
-#   fuzz.sh [INSPECT_RUNS [REPORT_RUNS]]   (defaults 100000 and 25000, about
-#                                           40 s each, side by side)
+#   fuzz.sh [INSPECT_RUNS [REPORT_RUNS]]   (defaults 40000 and 10000, about
+#                                           30 s each, side by side)
+# The defaults are CI's: every input of the corpora kept in the repository,
+# then a short search from them. A longer search is a larger count, and what
+# it finds is worth merging (below).
 # fuzz_inspect takes one file through the inspection, plot and repair;
 # fuzz_report the command line over several files. Both start from the
 # corpora kept in the repository, the fixture corpus (tests/corpus) and a few
@@ -15,8 +18,8 @@
 #   build-sanitize/tests/fuzz/fuzz_report -merge=1 tests/fuzz/corpus-report build-sanitize/fuzz-run/report
 set -euo pipefail
 cd "$(dirname "$0")/.."
-inspect_runs=${1:-100000}
-report_runs=${2:-25000}
+inspect_runs=${1:-40000}
+report_runs=${2:-10000}
 bash scripts/sanitizer-build.sh fuzz_inspect fuzz_report make-demo-wave make-wave
 dir=build-sanitize
 run=$dir/fuzz-run

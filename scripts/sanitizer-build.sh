@@ -14,7 +14,7 @@ export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 # stays at -O0 (tests/CMakeLists.txt). Line tables are all a sanitizer's or
 # the fuzzer's stack needs for files and lines.
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DKELVORIN_SANITIZE=ON -DKELVORIN_FUZZ=ON -DKELVORIN_BUILD_BENCH=OFF \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 >/dev/null
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_UNITY_BUILD=ON >/dev/null
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
 cmake --build "$dir" -j"$(nproc)" "${targets[@]}"

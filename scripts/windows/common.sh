@@ -46,7 +46,7 @@ fi
 build_windows() {
   local build_started=$SECONDS
   cmake -S . -B "$win_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON >/dev/null
   cmake --build "$win_dir" -j"$(nproc)"
   echo "windows-check: Windows build took $((SECONDS - build_started)) s"
 }

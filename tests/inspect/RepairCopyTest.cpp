@@ -28,7 +28,7 @@ Bytes Join(Bytes a, const Bytes& b)
     return a;
 }
 
-const PcmFormat kStereo16 = ConsistentFormat(2, 8000, 16);
+const PcmFormat kStereo16At8000 = ConsistentFormat(2, 8000, 16);
 const PcmFormat kMono8 = ConsistentFormat(1, 8000, 8);
 
 // RF64 with a ds64 chunk that holds both sizes; the 32-bit fields say "see ds64".
@@ -53,12 +53,12 @@ void PrintTo(const RepairRow& row, std::ostream* os) { *os << row.name; }
 
 std::vector<RepairRow> RepairRows()
 {
-    const Bytes header = WaveBuilder().Header(kStereo16).Build();
+    const Bytes header = WaveBuilder().Header(kStereo16At8000).Build();
     return {
         {"cut_data_to_whole_frames",
-         WaveBuilder().Header(kStereo16).Chunk("data", 16, Count(10)).RiffSize(52).Build(),
+         WaveBuilder().Header(kStereo16At8000).Chunk("data", 16, Count(10)).RiffSize(52).Build(),
          RepairStatus::Repaired,
-         WaveBuilder().Header(kStereo16).Chunk("data", 8, Count(8)).RiffSize(44).Build(),
+         WaveBuilder().Header(kStereo16At8000).Chunk("data", 8, Count(8)).RiffSize(44).Build(),
          {RepairKind::CutData, RepairKind::RiffSize}},
         {"cut_odd_data_gets_its_pad_byte",
          WaveBuilder().Header(kMono8).Chunk("data", 20, Count(7)).RiffSize(56).Build(),
@@ -66,48 +66,48 @@ std::vector<RepairRow> RepairRows()
          WaveBuilder().Header(kMono8).Chunk("data", 7, Count(7)).Pad().RiffSize(44).Build(),
          {RepairKind::CutData, RepairKind::RiffSize}},
         {"unfinished_size_zero",
-         WaveBuilder().Header(kStereo16).Chunk("data", 0, Count(9)).RiffSize(36).Build(),
+         WaveBuilder().Header(kStereo16At8000).Chunk("data", 0, Count(9)).RiffSize(36).Build(),
          RepairStatus::Repaired,
-         WaveBuilder().Header(kStereo16).Chunk("data", 8, Count(8)).RiffSize(44).Build(),
+         WaveBuilder().Header(kStereo16At8000).Chunk("data", 8, Count(8)).RiffSize(44).Build(),
          {RepairKind::UnfinishedData, RepairKind::RiffSize}},
         {"unfinished_size_all_ones",
-         WaveBuilder().Header(kStereo16).Chunk("data", -1, Count(12)).RiffSize(-1).Build(),
+         WaveBuilder().Header(kStereo16At8000).Chunk("data", -1, Count(12)).RiffSize(-1).Build(),
          RepairStatus::Repaired,
-         WaveBuilder().Header(kStereo16).Chunk("data", 12, Count(12)).RiffSize(48).Build(),
+         WaveBuilder().Header(kStereo16At8000).Chunk("data", 12, Count(12)).RiffSize(48).Build(),
          {RepairKind::UnfinishedData, RepairKind::RiffSize}},
         {"chunk_cut_after_the_data_is_dropped",
-         WaveBuilder().Header(kStereo16).Data(Count(8)).Chunk("LIST", 100, Count(10)).RiffSize(152).Build(),
+         WaveBuilder().Header(kStereo16At8000).Data(Count(8)).Chunk("LIST", 100, Count(10)).RiffSize(152).Build(),
          RepairStatus::Repaired,
-         WaveBuilder().Header(kStereo16).Data(Count(8)).Build(),
+         WaveBuilder().Header(kStereo16At8000).Data(Count(8)).Build(),
          {RepairKind::DroppedChunk, RepairKind::RiffSize}},
         {"bytes_after_the_riff_body_are_dropped",
-         Join(WaveBuilder().Header(kStereo16).Data(Count(8)).Build(), Count(12, 0x41)),
+         Join(WaveBuilder().Header(kStereo16At8000).Data(Count(8)).Build(), Count(12, 0x41)),
          RepairStatus::Repaired,
-         WaveBuilder().Header(kStereo16).Data(Count(8)).Build(),
+         WaveBuilder().Header(kStereo16At8000).Data(Count(8)).Build(),
          {RepairKind::TrailingBytes}},
         {"riff_size_set_to_the_file",
-         WaveBuilder().Header(kStereo16).Data(Count(8)).Chunk("LIST", Count(4)).RiffSize(30).Build(),
+         WaveBuilder().Header(kStereo16At8000).Data(Count(8)).Chunk("LIST", Count(4)).RiffSize(30).Build(),
          RepairStatus::Repaired,
-         WaveBuilder().Header(kStereo16).Data(Count(8)).Chunk("LIST", Count(4)).Build(),
+         WaveBuilder().Header(kStereo16At8000).Data(Count(8)).Chunk("LIST", Count(4)).Build(),
          {RepairKind::RiffSize}},
         {"rf64_sizes_set_in_ds64",
-         Rf64Start(1000, 800).Format(kStereo16).Chunk("data", -1, Count(10)).Build(),
+         Rf64Start(1000, 800).Format(kStereo16At8000).Chunk("data", -1, Count(10)).Build(),
          RepairStatus::Repaired,
-         Rf64Start(80, 8).Format(kStereo16).Chunk("data", -1, Count(8)).Build(),
+         Rf64Start(80, 8).Format(kStereo16At8000).Chunk("data", -1, Count(8)).Build(),
          {RepairKind::CutData, RepairKind::RiffSize}},
         {"whole_file_gets_no_copy",
-         WaveBuilder().Header(kStereo16).Data(Count(8)).Build(),
+         WaveBuilder().Header(kStereo16At8000).Data(Count(8)).Build(),
          RepairStatus::NothingToRepair,
          {},
          {}},
         {"no_data_chunk",
-         WaveBuilder().Header(kStereo16).Chunk("LIST", Count(12)).Build(),
+         WaveBuilder().Header(kStereo16At8000).Chunk("LIST", Count(12)).Build(),
          RepairStatus::CannotRepair,
          {},
          {},
          RepairProblem::NoData},
         {"format_chunk_cut",
-         WaveBuilder().Start().Format(kStereo16, 200).Raw(Count(40)).Build(),
+         WaveBuilder().Start().Format(kStereo16At8000, 200).Raw(Count(40)).Build(),
          RepairStatus::CannotRepair,
          {},
          {},
@@ -145,7 +145,7 @@ TEST_P(RepairCopyTest, WritesTheExpectedBytesAndNothingElse)
 INSTANTIATE_TEST_SUITE_P(Kinds, RepairCopyTest, testing::ValuesIn(RepairRows()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-const Bytes kCutFile = WaveBuilder().Header(kStereo16).Chunk("data", 16, Count(10)).RiffSize(52).Build();
+const Bytes kCutFile = WaveBuilder().Header(kStereo16At8000).Chunk("data", 16, Count(10)).RiffSize(52).Build();
 
 TEST(RepairTargetTest, RefusesATargetThatExistsAndLeavesItAlone)
 {

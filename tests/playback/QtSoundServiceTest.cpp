@@ -57,22 +57,22 @@ private:
     int saved_ = -1;
 };
 
-struct Row {
+struct PressRow {
     const char* name;
     bool realFile;
     const char* path;
 };
 
-std::ostream& operator<<(std::ostream& out, const Row& row) { return out << row.name; }
+std::ostream& operator<<(std::ostream& out, const PressRow& row) { return out << row.name; }
 
-class QtSoundServiceWithoutServerTest : public testing::TestWithParam<Row> {};
+class QtSoundServiceWithoutServerTest : public testing::TestWithParam<PressRow> {};
 
 // Qt's PulseAudio layer complains on stderr when it finds no server, and Qt
 // 6.4's own media player crashes in its audio thread there; a press must do
 // neither.
 TEST_P(QtSoundServiceWithoutServerTest, PressesNeitherCrashNorPrint)
 {
-    const Row& row = GetParam();
+    const PressRow& row = GetParam();
     std::string path = row.path;
     if (row.realFile) {
         path = testing::TempDir() + "kelvorin-tone-" + std::to_string(getpid()) + ".wav";
@@ -104,10 +104,10 @@ TEST_P(QtSoundServiceWithoutServerTest, PressesNeitherCrashNorPrint)
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses, QtSoundServiceWithoutServerTest,
-                         testing::Values(Row{"EmptyPath", false, ""},
-                                         Row{"MissingFile", false, "/nonexistent/kelvorin.wav"},
-                                         Row{"PlayableFile", true, ""}),
-                         [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+                         testing::Values(PressRow{"EmptyPath", false, ""},
+                                         PressRow{"MissingFile", false, "/nonexistent/kelvorin.wav"},
+                                         PressRow{"PlayableFile", true, ""}),
+                         [](const testing::TestParamInfo<PressRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelvorin

@@ -11,8 +11,6 @@
 namespace kelvorin {
 namespace {
 
-constexpr Colour kMagenta = 0xFF00FF;
-
 // A picture as rows of characters: '.' black, 'r' red, 'b' blue, 'w' white,
 // 'm' magenta, '?' anything else.
 std::vector<std::string> Rows(const PlotRaster& raster)
@@ -60,7 +58,7 @@ TEST_P(SegmentRuleTest, SetsThePixelsOfTheRule)
 }
 
 constexpr float kHuge = 1e30F;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kFloatNaN = std::numeric_limits<float>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Segments, SegmentRuleTest,
@@ -99,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         SegmentRow{"FarOffCoordinatesDoNotWrap",
                    {{-kHuge, 2, kHuge, 2, kRed}, {kHuge, 0, kHuge, 3, kBlue}},
                    {"......", "......", "rrrrrr", "......"}},
-        SegmentRow{"NaNIsTakenAsZero", {{kNaN, 0, 2, 0, kRed}}, {"rrr...", "......", "......", "......"}},
+        SegmentRow{"NaNIsTakenAsZero", {{kFloatNaN, 0, 2, 0, kRed}}, {"rrr...", "......", "......", "......"}},
         SegmentRow{"WhollyOutsideDrawsNothing",
                    {{-5, -1, 9, -1, kRed}, {7, 0, 9, 3, kRed}},
                    {"......", "......", "......", "......"}}),

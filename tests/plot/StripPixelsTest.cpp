@@ -14,8 +14,6 @@
 namespace kelvorin {
 namespace {
 
-constexpr Colour kMagenta = 0xFF00FF;
-
 // A file whose channels each hold one value throughout, inspected.
 struct ConstantFile {
     ConstantFile(int bits, int channels, int first, int second) : run(ConstantWave(bits, channels, first, second)) {}
