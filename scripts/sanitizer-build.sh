@@ -17,4 +17,6 @@ CC=clang CXX=clang++ cmake -S . -B "$dir" -DKELVORIN_SANITIZE=ON -DKELVORIN_FUZZ
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_UNITY_BUILD=ON >/dev/null
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
-cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
+# sanitize.sh and fuzz.sh may run side by side; one build at a time.
+mkdir -p "$dir"
+flock "$dir/.build-lock" cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
