@@ -5,25 +5,13 @@
 # checks through ctest; then builds the toolkit-free parts with
 # ThreadSanitizer and runs the tests that inspect on many threads
 # (kelvorin-report --jobs).
-#   sanitize.sh [address|thread]   only the one half (default: both); the
-#                                  two builds do not share a folder, so CI
-#                                  runs the halves side by side
 set -euo pipefail
 cd "$(dirname "$0")/.."
-half=${1:-both}
-case $half in
-  address | thread | both) ;;
-  *) echo "sanitize.sh: unknown half $half (address, thread)" >&2; exit 2 ;;
-esac
-
-if [ "$half" != thread ]; then
-  bash scripts/sanitizer-build.sh
-  dir=build-sanitize
-  export UBSAN_OPTIONS=print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-  bash scripts/run-unit-suites.sh "$dir"
-  ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -LE 'integration|unit'
-fi
-[ "$half" != address ] || exit 0
+bash scripts/sanitizer-build.sh
+dir=build-sanitize
+export UBSAN_OPTIONS=print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+bash scripts/run-unit-suites.sh "$dir"
+ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -LE 'integration|unit'
 
 # kelvorin-report --jobs: the inspection, the file layer and the chunk-id
 # decoder on many threads at once. Any report fails the run.
