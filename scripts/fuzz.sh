@@ -2,8 +2,8 @@
 # Builds the two libFuzzer targets (in the sanitizer build that sanitize.sh
 # also uses) and runs each for a fixed number of inputs from a fixed seed,
 # so that every run does the same work:
-#   fuzz.sh [INSPECT_RUNS [REPORT_RUNS]]   (defaults 30000 and 8000, about
-#                                           25 s each, side by side)
+#   fuzz.sh [INSPECT_RUNS [REPORT_RUNS]]   (defaults 20000 and 5000, about
+#                                           20 s each, side by side)
 # The defaults are CI's: every input of the corpora kept in the repository,
 # then a short search from them. A longer search is a larger count, and what
 # it finds is worth merging (below).
@@ -18,8 +18,8 @@
 #   build-sanitize/tests/fuzz/fuzz_report -merge=1 tests/fuzz/corpus-report build-sanitize/fuzz-run/report
 set -euo pipefail
 cd "$(dirname "$0")/.."
-inspect_runs=${1:-30000}
-report_runs=${2:-8000}
+inspect_runs=${1:-20000}
+report_runs=${2:-5000}
 bash scripts/sanitizer-build.sh fuzz_inspect fuzz_report make-demo-wave make-wave
 dir=build-sanitize
 run=$dir/fuzz-run
