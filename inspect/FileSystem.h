@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kelvorin {
 
@@ -39,6 +41,9 @@ public:
     // Tells the system that reads from now on jump about the file, so that
     // it reads no more than each one asks for.
     virtual void AdviseRandomAccess() {}
+    // The first offset from `offset` on that may hold a byte other than
+    // zero: past a hole of a sparse file, `offset` itself elsewhere.
+    virtual std::int64_t DataFrom(std::int64_t offset) { return offset; }
 };
 
 // A file being written under a temporary name in the folder of its final
@@ -49,6 +54,15 @@ public:
     virtual ~NewFile() = default;
     // False once anything failed; Error() then says why.
     virtual bool Write(const std::uint8_t* bytes, std::size_t size) = 0;
+    // Appends `size` zero bytes; a disk that can leaves a hole.
+    virtual bool WriteZeros(std::int64_t size)
+    {
+        const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(std::min<std::int64_t>(size, 1 << 16)), 0);
+        for (std::int64_t left = size; left > 0; left -= static_cast<std::int64_t>(zeros.size()))
+            if (!Write(zeros.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, zeros.size()))))
+                return false;
+        return true;
+    }
     // Flushes the bytes to the disk and moves the file to its final name,
     // never over a file that exists there.
     virtual bool Commit() = 0;

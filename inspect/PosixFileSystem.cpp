@@ -76,6 +76,16 @@ public:
 
     void AdviseRandomAccess() override { posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM); }
 
+    std::int64_t DataFrom(std::int64_t offset) override
+    {
+        const off_t data = lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
+        if (data >= 0)
+            return data;
+        // No data after the offset: a hole to the end. Any other failure
+        // (a file system without holes) tells nothing.
+        return errno == ENXIO ? std::max(offset, length_) : offset;
+    }
+
 private:
     int fd_;
     std::int64_t length_;
@@ -97,6 +107,19 @@ public:
     }
     PosixNewFile(const PosixNewFile&) = delete;
     PosixNewFile& operator=(const PosixNewFile&) = delete;
+
+    // A hole, as it was in a sparse original: it reads back as zeros and
+    // takes no room on the disk. The file is given its length at once, so
+    // that it reads whole before anything follows the hole.
+    bool WriteZeros(std::int64_t size) override
+    {
+        if (!error_.empty())
+            return false;
+        const off_t end = lseek(fd_, static_cast<off_t>(size), SEEK_CUR);
+        if (end < 0 || ftruncate(fd_, end) != 0)
+            return Failed(errno);
+        return true;
+    }
 
     bool Write(const std::uint8_t* bytes, std::size_t size) override
     {

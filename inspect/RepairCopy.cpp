@@ -17,10 +17,15 @@ namespace {
 constexpr std::int64_t kChunkHeaderBytes = 8;
 constexpr std::uint64_t kLargestRiffSize = 0xFFFFFFFF;
 constexpr std::uint32_t kSeeDs64 = 0xFFFFFFFF;
-// Where an RF64 file's ds64 chunk holds its 64-bit RIFF and data sizes.
+// Where an RF64 file's ds64 chunk holds its 64-bit RIFF and data sizes and
+// its sample count.
 constexpr std::int64_t kDs64Offset = 12;
 constexpr std::int64_t kDs64RiffSize = 20;
 constexpr std::int64_t kDs64DataSize = 28;
+constexpr std::int64_t kDs64SampleCount = 36;
+// The ds64 body a copy made RF64 gets: the three sizes and an empty table.
+constexpr std::uint32_t kDs64BodyBytes = 28;
+constexpr std::uint32_t kDs64WithSampleCount = 24;
 constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
 
 #ifdef _WIN32
@@ -54,11 +59,18 @@ const Damage* FindDamage(const Inspection& inspection, DamageKind kind)
     return nullptr;
 }
 
+void AppendLE(std::vector<std::uint8_t>& out, std::uint64_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
 // The header fields a repair may rewrite, read from the file itself.
 struct SizeFields {
     bool rf64 = false;
     std::uint32_t riffSize = 0;
     bool ds64 = false;  // a ds64 chunk with room for both sizes, first after "WAVE"
+    std::uint32_t ds64Size = 0;
     std::uint64_t ds64RiffSize = 0;
     std::uint32_t dataSize32 = 0;
 };
@@ -81,19 +93,27 @@ std::optional<SizeFields> ReadSizeFields(InputFile& file, const ChunkHeader& dat
     if (fields.rf64 && ReadExactly(file, kDs64Offset, head + 12, 24) && std::memcmp(head + 12, "ds64", 4) == 0 &&
         ReadUint32LE(head + 16) >= 16) {
         fields.ds64 = true;
+        fields.ds64Size = ReadUint32LE(head + 16);
         fields.ds64RiffSize = ReadUint64LE(head + 20);
     }
     return fields;
 }
 
 // What the copy is: the original's first `length` bytes with some size
-// fields rewritten, and a pad byte after them where the data needs one.
+// fields rewritten, a ds64 chunk after "WAVE" when the copy becomes RF64,
+// and a pad byte after them where the data needs one.
 struct CopyPlan {
     std::int64_t length = 0;
     bool padByte = false;
+    std::vector<std::uint8_t> ds64;  // inserted at kDs64Offset, when not empty
     std::vector<Patch> patches;
     std::vector<RepairStep> steps;
     RepairProblem problem = RepairProblem::None;
+
+    std::int64_t CopyLength() const
+    {
+        return length + static_cast<std::int64_t>(ds64.size()) + (padByte ? 1 : 0);
+    }
 };
 
 class Planner {
@@ -108,6 +128,7 @@ public:
         const ChunkHeader& dataHeader = *walk_.DataHeader();
         const std::int64_t fileSize = inspection_.file->size;
         const Damage* truncated = FindDamage(inspection_, DamageKind::Truncated);
+        const Damage* wrapped = FindDamage(inspection_, DamageKind::SizesWrapped);
         if (const Damage* unfinished = FindDamage(inspection_, DamageKind::Unfinished)) {
             SetDataSize(RepairKind::UnfinishedData, dataHeader, data, unfinished->bytes);
         } else if (truncated && truncated->chunk.offset == dataHeader.offset) {
@@ -123,6 +144,8 @@ public:
         } else {
             plan_.length = fileSize;
         }
+        if (wrapped && wrapped->bytes > 0 && !truncated)
+            SetWrappedDataSize(dataHeader, static_cast<std::uint64_t>(wrapped->bytes));
         if (const Damage* trailing = FindDamage(inspection_, DamageKind::TrailingBytes)) {
             plan_.length = std::min(plan_.length, fileSize - trailing->bytes);
             RepairStep step;
@@ -130,11 +153,26 @@ public:
             step.to = static_cast<std::uint64_t>(trailing->bytes);
             plan_.steps.push_back(step);
         }
-        SetRiffSize();
+        // A copy past 4 GiB cannot say its sizes in 32 bits: it becomes RF64.
+        if (!fields_.rf64 && (dataSize64_ || plan_.length + (plan_.padByte ? 1 : 0) - kChunkHeaderBytes >
+                                                  static_cast<std::int64_t>(kLargestRiffSize)))
+            MakeRf64(dataHeader);
+        if (plan_.problem == RepairProblem::None)
+            SetRiffSize();
         return plan_;
     }
 
 private:
+    // Sample frames in `bytes` of data, for the ds64 sample count; nothing
+    // for compressed data, whose frames the bytes do not tell.
+    std::optional<std::uint64_t> FramesIn(std::uint64_t bytes) const
+    {
+        const FormatChunk& format = *inspection_.format;
+        if (IsCompressed(format.encoding) || format.record.BlockAlign <= 0)
+            return std::nullopt;
+        return bytes / static_cast<std::uint64_t>(format.record.BlockAlign);
+    }
+
     // The data chunk ends after the whole frames present; a frame cut by
     // the end of the file is not sound anyone can play.
     void SetDataSize(RepairKind kind, const ChunkHeader& header, const DataChunk& data, std::int64_t present)
@@ -152,28 +190,78 @@ private:
         if (fields_.rf64 && fields_.ds64 && fields_.dataSize32 == kSeeDs64) {
             step.inDs64 = true;
             plan_.patches.push_back(SizePatch(kDs64DataSize, size, 8));
+            SetDs64SampleCount(size);
         } else if (size < kSeeDs64) {
             plan_.patches.push_back(SizePatch(header.offset + 4, size, 4));
+        } else if (!fields_.rf64) {
+            step.inDs64 = true;
+            dataSize64_ = size;
+            plan_.patches.push_back(SizePatch(header.offset + 4, kSeeDs64, 4));
         } else {
             plan_.problem = RepairProblem::NeedsRf64;
         }
         plan_.steps.push_back(step);
     }
 
+    // Every byte stays; the data's size is written in full, in ds64.
+    void SetWrappedDataSize(const ChunkHeader& header, std::uint64_t size)
+    {
+        RepairStep step;
+        step.kind = RepairKind::WrappedData;
+        step.chunk = header;
+        step.from = header.size;
+        step.to = size;
+        step.inDs64 = true;
+        dataSize64_ = size;
+        plan_.patches.push_back(SizePatch(header.offset + 4, kSeeDs64, 4));
+        plan_.steps.push_back(step);
+    }
+
+    void SetDs64SampleCount(std::uint64_t dataSize)
+    {
+        if (const std::optional<std::uint64_t> frames = FramesIn(dataSize);
+            frames && fields_.ds64Size >= kDs64WithSampleCount)
+            plan_.patches.push_back(SizePatch(kDs64SampleCount, *frames, 8));
+    }
+
+    // "RIFF" becomes "RF64", its size and the data's "see ds64", and a
+    // ds64 chunk goes first after "WAVE". Its RIFF size is set last.
+    void MakeRf64(const ChunkHeader& dataHeader)
+    {
+        if (!dataSize64_) {
+            dataSize64_ = dataHeader.size;
+            plan_.patches.push_back(SizePatch(dataHeader.offset + 4, kSeeDs64, 4));
+        }
+        plan_.patches.push_back(Patch{0, {'R', 'F', '6', '4'}});
+        plan_.ds64.assign({'d', 's', '6', '4'});
+        AppendLE(plan_.ds64, kDs64BodyBytes, 4);
+        AppendLE(plan_.ds64, 0, 8);  // the RIFF size, set by SetRiffSize
+        AppendLE(plan_.ds64, *dataSize64_, 8);
+        AppendLE(plan_.ds64, FramesIn(*dataSize64_).value_or(0), 8);
+        AppendLE(plan_.ds64, 0, 4);  // no table of other chunks' sizes
+        RepairStep step;
+        step.kind = RepairKind::ToRf64;
+        plan_.steps.push_back(step);
+    }
+
     void SetRiffSize()
     {
-        const std::uint64_t size =
-            static_cast<std::uint64_t>(plan_.length + (plan_.padByte ? 1 : 0) - kChunkHeaderBytes);
+        const std::uint64_t size = static_cast<std::uint64_t>(plan_.CopyLength() - kChunkHeaderBytes);
         RepairStep step;
         step.kind = RepairKind::RiffSize;
         step.to = size;
-        if (fields_.rf64 && fields_.ds64 && fields_.riffSize == kSeeDs64) {
+        step.from = fields_.riffSize;
+        if (!plan_.ds64.empty()) {
+            step.inDs64 = true;
+            plan_.patches.push_back(SizePatch(4, kSeeDs64, 4));
+            const std::vector<std::uint8_t> bytes = SizePatch(0, size, 8).bytes;
+            std::copy(bytes.begin(), bytes.end(), plan_.ds64.begin() + kChunkHeaderBytes);
+        } else if (fields_.rf64 && fields_.ds64 && fields_.riffSize == kSeeDs64) {
             step.inDs64 = true;
             step.from = fields_.ds64RiffSize;
             if (step.from != step.to)
                 plan_.patches.push_back(SizePatch(kDs64RiffSize, size, 8));
         } else if (size <= kLargestRiffSize) {
-            step.from = fields_.riffSize;
             if (step.from != step.to)
                 plan_.patches.push_back(SizePatch(4, size, 4));
         } else {
@@ -188,6 +276,7 @@ private:
     const RepairPlanner& walk_;
     const SizeFields& fields_;
     CopyPlan plan_;
+    std::optional<std::uint64_t> dataSize64_;  // a data size past 32 bits, for a new ds64
 };
 
 // Why no copy can mend this file, before anything is read.
@@ -207,12 +296,31 @@ RepairResult Fail(RepairResult result, RepairStatus status, RepairProblem proble
     return result;
 }
 
-// Copies the planned bytes into the new file, the patches laid over them.
-bool WriteCopy(InputFile& input, const CopyPlan& plan, NewFile& out, bool& inputShort)
+// How many bytes from `at` on are a hole of a sparse original that no patch
+// touches: they are not read, and the copy gets a hole of its own.
+std::int64_t HoleAt(InputFile& input, const CopyPlan& plan, std::int64_t at, std::int64_t to)
 {
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::int64_t>(plan.length, kCopyBlock)));
-    for (std::int64_t at = 0; at < plan.length;) {
-        const std::size_t size = static_cast<std::size_t>(std::min<std::int64_t>(plan.length - at, kCopyBlock));
+    std::int64_t end = std::min(input.DataFrom(at), to);
+    for (const Patch& patch : plan.patches)
+        if (patch.offset + static_cast<std::int64_t>(patch.bytes.size()) > at)
+            end = std::min(end, std::max(at, patch.offset));
+    return end - at;
+}
+
+// Copies the original's bytes [from, to) into the new file, the patches
+// laid over them.
+bool CopyRange(InputFile& input, const CopyPlan& plan, std::int64_t from, std::int64_t to, NewFile& out,
+               bool& inputShort)
+{
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::clamp<std::int64_t>(to - from, 0, kCopyBlock)));
+    for (std::int64_t at = from; at < to;) {
+        if (const std::int64_t hole = HoleAt(input, plan, at, to); hole > 0) {
+            if (!out.WriteZeros(hole))
+                return false;
+            at += hole;
+            continue;
+        }
+        const std::size_t size = static_cast<std::size_t>(std::min<std::int64_t>(to - at, kCopyBlock));
         if (input.ReadAt(at, block.data(), size) != size) {
             inputShort = true;
             return false;
@@ -227,6 +335,20 @@ bool WriteCopy(InputFile& input, const CopyPlan& plan, NewFile& out, bool& input
             return false;
         at += static_cast<std::int64_t>(size);
     }
+    return true;
+}
+
+// Writes the planned copy: the original's bytes, a new ds64 chunk after
+// "WAVE" where the copy becomes RF64, and the pad byte.
+bool WriteCopy(InputFile& input, const CopyPlan& plan, NewFile& out, bool& inputShort)
+{
+    const std::int64_t split = plan.ds64.empty() ? plan.length : std::min(kDs64Offset, plan.length);
+    if (!CopyRange(input, plan, 0, split, out, inputShort))
+        return false;
+    if (!plan.ds64.empty() && !out.Write(plan.ds64.data(), plan.ds64.size()))
+        return false;
+    if (!CopyRange(input, plan, split, plan.length, out, inputShort))
+        return false;
     const std::uint8_t pad = 0;
     return !plan.padByte || out.Write(&pad, 1);
 }
@@ -255,11 +377,13 @@ std::string StepLine(const RepairStep& step)
     switch (step.kind) {
     case RepairKind::UnfinishedData:
     case RepairKind::CutData:
+    case RepairKind::WrappedData:
         return "修復: " + where + "データ長を " + Number(step.from) + " から " + Number(step.to) + "バイトにしました" +
                (step.padByte ? "(埋め草1バイト付き)。" : "。");
     case RepairKind::DroppedChunk:
         return "修復: 途中で切れたチャンク " + DecodeChunkId(step.chunk.id) + "(" + Number(step.from) + "バイト中 " +
                Number(step.to) + "バイト)を除きました。";
+    case RepairKind::ToRf64: return "修復: 4GiBを超えるサイズを書けるよう、RF64にしてds64チャンクを加えました。";
     case RepairKind::TrailingBytes: return "修復: RIFFの終わりの後の " + Number(step.to) + "バイトを除きました。";
     case RepairKind::RiffSize:
         return "修復: " + where + "RIFFのサイズを " + Number(step.from) + " から " + Number(step.to) +
@@ -300,6 +424,15 @@ void RepairPlanner::OnDataChunk(const DataChunk& data)
     ForwardingListener::OnDataChunk(data);
 }
 
+RepairProblem CheckNewTarget(const std::string& inputPath, const std::string& outPath, FileSystem& files)
+{
+    if (files.IsSameFile(inputPath, outPath))
+        return RepairProblem::TargetIsInput;
+    if (files.Exists(outPath))
+        return RepairProblem::TargetExists;
+    return RepairProblem::None;
+}
+
 RepairResult RepairInspectedFile(const Inspection& inspection, const RepairPlanner& walk, const std::string& outPath,
                                  FileSystem& files)
 {
@@ -323,13 +456,10 @@ RepairResult RepairInspectedFile(const Inspection& inspection, const RepairPlann
     if (plan.problem != RepairProblem::None)
         return Fail(result, RepairStatus::CannotRepair, plan.problem);
 
-    // The name is checked for what it reaches first, so that a link to the
-    // original is told as such; the move into place refuses any file that
-    // appears there meanwhile.
-    if (files.IsSameFile(inspection.path, outPath))
-        return Fail(result, RepairStatus::WriteFailed, RepairProblem::TargetIsInput);
-    if (files.Exists(outPath))
-        return Fail(result, RepairStatus::WriteFailed, RepairProblem::TargetExists);
+    // The move into place also refuses any file that appears there meanwhile.
+    if (const RepairProblem refused = CheckNewTarget(inspection.path, outPath, files);
+        refused != RepairProblem::None)
+        return Fail(result, RepairStatus::WriteFailed, refused);
     std::string whyNot;
     std::unique_ptr<NewFile> copy = files.CreateNewFile(outPath, &whyNot);
     if (!copy)
@@ -383,6 +513,8 @@ std::string_view RepairKindName(RepairKind kind)
     case RepairKind::DroppedChunk: return "dropped-chunk";
     case RepairKind::TrailingBytes: return "trailing-bytes";
     case RepairKind::RiffSize: return "riff-size";
+    case RepairKind::WrappedData: return "wrapped-data";
+    case RepairKind::ToRf64: return "to-rf64";
     }
     return "";
 }

@@ -19,13 +19,16 @@ enum class RepairKind {
     DroppedChunk,    // a chunk cut at the end of the file, left out of the copy
     TrailingBytes,   // bytes after the RIFF body, left out of the copy
     RiffSize,        // the RIFF size, set to what the copy holds
+    WrappedData,     // a data size that went round past 4 GiB, set in full in ds64
+    ToRf64,          // the copy is RF64, with a ds64 chunk first, to hold sizes past 4 GiB
 };
 
 struct RepairStep {
     RepairKind kind = RepairKind::RiffSize;
-    // The chunk concerned: UnfinishedData, CutData, DroppedChunk.
+    // The chunk concerned: UnfinishedData, CutData, DroppedChunk, WrappedData.
     ChunkHeader chunk;
-    // UnfinishedData, CutData, RiffSize: the size as declared and as written.
+    // UnfinishedData, CutData, WrappedData, RiffSize: the size as declared
+    // and as written.
     // DroppedChunk: the declared size and the bytes present. TrailingBytes:
     // `to` is how many bytes were left out.
     std::uint64_t from = 0;
@@ -84,6 +87,12 @@ private:
     std::optional<ChunkHeader> lastChunk_;
     std::optional<ChunkHeader> dataHeader_;
 };
+
+// Why nothing new may be written to `outPath`: it reaches the input file
+// (under another name, through a link), or something already goes by that
+// name. None when the name is free. The name is checked for the input
+// first, so that a link to the original is told as such.
+RepairProblem CheckNewTarget(const std::string& inputPath, const std::string& outPath, FileSystem& files);
 
 // Writes a repaired copy of an inspected file to `outPath`, through a
 // temporary file in the target's folder that is moved into place only when

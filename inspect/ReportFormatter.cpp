@@ -71,6 +71,14 @@ std::string DamageLine(const Damage& d)
         return Join(report::kUnfinished, d.bytes, report::kUnfinishedBytes)
             .append(SecondsText(d.playingSeconds))
             .append(report::kUnfinishedEnd);
+    case DamageKind::SizesWrapped:
+        if (d.bytes == 0)
+            return Join(report::kWrapped, d.declaredRiffSize, report::kWrappedRiffOnly);
+        return Join(report::kWrapped, d.declaredRiffSize, report::kWrappedData)
+            .append(std::to_string(d.bytes))
+            .append(report::kUnfinishedBytes)
+            .append(SecondsText(d.playingSeconds))
+            .append(report::kUnfinishedEnd);
     }
     return {};
 }

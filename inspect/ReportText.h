@@ -51,6 +51,9 @@ inline constexpr std::string_view kNoData = "データチャンクがありま�
 inline constexpr std::string_view kUnfinished = "データ長が書き込まれていません。録音は ";
 inline constexpr std::string_view kUnfinishedBytes = "バイト(";
 inline constexpr std::string_view kUnfinishedEnd = ")あります。";
+inline constexpr std::string_view kWrapped = "サイズが4GiBを超えて一巡しています(RIFFのサイズは ";
+inline constexpr std::string_view kWrappedData = "バイト)。データは ";
+inline constexpr std::string_view kWrappedRiffOnly = "バイト)。";
 
 // "YYYY/MM/DD HH:MM:SS", zero-padded.
 std::string FormatDateTime(const LocalDateTime& t);

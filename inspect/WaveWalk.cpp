@@ -23,6 +23,9 @@ constexpr std::int64_t kLeastRemainderToWalk = 10;
 constexpr std::int64_t kChunkHeaderBytes = 8;
 // A size a writer meant to fill in later (and RF64's "see ds64").
 constexpr std::uint64_t kUnfilledSize = 0xFFFFFFFF;
+// One turn of a 32-bit size field: what a writer without RF64 loses each
+// time its file passes another 4 GiB.
+constexpr std::int64_t kSizeTurn = std::int64_t{1} << 32;
 // The extensible layout: the record, cbSize, and 22 bytes of extension.
 constexpr std::int16_t kExtensibleTag = -2;
 constexpr std::uint32_t kExtensibleFormatBytes = 40;
@@ -135,6 +138,7 @@ public:
         if (!rf64_ && !IsId(tag, "RIFF"))
             return Reject(Rejection::NoRiff, "no RIFF header");
         riffSize_ = ReadUInt32(in_);
+        riffTurns_ = CountRiffTurns();
         if (!IsId(ReadId(in_), "WAVE"))
             return Reject(Rejection::NoWaveFmt, "no WAVE header");
         if (!FindFormatChunk())
@@ -183,6 +187,35 @@ private:
                 return false;
         }
         return false;
+    }
+
+    // A writer without RF64 that goes past 4 GiB leaves its 32-bit sizes
+    // taken modulo 2^32. The RIFF size went round when whole turns of 4 GiB
+    // added to it reach exactly the end of the file.
+    std::int64_t CountRiffTurns() const
+    {
+        const std::int64_t beyond = in_.Length() - kChunkHeaderBytes - std::int64_t{riffSize_};
+        if (rf64_ || beyond <= 0 || beyond % kSizeTurn != 0)
+            return 0;
+        return beyond / kSizeTurn;
+    }
+
+    // The data chunk's true size when its 32-bit size went round: the
+    // declared size plus the whole turns of 4 GiB that the file holds, where
+    // that ends the file, or reaches the next chunk of a RIFF whose size
+    // went round too.
+    std::optional<std::uint64_t> UnwrapDataSize(const ChunkHeader& chunk)
+    {
+        const std::int64_t declared = AsOffset(chunk.size);
+        const std::int64_t beyond = in_.Remaining() - declared;
+        if (rf64_ || chunk.size == kUnfilledSize || beyond < kSizeTurn)
+            return std::nullopt;
+        const std::int64_t size = declared + beyond / kSizeTurn * kSizeTurn;
+        const std::int64_t end = in_.Position() + size;
+        const bool endsFile = end == in_.Length() || (size % 2 == 1 && end + 1 == in_.Length());
+        if (endsFile || (riffTurns_ > 0 && ChunkStartsAt(end)))
+            return static_cast<std::uint64_t>(size);
+        return std::nullopt;
     }
 
     // RF64's 64-bit sizes of the RIFF body and the data chunk, for the
@@ -286,9 +319,16 @@ private:
                 TakeUnfinishedData(chunk);
                 return;
             }
-            if (data)
-                LocateData(chunk, AsOffset(chunk.size));
-            else if (IsId(chunk.id, "fact") && !inspection_.data && chunk.size >= 4)
+            if (data) {
+                if (const std::optional<std::uint64_t> whole = UnwrapDataSize(chunk)) {
+                    wrappedData_ = whole;
+                    LocateData(chunk, AsOffset(*whole));
+                    // The walk goes on after the body the file really holds.
+                    chunk.size = *whole;
+                } else {
+                    LocateData(chunk, AsOffset(chunk.size));
+                }
+            } else if (IsId(chunk.id, "fact") && !inspection_.data && chunk.size >= 4)
                 ReadFact();
             if (!data)
                 TellDetails(chunk);
@@ -372,7 +412,8 @@ private:
         data.dataLength = CountPlotSamples(data.sampleBytes, format.record);
         const std::int64_t used = format.record.BitsPerSample == 8 ? data.dataLength : 2 * data.dataLength;
         data.presentBytes = std::clamp<std::int64_t>(in_.Remaining(), 0, used);
-        data.playingSeconds = PlayingSeconds(chunk.size, format, inspection_.factSamples);
+        data.playingSeconds = PlayingSeconds(
+            wrappedData_ ? static_cast<std::uint64_t>(sampleBytes) : chunk.size, format, inspection_.factSamples);
         inspection_.data = data;
         listener_.OnDataChunk(data);
     }
@@ -383,20 +424,23 @@ private:
     bool IsUnfinished(const ChunkHeader& chunk)
     {
         const bool unfilled = chunk.size == 0 || (chunk.size == kUnfilledSize && !(rf64_ && dataSize64_));
-        return unfilled && in_.Remaining() > 0 && !ChunkStartsHere();
+        return unfilled && in_.Remaining() > 0 && !ChunkStartsAt(in_.Position());
     }
 
-    // Four printable ASCII bytes and a size that fits in what remains.
-    bool ChunkStartsHere()
+    // Four printable ASCII bytes and a size that fits in what remains. The
+    // cursor stays where it is.
+    bool ChunkStartsAt(std::int64_t at)
     {
-        const std::int64_t at = in_.Position();
-        if (in_.Remaining() < kChunkHeaderBytes)
+        const std::int64_t back = in_.Position();
+        if (in_.Length() - at < kChunkHeaderBytes)
             return false;
+        in_.Seek(at);
         const Id id = ReadId(in_);
         const std::uint32_t size = ReadUInt32(in_);
-        in_.Seek(at);
+        const std::int64_t remaining = in_.Remaining();
+        in_.Seek(back);
         const bool printable = std::all_of(id.begin(), id.end(), [](std::uint8_t b) { return b >= 0x20 && b <= 0x7E; });
-        return printable && std::int64_t{size} <= in_.Remaining() - kChunkHeaderBytes;
+        return printable && std::int64_t{size} <= remaining;
     }
 
     // The rest of the file is the samples: the strip draws them, and the
@@ -454,7 +498,7 @@ private:
     std::int64_t RiffEnd() const
     {
         const std::uint64_t size = rf64_ && riffSize_ == kUnfilledSize && riffSize64_ ? *riffSize64_ : riffSize_;
-        return kChunkHeaderBytes + AsOffset(size);
+        return kChunkHeaderBytes + AsOffset(size) + riffTurns_ * kSizeTurn;
     }
 
     // The walk has come exactly to the end of the RIFF body and bytes
@@ -465,10 +509,20 @@ private:
         return stoppedAtRiffEnd_;
     }
 
-    // What only the whole walk tells: a missing data chunk, bytes after the
-    // RIFF body, a RIFF size that fits nothing.
+    // What only the whole walk tells: sizes that went round, a missing data
+    // chunk, bytes after the RIFF body, a RIFF size that fits nothing.
     void CheckTheWhole()
     {
+        if (riffTurns_ > 0 || wrappedData_) {
+            Damage damage;
+            damage.kind = DamageKind::SizesWrapped;
+            damage.bytes = wrappedData_ ? AsOffset(*wrappedData_) : 0;
+            damage.declaredRiffSize = static_cast<std::uint64_t>(RiffEnd() - kChunkHeaderBytes);
+            damage.fileSize = in_.Length();
+            if (wrappedData_ && inspection_.data)
+                damage.playingSeconds = inspection_.data->playingSeconds;
+            Report(damage);
+        }
         if (!inspection_.data && !truncated_) {
             Damage damage;
             damage.kind = DamageKind::NoData;
@@ -510,6 +564,8 @@ private:
     bool rf64_ = false;
     std::uint32_t riffSize_ = 0;
     std::optional<std::uint64_t> riffSize64_;
+    std::int64_t riffTurns_ = 0;                // turns of 4 GiB the RIFF size lost
+    std::optional<std::uint64_t> wrappedData_;  // the data's true size, when it went round
     std::optional<std::uint64_t> dataSize64_;
     ChunkHeader formatChunk_;
     std::int64_t chunksEnd_ = 0;  // after the last body walked, and its pad byte
@@ -572,6 +628,7 @@ const char* DamageKindName(DamageKind kind)
     case DamageKind::RiffSize: return "riff-size";
     case DamageKind::NoData: return "no-data";
     case DamageKind::Unfinished: return "unfinished";
+    case DamageKind::SizesWrapped: return "sizes-wrapped";
     }
     return "damage";
 }

@@ -89,9 +89,11 @@ enum class DamageKind {
     RiffSize,       // a RIFF size that fits neither the file nor its chunks
     NoData,         // a format chunk but no data chunk
     Unfinished,     // a data size never filled in, samples after it
+    SizesWrapped,   // a RIFF past 4 GiB whose 32-bit sizes went round
 };
 
-// "truncated", "trailing-bytes", "riff-size", "no-data", "unfinished".
+// "truncated", "trailing-bytes", "riff-size", "no-data", "unfinished",
+// "sizes-wrapped".
 const char* DamageKindName(DamageKind kind);
 
 struct Damage {
@@ -99,12 +101,15 @@ struct Damage {
     // Truncated: the chunk, its declared size and the body bytes present.
     ChunkHeader chunk;
     std::int64_t presentBytes = 0;
-    // TrailingBytes: how many; Unfinished: the sample bytes present.
+    // TrailingBytes: how many; Unfinished: the sample bytes present;
+    // SizesWrapped: the data chunk's size with its turns of 4 GiB, 0 when
+    // only the RIFF size went round.
     std::int64_t bytes = 0;
     // RiffSize: the RIFF size declared (64-bit in RF64), against the file.
+    // SizesWrapped: the RIFF size with its turns of 4 GiB.
     std::uint64_t declaredRiffSize = 0;
     std::int64_t fileSize = 0;
-    // Unfinished: how long the samples present play.
+    // Unfinished, SizesWrapped: how long the samples present play.
     std::optional<double> playingSeconds;
 };
 

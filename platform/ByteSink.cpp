@@ -70,23 +70,6 @@ bool DescriptorSink::Finish()
     return true;
 }
 
-std::unique_ptr<ByteSink> CreateFileSink(const std::string& path, std::string& whyNot)
-{
-#ifdef _WIN32
-    const std::optional<std::wstring> wide = win32::ToWidePath(path);
-    const int fd = wide && !wide->empty()
-                       ? _wopen(wide->c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE)
-                       : (errno = ENOENT, -1);
-#else
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-#endif
-    if (fd < 0) {
-        whyNot = SystemMessage(errno);
-        return nullptr;
-    }
-    return std::make_unique<DescriptorSink>(fd, true);
-}
-
 #ifndef _WIN32
 std::unique_ptr<ByteSink> StandardSink(StandardStream stream)
 {

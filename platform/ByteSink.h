@@ -41,10 +41,6 @@ private:
     std::string error_;
 };
 
-// A file made (or emptied) for writing, by its UTF-8 name; nothing, with the
-// system's reason, when it cannot be.
-std::unique_ptr<ByteSink> CreateFileSink(const std::string& path, std::string& whyNot);
-
 enum class StandardStream { Output, Error };
 
 // Standard output or error. On a Windows console the text (UTF-8) is shown

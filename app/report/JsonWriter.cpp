@@ -106,6 +106,11 @@ Json DamageObject(const Inspection& inspection)
             figures["bytes"] = d.bytes;
             figures["playing_time"] = OrNull(d.playingSeconds);
             break;
+        case DamageKind::SizesWrapped:
+            figures["riff_size"] = d.declaredRiffSize;
+            figures["data_size"] = d.bytes;
+            figures["playing_time"] = OrNull(d.playingSeconds);
+            break;
         }
         damage[DamageKindName(d.kind)] = std::move(figures);
     }
@@ -123,7 +128,12 @@ Json FrameCount(const Inspection& inspection)
     const std::int16_t block = inspection.format->record.BlockAlign;
     if (block <= 0)
         return nullptr;
-    return inspection.data->declaredSize / static_cast<std::uint64_t>(block);
+    // Sizes that went round past 4 GiB count the frames the file holds.
+    std::uint64_t bytes = inspection.data->declaredSize;
+    for (const Damage& d : inspection.damage)
+        if (d.kind == DamageKind::SizesWrapped && d.bytes > 0)
+            bytes = static_cast<std::uint64_t>(d.bytes);
+    return bytes / static_cast<std::uint64_t>(block);
 }
 
 // What a repair did, or why it made no copy.
@@ -145,6 +155,7 @@ Json RepairStepObject(const RepairStep& step)
     switch (step.kind) {
     case RepairKind::UnfinishedData:
     case RepairKind::CutData:
+    case RepairKind::WrappedData:
         entry["chunk"] = DecodeChunkId(step.chunk.id);
         entry["offset"] = step.chunk.offset;
         entry["from"] = step.from;
@@ -159,6 +170,7 @@ Json RepairStepObject(const RepairStep& step)
         entry["present_bytes"] = step.to;
         break;
     case RepairKind::TrailingBytes: entry["bytes"] = step.to; break;
+    case RepairKind::ToRf64: break;
     case RepairKind::RiffSize:
         entry["from"] = step.from;
         entry["to"] = step.to;

@@ -3,6 +3,7 @@
 #include "FileReport.h"
 #include "InOrderWorkers.h"
 #include "inspect/PathText.h"
+#include "inspect/RepairCopy.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -177,9 +178,18 @@ private:
             out_.Append(*png);
             return;
         }
+        // The picture is a new file, as a repaired copy is: never over
+        // anything that exists, least of all the recording it shows, and
+        // never half-written under its final name.
+        if (const RepairProblem refused = CheckNewTarget(state.WavePath, call_.plotPath, environment_.files);
+            refused != RepairProblem::None) {
+            WriteError(ShowPath(call_.plotPath) + ": " + std::string(RepairProblemName(refused)));
+            plotFailed_ = true;
+            return;
+        }
         std::string whyNot;
-        const std::unique_ptr<ByteSink> file = environment_.createFile(call_.plotPath, whyNot);
-        if (file && file->Write(*png) && file->Finish())
+        const std::unique_ptr<NewFile> file = environment_.files.CreateNewFile(call_.plotPath, &whyNot);
+        if (file && file->Write(reinterpret_cast<const std::uint8_t*>(png->data()), png->size()) && file->Commit())
             return;
         if (file)
             whyNot = file->Error();

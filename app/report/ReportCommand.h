@@ -28,8 +28,6 @@ struct ReportEnvironment {
     ByteSink& errors;
     FileSystem& files;
     PlotEncoder encodePlot;  // empty: built without a picture backend
-    // Opens a file for the picture; CreateFileSink unless a test says otherwise.
-    std::function<std::unique_ptr<ByteSink>(const std::string& path, std::string& whyNot)> createFile = CreateFileSink;
     // What a path on the command line stands for (wildcards on Windows).
     PathSource::Expand expandPath = ExpandPathPattern;
 };

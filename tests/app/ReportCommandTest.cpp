@@ -116,7 +116,6 @@ struct Outcome {
 struct Report {
     MemoryFileSystem files;
     PlotEncoder encodePlot;
-    std::function<std::unique_ptr<ByteSink>(const std::string&, std::string&)> createFile = CreateFileSink;
 
     Report()
     {
@@ -131,7 +130,7 @@ struct Report {
         std::istringstream in(input);
         StringSink out;
         StringSink err;
-        ReportEnvironment environment{in, out, err, disk ? *disk : files, encodePlot, createFile};
+        ReportEnvironment environment{in, out, err, disk ? *disk : files, encodePlot};
         const int status = RunReport(arguments, environment);
         return {status, out.text, err.text};
     }
@@ -796,6 +795,7 @@ struct PlotRow {
     std::string out;
     std::string err;
     std::string file;  // what the picture file received
+    std::string fileName = "o.png";
 };
 
 void PrintTo(const PlotRow& row, std::ostream* os) { *os << row.name; }
@@ -813,30 +813,20 @@ TEST_P(ReportPlotTest, WritesThePictureOrFailsWithThree)
             asked = std::to_string(width) + "x" + std::to_string(height) + (state.HeaderOK ? " ok" : " rejected");
             return "PNG of " + asked;
         };
-    auto file = std::make_shared<StringSink>();
-    std::string fileName;
-    report.createFile = [&](const std::string& path, std::string& whyNot) -> std::unique_ptr<ByteSink> {
-        fileName = path;
-        if (!row.fileWritable) {
-            whyNot = "Permission denied";
-            return nullptr;
-        }
-        class Forward final : public ByteSink {
-        public:
-            explicit Forward(StringSink& to) : to_(to) {}
-            bool Write(std::string_view bytes) override { return to_.Write(bytes); }
-            std::string Error() const override { return {}; }
-
-        private:
-            StringSink& to_;
-        };
-        return std::make_unique<Forward>(*file);
-    };
+    if (!row.fileWritable)
+        report.files.RefuseNewFiles("Permission denied");
+    report.files.AddFile("there.png", {'o', 'l', 'd'});
     const Outcome outcome = report.Run(row.arguments);
     EXPECT_EQ(outcome.status, row.status);
     EXPECT_EQ(outcome.out, row.out);
     EXPECT_EQ(outcome.err, row.err);
-    EXPECT_EQ(file->text, row.file);
+    const std::vector<std::uint8_t> file = report.files.BytesOf(row.fileName);
+    EXPECT_EQ(std::string(file.begin(), file.end()), row.file);
+    // Whatever happened, every file that was there holds what it held.
+    EXPECT_EQ(report.files.BytesOf("a.wav"), CanonicalFile());
+    EXPECT_EQ(report.files.BytesOf("there.png"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    for (const std::string& path : report.files.Paths())
+        EXPECT_TRUE(path.find(".part") == std::string::npos) << "left behind: " << path;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -865,7 +855,8 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 kNoRiffText,
                 "",
-                "PNG of 437x100 rejected"},
+                "PNG of 437x100 rejected",
+                "O.PNG"},
         PlotRow{"with_json",
                 {"--json", "--plot", "o.png", "gone.wav"},
                 true,
@@ -885,6 +876,22 @@ INSTANTIATE_TEST_SUITE_P(
                 3,
                 kCanonicalText,
                 "kelvorin-report: write error: o.png: Permission denied\n",
+                ""},
+        PlotRow{"onto_a_file_that_exists",
+                {"--plot", "there.png", "a.wav"},
+                true,
+                true,
+                3,
+                kCanonicalText,
+                "kelvorin-report: write error: there.png: the target exists\n",
+                ""},
+        PlotRow{"onto_the_input_itself",
+                {"--plot", "there.png", "there.png"},
+                true,
+                true,
+                3,
+                "WAVEファイルが異常です\n",
+                "kelvorin-report: write error: there.png: the target is the input file\n",
                 ""},
         PlotRow{"no_picture_backend",
                 {"--plot", "o.png", "a.wav"},

@@ -30,8 +30,10 @@ expect "closed standard output" 3 "kelvorin-report: write error: Bad file descri
 status=0; "$report" --version >&- 2>"$work/err" || status=$?
 expect "--version to a closed standard output" 3 "kelvorin-report: write error: Bad file descriptor"
 status=0; "$report" --plot "$work/none/strip.png" "$work/a.wav" >/dev/null 2>"$work/err" || status=$?
+no_picture=
 if grep -q "could not be drawn" "$work/err"; then
   echo "skip --plot checks: built without a picture backend"
+  no_picture=yes
 else
   expect "picture into a missing folder" 3 "kelvorin-report: write error: $work/none/strip.png: No such file or directory"
   status=0; "$report" --plot - "$work/a.wav" >/dev/full 2>"$work/err" || status=$?
@@ -64,11 +66,30 @@ repair_refused() {  # NAME OUT REASON
   status=0; "$report" --repair "$2" "$work/cut.wav" >/dev/null 2>"$work/err" || status=$?
   expect "$1" 3 "kelvorin-report: write error: $2: $3"
 }
+# The picture is a new file by the same rules: never through a link onto
+# the recording, never over a file that is there.
+plot_refused() {  # NAME OUT REASON
+  status=0; "$report" --plot "$2" "$work/cut.wav" >/dev/null 2>"$work/err" || status=$?
+  expect "$1" 3 "kelvorin-report: write error: $2: $3"
+}
 ln "$work/cut.wav" "$work/hard.wav"
 ln -s cut.wav "$work/soft.wav"
+ln "$work/cut.wav" "$work/hard.png"
+ln -s cut.wav "$work/soft.png"
+cp "$work/cut.wav" "$work/cut-too.png"
+echo old >"$work/old.png"
 repair_refused "--repair onto /dev/full" /dev/full "the target exists"
 repair_refused "--repair onto a hard link of the input" "$work/hard.wav" "the target is the input file"
 repair_refused "--repair onto a symbolic link to the input" "$work/soft.wav" "the target is the input file"
+if [ -z "$no_picture" ]; then
+  plot_refused "--plot onto a hard link of the input" "$work/hard.png" "the target is the input file"
+  plot_refused "--plot onto a symbolic link to the input" "$work/soft.png" "the target is the input file"
+  status=0; "$report" --plot "$work/cut-too.png" "$work/cut-too.png" >/dev/null 2>"$work/err" || status=$?
+  expect "--plot onto the input itself" 3 "kelvorin-report: write error: $work/cut-too.png: the target is the input file"
+  cmp -s "$work/cut-too.png" "$work/cut.wav" || fail "--plot changed the input it was drawn from"
+  plot_refused "--plot onto a file that exists" "$work/old.png" "the target exists"
+  [ "$(cat "$work/old.png")" = old ] || fail "--plot changed a file that was there"
+fi
 repair_refused "--repair into a missing folder" "$work/none/fixed.wav" "No such file or directory"
 if [ "$(id -u)" -ne 0 ]; then
   mkdir "$work/locked" && chmod a-w "$work/locked"
@@ -86,6 +107,14 @@ if mount -t tmpfs -o size=16k tmpfs "$work/small" 2>/dev/null; then
   status=0; "$report" --repair "$work/small/fixed.wav" "$work/long-cut.wav" >/dev/null 2>"$work/err" || status=$?
   expect "--repair onto a full disk" 3 "kelvorin-report: write error: $work/small/fixed.wav: No space left on device"
   [ -z "$(ls -A "$work/small")" ] || fail "full disk: a partial file was left: $(ls -A "$work/small")"
+  # The picture onto a disk that fills up: the temporary goes, nothing is
+  # left under the picture's name.
+  if [ -z "$no_picture" ]; then
+    head -c 1000000 /dev/zero >"$work/small/filler" 2>/dev/null
+    status=0; "$report" --plot "$work/small/strip.png" "$work/a.wav" >/dev/null 2>"$work/err" || status=$?
+    expect "--plot onto a full disk" 3 "kelvorin-report: write error: $work/small/strip.png: No space left on device"
+    [ "$(ls -A "$work/small")" = filler ] || fail "--plot onto a full disk left: $(ls -A "$work/small")"
+  fi
   umount "$work/small"
 else
   echo "skip full disk: no tmpfs can be mounted here"

@@ -5,6 +5,7 @@
 #include "ReportLines.h"
 #include "WaveBuilder.h"
 #include "inspect/FileSystem.h"
+#include "inspect/RepairCopy.h"
 #include "plot/DrawWave.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +297,61 @@ TEST_F(LocalFileSystemTest, ReadsFilesPastTwoAndFourGiB)
     DrawFromFile(run.state, LocalFileSystem(), picture);
     ASSERT_FALSE(picture.calls.empty());
     EXPECT_EQ(picture.calls.back(), PictureCall::To(4, 75, kRed)) << "the last column picks the last sample";
+}
+
+// A writer without RF64 that went on past 4 GiB: the RIFF and data sizes
+// are the true ones modulo 2^32. Every byte is sound or a chunk, and the
+// repair keeps them all, in an RF64 copy.
+TEST_F(LocalFileSystemTest, SizesThatWentRoundPastFourGiBAreReadAndRepairedWhole)
+{
+    constexpr std::int64_t kData = (4LL << 30) + 1000;
+    const Bytes list = WaveBuilder().Chunk("LIST", WaveBuilder().Tag("INFO").Chunk("INAM", {'x', 0}).Build()).Build();
+    const Bytes head =
+        WaveBuilder().Header(ConsistentFormat(2, 44100, 16)).Chunk("data", static_cast<std::int32_t>(kData), {}).Build();
+    const std::int64_t length = static_cast<std::int64_t>(head.size()) + kData + static_cast<std::int64_t>(list.size());
+    Bytes wrapped = head;
+    const auto riff = static_cast<std::uint32_t>(length - 8);
+    for (int i = 0; i < 4; ++i)
+        wrapped[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+    const std::string path = Write("wrapped.wav", wrapped);
+    ASSERT_EQ(truncate(path.c_str(), length - static_cast<off_t>(list.size())), 0);
+    {
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out | std::ios::ate);
+        out.seekp(static_cast<std::streamoff>(head.size()) + kData - 4);
+        out.write("", 4);  // the last frame
+        out.write(reinterpret_cast<const char*>(list.data()), static_cast<std::streamsize>(list.size()));
+    }
+
+    InspectedFileOnDisk run(path);
+    ASSERT_TRUE(run.inspection.ok());
+    ASSERT_EQ(run.inspection.damage.size(), 1u) << run.lines.back();
+    EXPECT_EQ(run.inspection.damage[0].kind, DamageKind::SizesWrapped);
+    EXPECT_EQ(run.inspection.damage[0].bytes, kData);
+    EXPECT_EQ(run.lines.back(), "サイズが4GiBを超えて一巡しています(RIFFのサイズは " + std::to_string(length - 8) +
+                                    "バイト)。データは 4294968296バイト(24347.89秒)あります。");
+    EXPECT_EQ(run.lines[run.lines.size() - 3], "データテキスト－ LIST") << "the chunk after the data is walked";
+
+    const std::string copy = (dir_ / "copy.wav").string();
+    const RepairResult result = RepairIntoCopy(path, copy, LocalFileSystem());
+    ASSERT_EQ(result.status, RepairStatus::Repaired) << RepairLines(result).front();
+    InspectedFileOnDisk repaired(copy);
+    ASSERT_TRUE(repaired.inspection.ok());
+    EXPECT_TRUE(repaired.inspection.damage.empty()) << repaired.lines.back();
+    ASSERT_TRUE(repaired.inspection.data);
+    EXPECT_EQ(repaired.inspection.data->declaredSize, static_cast<std::uint64_t>(kData));
+    // The copy is the original with a 36-byte ds64 chunk after "WAVE": the
+    // last frame and the LIST after it stand 36 bytes further on.
+    struct stat st {};
+    ASSERT_EQ(stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, length + 36);
+    EXPECT_LT(st.st_blocks * 512, 4 << 20) << "the copy of a sparse file is sparse too";
+    std::ifstream in(copy, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(head.size()) + 36 + kData - 4);
+    Bytes tail(4 + list.size());
+    in.read(reinterpret_cast<char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
+    Bytes expected{1, 2, 3, 4};
+    expected.insert(expected.end(), list.begin(), list.end());
+    EXPECT_EQ(tail, expected);
 }
 
 TEST_F(LocalFileSystemTest, ReadsWholeFileAndStopsAtItsEnd)

@@ -32,11 +32,11 @@ const PcmFormat kStereo16At8000 = ConsistentFormat(2, 8000, 16);
 const PcmFormat kMono8 = ConsistentFormat(1, 8000, 8);
 
 // RF64 with a ds64 chunk that holds both sizes; the 32-bit fields say "see ds64".
-WaveBuilder Rf64Start(std::int64_t riffSize, std::int64_t dataSize)
+WaveBuilder Rf64Start(std::int64_t riffSize, std::int64_t dataSize, std::int64_t sampleCount = 0)
 {
     WaveBuilder b;
     b.Start("RF64").RiffSize(-1);
-    b.Tag("ds64").Int32(28).Int64(riffSize).Int64(dataSize).Int64(0).Int32(0);
+    b.Tag("ds64").Int32(28).Int64(riffSize).Int64(dataSize).Int64(sampleCount).Int32(0);
     return b;
 }
 
@@ -93,7 +93,7 @@ std::vector<RepairRow> RepairRows()
         {"rf64_sizes_set_in_ds64",
          Rf64Start(1000, 800).Format(kStereo16At8000).Chunk("data", -1, Count(10)).Build(),
          RepairStatus::Repaired,
-         Rf64Start(80, 8).Format(kStereo16At8000).Chunk("data", -1, Count(8)).Build(),
+         Rf64Start(80, 8, 2).Format(kStereo16At8000).Chunk("data", -1, Count(8)).Build(),
          {RepairKind::CutData, RepairKind::RiffSize}},
         {"whole_file_gets_no_copy",
          WaveBuilder().Header(kStereo16At8000).Data(Count(8)).Build(),

@@ -124,30 +124,40 @@ TEST_F(RepairRecordingsTest, AnUnfinishedRecordingGetsItsSizes)
     }
 }
 
-// An unfinished recording of 5 GiB cannot be a RIFF file once repaired: its
-// data size would not fit in 32 bits. The file is sparse and nothing is
-// written.
-TEST_F(RepairRecordingsTest, ACopyPastFourGibibytesIsRefused)
+// An unfinished recording of 5 GiB cannot stay a RIFF file once repaired:
+// its data size does not fit in 32 bits. The copy becomes RF64, with every
+// whole frame, and ffprobe and libsndfile read it at that length. The file
+// is sparse, and so is the copy.
+TEST_F(RepairRecordingsTest, ACopyPastFourGibibytesBecomesRf64)
 {
     Bytes head(original_.begin(), original_.begin() + 44);
     PutUint32(head, 40, 0);
     const fs::path path = dir_ / "huge.wav";
     WriteBytes(path, head, head.size());
-    fs::resize_file(path, std::uintmax_t{5} << 30);
+    const std::uint64_t length = (std::uint64_t{5} << 30) + 2;  // half a frame at the end
+    fs::resize_file(path, length);
     // Samples after the header, so that no chunk seems to start there.
     {
         std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
         file.seekp(44);
         file.write("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
     }
+    const fs::path out = dir_ / "out.wav";
 
-    const RepairResult result = RepairIntoCopy(path.string(), (dir_ / "out.wav").string(), LocalFileSystem());
+    const RepairResult result = RepairIntoCopy(path.string(), out.string(), LocalFileSystem());
 
-    EXPECT_EQ(result.status, RepairStatus::CannotRepair);
-    EXPECT_EQ(result.problem, RepairProblem::NeedsRf64);
-    EXPECT_FALSE(fs::exists(dir_ / "out.wav"));
-    EXPECT_EQ(RepairLines(result),
-              std::vector<std::string>{"修復できません: コピーが4GiBを超えます(RF64でなければ書けません)。"});
+    ASSERT_EQ(result.status, RepairStatus::Repaired) << RepairLines(result).front();
+    const std::uint64_t frames = (length - 44) / kFrameBytes;
+    EXPECT_EQ(fs::file_size(out), 44 + 36 + frames * kFrameBytes) << "a 36-byte ds64 chunk, the whole frames";
+    std::ifstream copy(out, std::ios::binary);
+    Bytes start(88);
+    copy.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
+    EXPECT_EQ(std::string(start.begin(), start.begin() + 4), "RF64");
+    EXPECT_EQ(Bytes(start.begin() + 80, start.end()), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(RunForOutput("ffprobe -v error -show_entries stream=duration_ts -of csv=p=0 '" + out.string() + "'"),
+              std::to_string(frames) + "\n");
+    EXPECT_NE(RunForOutput("sndfile-info '" + out.string() + "'").find("Frames      : " + std::to_string(frames)),
+              std::string::npos);
 }
 
 }  // namespace

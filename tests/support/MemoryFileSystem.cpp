@@ -85,7 +85,11 @@ private:
 
 std::unique_ptr<NewFile> MemoryFileSystem::CreateNewFile(const std::string& path, std::string* whyNot)
 {
-    (void)whyNot;
+    if (!refusal_.empty()) {
+        if (whyNot != nullptr)
+            *whyNot = refusal_;
+        return nullptr;
+    }
     const std::string temporary = path + ".part";
     AddFile(temporary, {});
     return std::make_unique<MemoryNewFile>(*this, temporary, path);

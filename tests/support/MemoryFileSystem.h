@@ -33,6 +33,9 @@ public:
     // it is committed; the disk holds at most `LimitSpace` bytes of new files.
     std::unique_ptr<NewFile> CreateNewFile(const std::string& path, std::string* whyNot = nullptr) override;
     void LimitSpace(std::size_t bytes) { space_ = bytes; }
+    // From now on no new file can be made, for this reason (a folder we may
+    // not write in).
+    void RefuseNewFiles(std::string reason) { refusal_ = std::move(reason); }
     // The bytes of a file, empty when there is none.
     std::vector<std::uint8_t> BytesOf(const std::string& path) const;
     // Every path on the disk, in order.
@@ -63,6 +66,7 @@ private:
     };
     std::map<std::string, File> files_;
     std::size_t space_ = static_cast<std::size_t>(-1);
+    std::string refusal_;
 
     friend class MemoryNewFile;
 };
