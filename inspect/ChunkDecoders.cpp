@@ -1,9 +1,8 @@
 #include "ChunkDecoders.h"
 
 #include "ChunkId.h"
-#include "ChunkIdText.h"
+#include "platform/Text.h"
 #include "LittleEndian.h"
-#include "PathText.h"
 #include "XmlElements.h"
 
 #include <algorithm>

@@ -1,9 +1,8 @@
 #include "RepairCopy.h"
 
 #include "ChunkId.h"
-#include "ChunkIdText.h"
+#include "platform/Text.h"
 #include "LittleEndian.h"
-#include "PathText.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +13,6 @@ namespace kelvorin {
 
 namespace {
 
-constexpr std::int64_t kChunkHeaderBytes = 8;
 constexpr std::uint64_t kLargestRiffSize = 0xFFFFFFFF;
 constexpr std::uint32_t kSeeDs64 = 0xFFFFFFFF;
 // Where an RF64 file's ds64 chunk holds its 64-bit RIFF and data sizes and

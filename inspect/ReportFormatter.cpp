@@ -1,7 +1,6 @@
 #include "ReportFormatter.h"
 
-#include "ChunkIdText.h"
-#include "PathText.h"
+#include "platform/Text.h"
 #include "ReportText.h"
 
 #include <concepts>

@@ -20,7 +20,6 @@ constexpr std::uint32_t kFormatRecordBytes = 16;
 constexpr std::int64_t kUsualFormatOffset = 12;
 // A chunk header is read only while at least this many bytes remain.
 constexpr std::int64_t kLeastRemainderToWalk = 10;
-constexpr std::int64_t kChunkHeaderBytes = 8;
 // A size a writer meant to fill in later (and RF64's "see ds64").
 constexpr std::uint64_t kUnfilledSize = 0xFFFFFFFF;
 // One turn of a 32-bit size field: what a writer without RF64 loses each

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ChunkDetails.h"
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <array>
 #include <cstdint>

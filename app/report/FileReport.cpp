@@ -2,7 +2,7 @@
 
 #include "JsonWriter.h"
 #include "Options.h"
-#include "inspect/PathText.h"
+#include "platform/Text.h"
 #include "inspect/ReportFormatter.h"
 
 namespace kelvorin {

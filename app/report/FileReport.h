@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ReportOutput.h"
-#include "inspect/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "inspect/RepairCopy.h"
 #include "inspect/WaveState.h"
 

@@ -1,7 +1,6 @@
 #include "JsonWriter.h"
 
-#include "inspect/ChunkIdText.h"
-#include "inspect/PathText.h"
+#include "platform/Text.h"
 
 #include <nlohmann/json.hpp>
 

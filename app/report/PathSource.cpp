@@ -1,7 +1,6 @@
 #include "PathSource.h"
 
-#include "inspect/PathText.h"
-#include "inspect/Utf8.h"
+#include "platform/Text.h"
 
 #ifdef _WIN32
 #include "platform/WideText.h"

@@ -2,7 +2,7 @@
 
 #include "FileReport.h"
 #include "InOrderWorkers.h"
-#include "inspect/PathText.h"
+#include "platform/Text.h"
 #include "inspect/RepairCopy.h"
 
 #include <cerrno>

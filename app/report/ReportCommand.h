@@ -2,7 +2,7 @@
 
 #include "Options.h"
 #include "PathSource.h"
-#include "inspect/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "inspect/WaveState.h"
 #include "platform/ByteSink.h"
 

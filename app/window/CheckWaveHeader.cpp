@@ -1,7 +1,7 @@
 #include "CheckWaveHeader.h"
 
 #include "Form1Layout.h"
-#include "inspect/ChunkIdText.h"
+#include "platform/Text.h"
 #include "inspect/ReportFormatter.h"
 
 namespace kelvorin {

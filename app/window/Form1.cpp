@@ -2,7 +2,7 @@
 
 #include "CheckWaveHeader.h"
 #include "Form1Layout.h"
-#include "inspect/ChunkIdText.h"
+#include "platform/Text.h"
 #include "inspect/RepairCopy.h"
 #include "inspect/SampleReader.h"
 #include "plot/DrawWave.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CheckWaveHeader.h"
-#include "inspect/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "inspect/WaveState.h"
 #include "playback/SoundService.h"
 #include "toolkit/WindowToolkit.h"

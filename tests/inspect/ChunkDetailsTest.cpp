@@ -4,7 +4,7 @@
 #include "MemoryFileSystem.h"
 #include "WaveBuilder.h"
 #include "inspect/ChunkDecoders.h"
-#include "inspect/ChunkIdText.h"
+#include "platform/Text.h"
 #include "inspect/XmlElements.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "RecordingPicture.h"
 #include "ReportLines.h"
 #include "WaveBuilder.h"
-#include "inspect/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "inspect/RepairCopy.h"
 #include "plot/DrawWave.h"
 

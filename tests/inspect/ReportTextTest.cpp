@@ -1,6 +1,5 @@
 #include "inspect/ReportText.h"
-#include "inspect/ChunkIdText.h"
-#include "inspect/PathText.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 

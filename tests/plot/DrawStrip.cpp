@@ -3,7 +3,7 @@
 // device pixel ratio and writes it as PNG: the picture a window on a scaled
 // screen shows, for the Windows check to compare a screenshot with.
 #include "app/report/RasterPng.h"
-#include "inspect/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "inspect/ReportFormatter.h"
 #include "inspect/SampleReader.h"
 #include "inspect/WaveState.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inspect/FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <atomic>
 #include <map>

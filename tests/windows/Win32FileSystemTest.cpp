@@ -4,7 +4,7 @@
 #include "RecordingList.h"
 #include "WaveBuilder.h"
 #include "app/window/CheckWaveHeader.h"
-#include "inspect/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "platform/WideText.h"
 
 #include <gtest/gtest.h>

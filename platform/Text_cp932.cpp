@@ -1,14 +1,11 @@
-#include "ChunkIdText.h"
+#include "Text.h"
 
-#include "Utf8.h"
 
 #include <cstdint>
 
 namespace kelvorin {
 
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
 
 bool IsLeadByte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool IsTrailByte(std::uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
@@ -45,10 +42,10 @@ std::string DecodeAnsiText(const std::uint8_t* bytes, std::size_t size)
             AppendUtf8(out, 0xFF61 + (b - 0xA1));  // half-width katakana
         } else if (IsLeadByte(b) && i + 1 < size && IsTrailByte(bytes[i + 1])) {
             if (!AppendDoubleByte(out, b, bytes[i + 1]))
-                AppendUtf8(out, kReplacement);
+                AppendUtf8(out, kReplacementCharacter);
             ++i;
         } else {
-            AppendUtf8(out, kReplacement);  // C0, DEL, C1 and bytes with no character
+            AppendUtf8(out, kReplacementCharacter);  // C0, DEL, C1 and bytes with no character
         }
     }
     return out;

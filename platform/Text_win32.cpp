@@ -3,9 +3,8 @@
 // Linux: printable ASCII unchanged, and anything that would not show as a
 // character (a control, a byte or pair the code page has no character for,
 // a lead byte without its trail) becomes U+FFFD.
-#include "ChunkIdText.h"
+#include "Text.h"
 
-#include "Utf8.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -15,8 +14,6 @@
 namespace kelvorin {
 
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
 
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
@@ -40,12 +37,12 @@ char32_t Decode(UINT codePage, const std::uint8_t* bytes, int count)
     wchar_t wide[4] = {};
     const int n =
         MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(bytes), count, wide, 4);
-    char32_t c = kReplacement;
+    char32_t c = kReplacementCharacter;
     if (n == 1 && !(wide[0] >= 0xD800 && wide[0] <= 0xDFFF))
         c = wide[0];
     else if (n == 2 && wide[0] >= 0xD800 && wide[0] <= 0xDBFF && wide[1] >= 0xDC00 && wide[1] <= 0xDFFF)
         c = 0x10000 + ((char32_t(wide[0]) - 0xD800) << 10) + (char32_t(wide[1]) - 0xDC00);
-    return IsControl(c) ? kReplacement : c;
+    return IsControl(c) ? kReplacementCharacter : c;
 }
 
 }  // namespace
@@ -65,7 +62,7 @@ std::string DecodeAnsiText(const std::uint8_t* bytes, std::size_t size)
                 AppendUtf8(out, Decode(codePage, bytes + i, 2));
                 ++i;
             } else {
-                AppendUtf8(out, kReplacement);
+                AppendUtf8(out, kReplacementCharacter);
             }
         } else {
             AppendUtf8(out, Decode(codePage, bytes + i, 1));

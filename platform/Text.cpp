@@ -1,6 +1,5 @@
-#include "PathText.h"
+#include "Text.h"
 
-#include "Utf8.h"
 
 #include <cstdint>
 
@@ -8,7 +7,6 @@ namespace kelvorin {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
 
 bool IsContinuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
 
@@ -69,14 +67,14 @@ std::string ShowPath(std::string_view path)
         const std::size_t length = DecodeSequence(path, c);
         if (length == 0) {
             if (!inBadRun)
-                AppendUtf8(shown, kReplacement);
+                AppendUtf8(shown, kReplacementCharacter);
             inBadRun = true;
             path.remove_prefix(1);
             continue;
         }
         inBadRun = false;
         if (IsControl(c))
-            AppendUtf8(shown, kReplacement);
+            AppendUtf8(shown, kReplacementCharacter);
         else
             shown.append(path.substr(0, length));
         path.remove_prefix(length);

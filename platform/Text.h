@@ -1,0 +1,58 @@
+#pragma once
+
+// Text as the programs show it: UTF-8 made, checked and shown safely, and
+// the Japanese ANSI code page (CP932) decoded. Text.cpp holds the UTF-8
+// rules; Text_cp932.cpp (or Text_win32.cpp, through the system) the code
+// page.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kelvorin {
+
+// U+FFFD, shown for what cannot be shown as it is.
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// Appends one code point to UTF-8 text.
+inline void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// A path as the report shows it: control characters (C0, DEL, C1) become
+// U+FFFD, and so does each run of bytes that is not valid UTF-8, so that no
+// name can split a report line or reach a terminal as an escape sequence.
+// The file itself is still opened by its real name.
+std::string ShowPath(std::string_view path);
+
+// Whether the text is well-formed UTF-8: no overlong forms, no surrogates,
+// nothing past U+10FFFF, no cut sequence.
+bool IsUtf8(std::string_view text);
+
+// The four bytes of a chunk id as UTF-8 text, decoded as the Japanese ANSI
+// code page (CP932, where 0x5C is a backslash and 0x7E a tilde). Printable
+// ASCII shows unchanged; control characters and bytes that do not decode show
+// as U+FFFD, so no id can break a report line.
+std::string DecodeChunkId(const std::array<std::uint8_t, 4>& id);
+
+// Bytes of text in the ANSI code page, by the same rules as a chunk id.
+std::string DecodeAnsiText(const std::uint8_t* bytes, std::size_t size);
+
+}  // namespace kelvorin
