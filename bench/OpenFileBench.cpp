@@ -4,7 +4,7 @@
 // cache warm (each file is opened once before timing).
 //   KELVORIN_BENCH_DIR  where the files go (default /tmp/kelvorin-bench)
 #include "WaveBuilder.h"
-#include "inspect/ReportFormatter.h"
+#include "present/ReportFormatter.h"
 #include "inspect/SampleReader.h"
 #include "plot/DrawWave.h"
 #include "plot/PlotRaster.h"

@@ -44,10 +44,4 @@ struct ChunkDetails {
     bool empty() const { return fields.empty() && damage.empty(); }
 };
 
-// The details as the text report's indented lines, "  NAME－ VALUE", one
-// field a line; an entry's fields follow its heading line, indented further,
-// and an entry of a single text field (an INFO item) takes one line. A short
-// body ends them with a line that says so.
-std::vector<std::string> DetailLines(const ChunkDetails& details);
-
 }  // namespace kelvorin

@@ -105,19 +105,9 @@ RepairResult RepairInspectedFile(const Inspection& inspection, const RepairPlann
 // Walks the file named by the argument string and repairs it into outPath.
 RepairResult RepairIntoCopy(const std::string& argumentString, const std::string& outPath, FileSystem& files);
 
-// The outcome as Japanese lines in the report's style, for after the
-// report: each change made and where the copy went, or why there is none.
-std::vector<std::string> RepairLines(const RepairResult& result);
-
 // Short English names for JSON: "cut-data", "needs-rf64", ...
 std::string_view RepairKindName(RepairKind kind);
 std::string_view RepairStatusName(RepairStatus status);
 std::string_view RepairProblemName(RepairProblem problem);
-
-// The target's name in a folder: the input's own file name.
-std::string RepairTargetIn(const std::string& folder, const std::string& inputPath);
-
-// The name a window suggests beside the original: NAME-repaired.wav.
-std::string SuggestedRepairPath(const std::string& inputPath);
 
 }  // namespace kelvorin

@@ -53,8 +53,6 @@ std::size_t DecodeSequence(std::string_view text, char32_t& codePoint)
     return length;
 }
 
-bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
 }  // namespace
 
 std::string ShowPath(std::string_view path)

@@ -16,6 +16,10 @@ namespace kelvorin {
 // U+FFFD, shown for what cannot be shown as it is.
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
+// C0, DEL and C1: characters that would split a line or reach a terminal
+// as an escape sequence.
+inline bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
 // Appends one code point to UTF-8 text.
 inline void AppendUtf8(std::string& out, char32_t c)
 {

@@ -15,8 +15,6 @@ namespace kelvorin {
 
 namespace {
 
-bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
 // Whether a byte may follow a lead byte in the double-byte code pages Windows
 // uses as ANSI code pages. A byte outside the range is read on its own, so
 // "lead, line feed" gives two replacements, not one.

@@ -1,9 +1,11 @@
 #include "FileReport.h"
 
-#include "JsonWriter.h"
+#include "present/JsonWriter.h"
 #include "Options.h"
 #include "platform/Text.h"
-#include "inspect/ReportFormatter.h"
+#include "present/ReportFormatter.h"
+#include "present/RepairLines.h"
+#include "platform/PathNames.h"
 
 namespace kelvorin {
 

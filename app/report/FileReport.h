@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportOutput.h"
+#include "platform/ByteWriter.h"
 #include "platform/FileSystem.h"
 #include "inspect/RepairCopy.h"
 #include "inspect/WaveState.h"

@@ -2,7 +2,8 @@
 
 #include "Form1Layout.h"
 #include "platform/Text.h"
-#include "inspect/ReportFormatter.h"
+#include "present/ReportFormatter.h"
+#include "present/DetailLines.h"
 
 namespace kelvorin {
 

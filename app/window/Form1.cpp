@@ -6,6 +6,9 @@
 #include "inspect/RepairCopy.h"
 #include "inspect/SampleReader.h"
 #include "plot/DrawWave.h"
+#include "present/RepairLines.h"
+#include "present/DetailLines.h"
+#include "platform/PathNames.h"
 
 namespace kelvorin {
 

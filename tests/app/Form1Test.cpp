@@ -7,6 +7,7 @@
 #include "RecordingToolkit.h"
 #include "WaveBuilder.h"
 #include "app/window/CheckWaveHeader.h"
+#include "present/DetailLines.h"
 
 #include <gtest/gtest.h>
 

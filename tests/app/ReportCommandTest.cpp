@@ -7,7 +7,7 @@
 #include "StringSink.h"
 #include "WaveBuilder.h"
 #include "app/report/InOrderWorkers.h"
-#include "app/report/JsonWriter.h"
+#include "present/JsonWriter.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -8,7 +8,7 @@
 // as it was.
 #include "MemoryFileSystem.h"
 #include "inspect/RepairCopy.h"
-#include "inspect/ReportFormatter.h"
+#include "present/ReportFormatter.h"
 #include "inspect/SampleReader.h"
 #include "plot/DrawWave.h"
 

@@ -6,6 +6,7 @@
 #include "inspect/ChunkDecoders.h"
 #include "platform/Text.h"
 #include "inspect/XmlElements.h"
+#include "present/DetailLines.h"
 
 #include <gtest/gtest.h>
 

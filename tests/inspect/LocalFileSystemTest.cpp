@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "inspect/RepairCopy.h"
 #include "plot/DrawWave.h"
+#include "present/RepairLines.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "Inspection.h"
 #include "RecordingPicture.h"
 #include "RunCommand.h"
-#include "inspect/ReportFormatter.h"
+#include "present/ReportFormatter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,8 @@
 #include "inspect/RepairCopy.h"
 #include "MemoryFileSystem.h"
 #include "WaveBuilder.h"
+#include "present/RepairLines.h"
+#include "platform/PathNames.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 // byte for byte, and shows no damage; the damaged file is never changed.
 #include "RunCommand.h"
 #include "inspect/RepairCopy.h"
+#include "present/RepairLines.h"
 
 #include <gtest/gtest.h>
 

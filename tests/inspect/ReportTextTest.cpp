@@ -1,4 +1,4 @@
-#include "inspect/ReportText.h"
+#include "present/ReportText.h"
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>

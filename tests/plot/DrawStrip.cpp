@@ -4,7 +4,7 @@
 // screen shows, for the Windows check to compare a screenshot with.
 #include "app/report/RasterPng.h"
 #include "platform/FileSystem.h"
-#include "inspect/ReportFormatter.h"
+#include "present/ReportFormatter.h"
 #include "inspect/SampleReader.h"
 #include "inspect/WaveState.h"
 #include "inspect/WaveWalk.h"

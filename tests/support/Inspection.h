@@ -2,7 +2,7 @@
 
 #include "MemoryFileSystem.h"
 #include "RecordingLines.h"
-#include "inspect/ReportFormatter.h"
+#include "present/ReportFormatter.h"
 #include "inspect/SampleReader.h"
 #include "inspect/WaveState.h"
 #include "plot/DrawWave.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inspect/ReportFormatter.h"
+#include "present/ReportFormatter.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "ReportOutput.h"
+#include "ByteWriter.h"
 
 #include "platform/TempFile.h"
 

@@ -1,4 +1,4 @@
-#include "ChunkDetails.h"
+#include "DetailLines.h"
 
 namespace kelvorin {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ReportOutput.h"
+#include "platform/ByteWriter.h"
 #include "inspect/RepairCopy.h"
-#include "inspect/ReportFormatter.h"
+#include "ReportFormatter.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WaveWalk.h"
+#include "inspect/WaveWalk.h"
 
 #include <string_view>
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "inspect/ChunkDetails.h"
+
+#include <string>
+#include <vector>
+
+namespace kelvorin {
+
+// The details as the text report's indented lines, "  NAME－ VALUE", one
+// field a line; an entry's fields follow its heading line, indented further,
+// and an entry of a single text field (an INFO item) takes one line. A short
+// body ends them with a line that says so.
+std::vector<std::string> DetailLines(const ChunkDetails& details);
+
+}  // namespace kelvorin
