@@ -429,11 +429,11 @@ RepairResult RepairInspectedFile(const Inspection& inspection, const RepairPlann
     return result;
 }
 
-RepairResult RepairIntoCopy(const std::string& argumentString, const std::string& outPath, FileSystem& files)
+RepairResult RepairIntoCopy(const std::string& path, const std::string& outPath, FileSystem& files)
 {
     WalkListener none;
     RepairPlanner walk(none);
-    const Inspection inspection = WalkWaveFile(argumentString, files, walk);
+    const Inspection inspection = WalkWaveFile(path, files, walk);
     return RepairInspectedFile(inspection, walk, outPath, files);
 }
 

@@ -102,8 +102,8 @@ RepairProblem CheckNewTarget(const std::string& inputPath, const std::string& ou
 RepairResult RepairInspectedFile(const Inspection& inspection, const RepairPlanner& plan, const std::string& outPath,
                                  FileSystem& files);
 
-// Walks the file named by the argument string and repairs it into outPath.
-RepairResult RepairIntoCopy(const std::string& argumentString, const std::string& outPath, FileSystem& files);
+// Walks the file named by `path` and repairs it into outPath.
+RepairResult RepairIntoCopy(const std::string& path, const std::string& outPath, FileSystem& files);
 
 // Short English names for JSON: "cut-data", "needs-rf64", ...
 std::string_view RepairKindName(RepairKind kind);

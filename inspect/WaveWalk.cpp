@@ -574,25 +574,6 @@ private:
     bool stoppedAtRiffEnd_ = false;
 };
 
-// A path that names nothing as given, but is wrapped in one pair of double
-// quotation marks (blanks around them allowed), names what lies inside: that
-// is how Windows hands over a path with spaces ("Open with", a file dropped
-// on the program). A Windows path cannot hold a quotation mark, and a file
-// whose name really has them still opens by that name.
-std::string TakeWavePath(std::string_view argumentString, FileSystem& files)
-{
-    const std::size_t first = argumentString.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return std::string(argumentString);
-    const std::size_t last = argumentString.find_last_not_of(" \t");
-    const std::string_view trimmed = argumentString.substr(first, last - first + 1);
-    const bool quoted = trimmed.size() >= 2 && trimmed.front() == '"' && trimmed.back() == '"' &&
-                        trimmed.find('"', 1) == trimmed.size() - 1;
-    if (!quoted || files.Exists(std::string(argumentString)))
-        return std::string(argumentString);
-    return std::string(trimmed.substr(1, trimmed.size() - 2));
-}
-
 // Everything from the size gate to the end of the walk; returns why it
 // stopped short, if it did.
 Rejection WalkFile(Inspection& inspection, FileSystem& files, WalkListener& listener)
@@ -632,10 +613,10 @@ const char* DamageKindName(DamageKind kind)
     return "damage";
 }
 
-Inspection WalkWaveFile(std::string_view argumentString, FileSystem& files, WalkListener& listener)
+Inspection WalkWaveFile(const std::string& path, FileSystem& files, WalkListener& listener)
 {
     Inspection inspection;
-    inspection.path = TakeWavePath(argumentString, files);
+    inspection.path = path;
     listener.OnPath(inspection.path);
     inspection.rejection = WalkFile(inspection, files, listener);
     if (inspection.ok())

@@ -115,7 +115,7 @@ struct Damage {
 
 // What one walk found. It ran to its end exactly when nothing rejected it.
 struct Inspection {
-    std::string path;  // taken from the argument string
+    std::string path;  // as given
     Rejection rejection = Rejection::None;
     // Why it was rejected, in words: the system's for a file that could not
     // be read, else a short English phrase.
@@ -138,7 +138,7 @@ struct Inspection {
 class WalkListener {
 public:
     virtual ~WalkListener() = default;
-    // The path taken from the argument string, before anything is read.
+    // The path as given, before anything is read.
     virtual void OnPath(const std::string& path) { (void)path; }
     // The file passed the size gate: it will be opened and read.
     virtual void OnFile(const FileFacts& facts) { (void)facts; }
@@ -192,12 +192,12 @@ private:
     WalkListener& next_;
 };
 
-// Walks the WAVE file named by the argument string once, front to back,
+// Walks the WAVE file named by `path` once, front to back,
 // telling the listener what it meets. Reads headers only, never a sample,
 // and holds the file only while it walks. A listener that wants details
 // also has a bounded prefix of the chunks people read decoded (and, when
 // such a chunk comes before the format chunk, the headers hopped ahead to
 // the format's rate, so that its times can be told).
-Inspection WalkWaveFile(std::string_view argumentString, FileSystem& files, WalkListener& listener);
+Inspection WalkWaveFile(const std::string& path, FileSystem& files, WalkListener& listener);
 
 }  // namespace kelvorin

@@ -93,6 +93,25 @@ std::optional<ChunkHeader> ReportChunks::ChunkAt(std::size_t line) const
     return std::nullopt;
 }
 
+// A path that names nothing as given, but is wrapped in one pair of double
+// quotation marks (blanks around them allowed), names what lies inside: that
+// is how Windows hands over a path with spaces ("Open with", a file dropped
+// on the program). A Windows path cannot hold a quotation mark, and a file
+// whose name really has them still opens by that name.
+std::string TakeWavePath(std::string_view argumentString, FileSystem& files)
+{
+    const std::size_t first = argumentString.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return std::string(argumentString);
+    const std::size_t last = argumentString.find_last_not_of(" \t");
+    const std::string_view trimmed = argumentString.substr(first, last - first + 1);
+    const bool quoted = trimmed.size() >= 2 && trimmed.front() == '"' && trimmed.back() == '"' &&
+                        trimmed.find('"', 1) == trimmed.size() - 1;
+    if (!quoted || files.Exists(std::string(argumentString)))
+        return std::string(argumentString);
+    return std::string(trimmed.substr(1, trimmed.size() - 2));
+}
+
 void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListControl& list, FileSystem& files,
                      ReportChunks* chunks)
 {
@@ -101,7 +120,7 @@ void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListCont
     WindowReport window(report, lines, chunks);
     if (chunks != nullptr)
         chunks->Clear();
-    state = StateOf(WalkWaveFile(argumentString, files, window));
+    state = StateOf(WalkWaveFile(TakeWavePath(argumentString, files), files, window));
 }
 
 std::vector<std::string> ChunkDetailLines(const std::string& path, const ChunkHeader& chunk, FileSystem& files)

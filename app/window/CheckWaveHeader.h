@@ -45,6 +45,11 @@ private:
 // the file is closed again before it returns. A file that cannot be read
 // gets one more line, the system's reason. When `chunks` is given, it is
 // filled with which lines tell of which chunk.
+// The path in the program's argument string. A path that names nothing as
+// given, but is wrapped in one pair of double quotation marks, names what
+// lies inside: Windows hands over a path with spaces that way.
+std::string TakeWavePath(std::string_view argumentString, FileSystem& files);
+
 void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListControl& list, FileSystem& files,
                      ReportChunks* chunks = nullptr);
 

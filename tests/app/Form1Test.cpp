@@ -356,6 +356,48 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A file changed since its report may hold no chunk where the report saw
 // one: the window still shows what the report knew of it.
+// How the window's argument string becomes the path: Windows wraps a path
+// with spaces in quotation marks.
+struct PathRow {
+    const char* name;
+    std::string argument;
+    std::string storedAs;  // where the canonical file lies; empty for nowhere
+    std::string wavePath;
+    std::string firstLine;
+};
+
+void PrintTo(const PathRow& row, std::ostream* os) { *os << row.name; }
+
+class WavePathTest : public testing::TestWithParam<PathRow> {};
+
+TEST_P(WavePathTest, TakesAndShowsThePath)
+{
+    const PathRow& row = GetParam();
+    MemoryFileSystem files;
+    if (!row.storedAs.empty())
+        files.AddFile(row.storedAs, WaveBuilder().Header(ConsistentFormat(2, 44100, 16)).Data(std::vector<std::uint8_t>(8, 0)).Build());
+    RecordingList list;
+    WaveState state;
+    CheckWaveHeader(row.argument, state, list, files);
+    EXPECT_EQ(state.WavePath, row.wavePath);
+    ASSERT_FALSE(list.lines.empty());
+    EXPECT_EQ(list.lines[0], row.firstLine);
+    EXPECT_EQ(state.HeaderOK, !row.storedAs.empty() && row.wavePath == row.storedAs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WavePathTest,
+    testing::Values(
+        // Windows wraps a path with spaces in quotation marks.
+        PathRow{"quoted_path_names_what_lies_inside", "\"C:\\dir with space\\a.wav\"", "C:\\dir with space\\a.wav",
+                "C:\\dir with space\\a.wav", "ファイル名－ C:\\dir with space\\a.wav"},
+        PathRow{"blanks_around_the_quotes", " \t\"test.wav\"  ", "test.wav", "test.wav", "ファイル名－ test.wav"},
+        PathRow{"a_name_with_quotes_opens_as_given", "\"q.wav\"", "\"q.wav\"", "\"q.wav\"", "ファイル名－ \"q.wav\""},
+        PathRow{"empty_quotes_are_the_empty_path", "\"\"", "", "", "WAVEファイルが異常です"},
+        PathRow{"a_quote_inside_is_not_unquoted", "\"te\"st.wav\"", "te\"st.wav", "\"te\"st.wav\"",
+                "WAVEファイルが異常です"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ChunkDetailLinesTest, ChunkNoLongerThereGivesItsHeaderLines)
 {
     MemoryFileSystem files;

@@ -903,6 +903,22 @@ INSTANTIATE_TEST_SUITE_P(
                 ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each argument is one path, as given: quotation marks are part of the
+// name, as the shell handed them over.
+TEST(ReportCommandTest, TakesEachPathAsGiven)
+{
+    Report report;
+    report.files.AddFile("\"q.wav\"", EightBitFile());
+    const Outcome named = report.Run({"\"q.wav\""});
+    EXPECT_EQ(named.status, kExitInspected);
+    EXPECT_EQ(named.out.substr(0, named.out.find('\n')), "ファイル名－ \"q.wav\"");
+
+    const Outcome json = report.Run({"--json", "\"a.wav\""});
+    EXPECT_EQ(json.status, kExitRejected) << "a.wav exists, \"a.wav\" does not";
+    EXPECT_EQ(json.out.substr(0, 32), R"({"path":"\"a.wav\"","path_hex":n)");
+    EXPECT_EQ(report.Run({"--files-from", "-"}, "\"q.wav\"\n").status, kExitInspected);
+}
+
 // --- What the chunks say ------------------------------------------------------------
 
 namespace rich {

@@ -713,44 +713,20 @@ INSTANTIATE_TEST_SUITE_P(
             1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// How the argument string becomes the path, and how the path is shown.
-struct PathRow {
-    const char* name;
-    std::string argument;
-    std::string storedAs;  // where the canonical file lies; empty for nowhere
-    std::string wavePath;
-    std::string firstLine;
-};
-
-void PrintTo(const PathRow& row, std::ostream* os) { *os << row.name; }
-
-class WavePathTest : public testing::TestWithParam<PathRow> {};
-
-TEST_P(WavePathTest, TakesAndShowsThePath)
+// The path is taken as given: a name in quotation marks is that name. The
+// report shows it without the controls that would split its line.
+TEST(WaveWalkTest, TakesThePathAsGivenAndShowsItSafely)
 {
-    const PathRow& row = GetParam();
-    MemoryFileSystem files;
-    if (!row.storedAs.empty())
-        files.AddFile(row.storedAs, Canonical());
-    const auto [lines, state] = WalkWithReport(row.argument, files);
-    EXPECT_EQ(state.WavePath, row.wavePath);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], row.firstLine);
-    EXPECT_EQ(state.HeaderOK, !row.storedAs.empty());
+    for (const std::string path : {"\"q.wav\"", "a\x1b[31m\nb.wav"}) {
+        MemoryFileSystem files;
+        files.AddFile(path, Canonical());
+        const auto [lines, state] = WalkWithReport(path, files);
+        EXPECT_EQ(state.WavePath, path);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "ファイル名－ " + ShowPath(path));
+        EXPECT_TRUE(state.HeaderOK);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Rows, WavePathTest,
-    testing::Values(
-        // Windows wraps a path with spaces in quotation marks.
-        PathRow{"quoted_path_names_what_lies_inside", "\"C:\\dir with space\\a.wav\"", "C:\\dir with space\\a.wav",
-                "C:\\dir with space\\a.wav", "ファイル名－ C:\\dir with space\\a.wav"},
-        PathRow{"blanks_around_the_quotes", " \t\"test.wav\"  ", "test.wav", "test.wav", "ファイル名－ test.wav"},
-        PathRow{"a_name_with_quotes_opens_as_given", "\"q.wav\"", "\"q.wav\"", "\"q.wav\"", "ファイル名－ \"q.wav\""},
-        PathRow{"empty_quotes_are_the_empty_path", "\"\"", "", "", "WAVEファイルが異常です"},
-        PathRow{"escape_and_newline_are_not_shown", "a\x1b[31m\nb.wav", "a\x1b[31m\nb.wav", "a\x1b[31m\nb.wav",
-                "ファイル名－ a\uFFFD[31m\uFFFDb.wav"}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WaveWalkTest, OpenFailingAfterTheQueryIsReportedAfterTheFileLines)
 {

@@ -37,10 +37,10 @@ private:
 };
 
 // The walk with the report formatter into `lines`, as the window runs it.
-inline void WalkWithReport(std::string_view argument, WaveState& state, RecordingLines& lines, FileSystem& files)
+inline void WalkWithReport(const std::string& path, WaveState& state, RecordingLines& lines, FileSystem& files)
 {
     ReportFormatter report(lines);
-    state = StateOf(WalkWaveFile(argument, files, report));
+    state = StateOf(WalkWaveFile(path, files, report));
 }
 
 // Draws the state from the file, as the window does.
