@@ -109,14 +109,13 @@ struct CopyPlan {
 
 class Planner {
 public:
-    Planner(const Inspection& inspection, const RepairPlanner& walk, const SizeFields& fields)
-        : inspection_(inspection), walk_(walk), fields_(fields)
+    Planner(const Inspection& inspection, const SizeFields& fields) : inspection_(inspection), fields_(fields)
     {}
 
     CopyPlan Make()
     {
         const DataChunk& data = *inspection_.data;
-        const ChunkHeader& dataHeader = *walk_.DataHeader();
+        const ChunkHeader& dataHeader = data.header;
         const std::int64_t fileSize = inspection_.file->size;
         const Damage* truncated = FindDamage(inspection_, DamageKind::Truncated);
         const Damage* wrapped = FindDamage(inspection_, DamageKind::SizesWrapped);
@@ -264,16 +263,15 @@ private:
     }
 
     const Inspection& inspection_;
-    const RepairPlanner& walk_;
     const SizeFields& fields_;
     CopyPlan plan_;
     std::optional<std::uint64_t> dataSize64_;  // a data size past 32 bits, for a new ds64
 };
 
 // Why no copy can mend this file, before anything is read.
-RepairProblem ProblemOf(const Inspection& inspection, const RepairPlanner& walk)
+RepairProblem ProblemOf(const Inspection& inspection)
 {
-    if (inspection.data && walk.DataHeader())
+    if (inspection.data)
         return RepairProblem::None;
     const Damage* truncated = FindDamage(inspection, DamageKind::Truncated);
     return truncated && IsId(truncated->chunk.id, "fmt ") ? RepairProblem::FormatCut : RepairProblem::NoData;
@@ -345,35 +343,18 @@ bool WriteCopy(InputFile& input, const CopyPlan& plan, NewFile& out, bool& input
 }
 
 // The copy, read back by the same walk, must show no damage at all; what it
-// still shows, by name, when it does.
-std::optional<std::string> DamageLeftIn(const std::string& path, FileSystem& files)
+// still shows goes into the result.
+bool IsWholeCopy(const std::string& path, FileSystem& files, RepairResult& result)
 {
     WalkListener none;
     const Inspection inspection = WalkWaveFile(path, files, none);
-    if (!inspection.ok())
-        return inspection.reason;
-    if (inspection.damage.empty())
-        return std::nullopt;
-    std::string names;
+    result.copyRejection = inspection.rejection;
     for (const Damage& damage : inspection.damage)
-        names += std::string(names.empty() ? "" : ", ") + DamageKindName(damage.kind);
-    return names;
+        result.damageLeft.push_back(damage.kind);
+    return inspection.ok() && inspection.damage.empty();
 }
 
 }  // namespace
-
-void RepairPlanner::OnChunk(const ChunkHeader& chunk)
-{
-    lastChunk_ = chunk;
-    ForwardingListener::OnChunk(chunk);
-}
-
-void RepairPlanner::OnDataChunk(const DataChunk& data)
-{
-    // The data chunk is told just after its header.
-    dataHeader_ = lastChunk_;
-    ForwardingListener::OnDataChunk(data);
-}
 
 RepairProblem CheckNewTarget(const std::string& inputPath, const std::string& outPath, FileSystem& files)
 {
@@ -384,8 +365,7 @@ RepairProblem CheckNewTarget(const std::string& inputPath, const std::string& ou
     return RepairProblem::None;
 }
 
-RepairResult RepairInspectedFile(const Inspection& inspection, const RepairPlanner& walk, const std::string& outPath,
-                                 FileSystem& files)
+RepairResult RepairInspectedFile(const Inspection& inspection, const std::string& outPath, FileSystem& files)
 {
     RepairResult result;
     result.outPath = outPath;
@@ -393,16 +373,16 @@ RepairResult RepairInspectedFile(const Inspection& inspection, const RepairPlann
         return Fail(result, RepairStatus::Rejected, RepairProblem::None);
     if (inspection.damage.empty())
         return result;
-    if (const RepairProblem problem = ProblemOf(inspection, walk); problem != RepairProblem::None)
+    if (const RepairProblem problem = ProblemOf(inspection); problem != RepairProblem::None)
         return Fail(result, RepairStatus::CannotRepair, problem);
 
     const std::unique_ptr<InputFile> input = files.OpenForReading(inspection.path);
     if (!input || input->Length() != inspection.file->size)
         return Fail(result, RepairStatus::CannotRepair, RepairProblem::InputChanged);
-    const std::optional<SizeFields> fields = ReadSizeFields(*input, *walk.DataHeader());
+    const std::optional<SizeFields> fields = ReadSizeFields(*input, inspection.data->header);
     if (!fields)
         return Fail(result, RepairStatus::CannotRepair, RepairProblem::InputChanged);
-    CopyPlan plan = Planner(inspection, walk, *fields).Make();
+    CopyPlan plan = Planner(inspection, *fields).Make();
     result.steps = plan.steps;
     if (plan.problem != RepairProblem::None)
         return Fail(result, RepairStatus::CannotRepair, plan.problem);
@@ -421,8 +401,8 @@ RepairResult RepairInspectedFile(const Inspection& inspection, const RepairPlann
             return Fail(result, RepairStatus::CannotRepair, RepairProblem::InputChanged);
         return Fail(result, RepairStatus::WriteFailed, RepairProblem::CannotWrite, copy->Error());
     }
-    if (const std::optional<std::string> left = DamageLeftIn(copy->TemporaryPath(), files))
-        return Fail(result, RepairStatus::CannotRepair, RepairProblem::StillDamaged, *left);
+    if (!IsWholeCopy(copy->TemporaryPath(), files, result))
+        return Fail(result, RepairStatus::CannotRepair, RepairProblem::StillDamaged);
     if (!copy->Commit())
         return Fail(result, RepairStatus::WriteFailed, RepairProblem::CannotWrite, copy->Error());
     result.status = RepairStatus::Repaired;
@@ -432,51 +412,7 @@ RepairResult RepairInspectedFile(const Inspection& inspection, const RepairPlann
 RepairResult RepairIntoCopy(const std::string& path, const std::string& outPath, FileSystem& files)
 {
     WalkListener none;
-    RepairPlanner walk(none);
-    const Inspection inspection = WalkWaveFile(path, files, walk);
-    return RepairInspectedFile(inspection, walk, outPath, files);
-}
-
-std::string_view RepairKindName(RepairKind kind)
-{
-    switch (kind) {
-    case RepairKind::UnfinishedData: return "unfinished-data";
-    case RepairKind::CutData: return "cut-data";
-    case RepairKind::DroppedChunk: return "dropped-chunk";
-    case RepairKind::TrailingBytes: return "trailing-bytes";
-    case RepairKind::RiffSize: return "riff-size";
-    case RepairKind::WrappedData: return "wrapped-data";
-    case RepairKind::ToRf64: return "to-rf64";
-    }
-    return "";
-}
-
-std::string_view RepairStatusName(RepairStatus status)
-{
-    switch (status) {
-    case RepairStatus::Repaired: return "repaired";
-    case RepairStatus::NothingToRepair: return "nothing-to-repair";
-    case RepairStatus::Rejected: return "rejected";
-    case RepairStatus::CannotRepair: return "cannot-repair";
-    case RepairStatus::WriteFailed: return "write-failed";
-    }
-    return "";
-}
-
-std::string_view RepairProblemName(RepairProblem problem)
-{
-    switch (problem) {
-    case RepairProblem::None: return "";
-    case RepairProblem::NoData: return "no data chunk";
-    case RepairProblem::FormatCut: return "the format chunk is cut";
-    case RepairProblem::NeedsRf64: return "the copy would pass 4 GiB and need RF64";
-    case RepairProblem::StillDamaged: return "the copy still shows damage";
-    case RepairProblem::InputChanged: return "the file changed after it was inspected";
-    case RepairProblem::TargetExists: return "the target exists";
-    case RepairProblem::TargetIsInput: return "the target is the input file";
-    case RepairProblem::CannotWrite: return "the copy could not be written";
-    }
-    return "";
+    return RepairInspectedFile(WalkWaveFile(path, files, none), outPath, files);
 }
 
 }  // namespace kelvorin

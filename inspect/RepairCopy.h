@@ -62,30 +62,13 @@ enum class RepairProblem {
 struct RepairResult {
     RepairStatus status = RepairStatus::NothingToRepair;
     RepairProblem problem = RepairProblem::None;
-    // CannotWrite: the system's words; StillDamaged: what the copy still
-    // shows ("riff-size", ...).
+    // CannotWrite: the system's words.
     std::string detail;
+    // StillDamaged: what the copy, inspected again, still showed.
+    Rejection copyRejection = Rejection::None;
+    std::vector<DamageKind> damageLeft;
     std::string outPath;  // where the copy was to go
     std::vector<RepairStep> steps;
-};
-
-// Remembers from the walk's events what a repair needs: where the data
-// chunk and the last chunk stand. Keeps a fixed amount, whatever the
-// number of chunks. Hand every event of a walk to it (alone, or through a
-// ForwardingListener in front of another output).
-class RepairPlanner final : public ForwardingListener {
-public:
-    explicit RepairPlanner(WalkListener& next) : ForwardingListener(next) {}
-
-    void OnChunk(const ChunkHeader& chunk) override;
-    void OnDataChunk(const DataChunk& data) override;
-
-    // The chunk the last data chunk came in, once one was walked.
-    const std::optional<ChunkHeader>& DataHeader() const { return dataHeader_; }
-
-private:
-    std::optional<ChunkHeader> lastChunk_;
-    std::optional<ChunkHeader> dataHeader_;
 };
 
 // Why nothing new may be written to `outPath`: it reaches the input file
@@ -99,15 +82,9 @@ RepairProblem CheckNewTarget(const std::string& inputPath, const std::string& ou
 // written whole, flushed and inspected again without damage. The original
 // is only read. A target that exists, or that is the input under another
 // name, is refused.
-RepairResult RepairInspectedFile(const Inspection& inspection, const RepairPlanner& plan, const std::string& outPath,
-                                 FileSystem& files);
+RepairResult RepairInspectedFile(const Inspection& inspection, const std::string& outPath, FileSystem& files);
 
 // Walks the file named by `path` and repairs it into outPath.
 RepairResult RepairIntoCopy(const std::string& path, const std::string& outPath, FileSystem& files);
-
-// Short English names for JSON: "cut-data", "needs-rf64", ...
-std::string_view RepairKindName(RepairKind kind);
-std::string_view RepairStatusName(RepairStatus status);
-std::string_view RepairProblemName(RepairProblem problem);
 
 }  // namespace kelvorin

@@ -135,26 +135,22 @@ public:
         const Id tag = ReadId(in_);
         rf64_ = IsId(tag, "RF64") || IsId(tag, "BW64");
         if (!rf64_ && !IsId(tag, "RIFF"))
-            return Reject(Rejection::NoRiff, "no RIFF header");
+            return Rejection::NoRiff;
         riffSize_ = ReadUInt32(in_);
         riffTurns_ = CountRiffTurns();
         if (!IsId(ReadId(in_), "WAVE"))
-            return Reject(Rejection::NoWaveFmt, "no WAVE header");
+            return Rejection::NoWave;
         if (!FindFormatChunk())
-            return Reject(Rejection::NoWaveFmt, "no format chunk");
+            return Rejection::NoFormatChunk;
         if (ReadFormatChunk())
             WalkChunks();
-        CheckTheWhole();
+        // What the whole walk tells needs the whole walk.
+        if (!inspection_.stopped)
+            CheckTheWhole();
         return Rejection::None;
     }
 
 private:
-    Rejection Reject(Rejection rejection, const char* reason)
-    {
-        inspection_.reason = reason;
-        return rejection;
-    }
-
     ChunkHeader ReadHeader()
     {
         ChunkHeader chunk;
@@ -176,13 +172,11 @@ private:
                 formatChunk_ = chunk;
                 return true;
             }
-            listener_.OnChunk(chunk);
             if (first && rf64_ && IsId(chunk.id, "ds64"))
                 ReadDs64(chunk);
-            TellDetails(chunk);
             // A data chunk before the format has no format to be read by:
             // it is listed and passed over like any other.
-            if (!SkipBody(chunk) || StopsAtRiffEnd())
+            if (Tell(chunk, nullptr) == Walking::Stop || !SkipBody(chunk) || StopsAtRiffEnd())
                 return false;
         }
         return false;
@@ -313,43 +307,56 @@ private:
             const bool data = IsId(chunk.id, "data");
             if (data && rf64_ && chunk.size == kUnfilledSize && dataSize64_)
                 chunk.size = *dataSize64_;
-            listener_.OnChunk(chunk);
             if (data && IsUnfinished(chunk)) {
                 TakeUnfinishedData(chunk);
                 return;
             }
+            std::optional<std::uint64_t> whole;
             if (data) {
-                if (const std::optional<std::uint64_t> whole = UnwrapDataSize(chunk)) {
-                    wrappedData_ = whole;
-                    LocateData(chunk, AsOffset(*whole));
-                    // The walk goes on after the body the file really holds.
-                    chunk.size = *whole;
-                } else {
-                    LocateData(chunk, AsOffset(chunk.size));
-                }
-            } else if (IsId(chunk.id, "fact") && !inspection_.data && chunk.size >= 4)
+                whole = UnwrapDataSize(chunk);
+                wrappedData_ = whole ? whole : wrappedData_;
+                LocateData(chunk, AsOffset(whole.value_or(chunk.size)));
+            } else if (IsId(chunk.id, "fact") && !inspection_.data && chunk.size >= 4) {
                 ReadFact();
-            if (!data)
-                TellDetails(chunk);
+            }
+            if (Tell(chunk, data ? &*inspection_.data : nullptr) == Walking::Stop)
+                return;
+            // The walk goes on after the body the file really holds.
+            chunk.size = whole.value_or(chunk.size);
             if (!SkipBody(chunk) || StopsAtRiffEnd())
                 return;
         } while (in_.Remaining() >= kLeastRemainderToWalk);
     }
 
+    // Tells the listener of a chunk whose header the cursor has just read,
+    // with its data or its details; the cursor is left at the body.
+    Walking Tell(const ChunkHeader& chunk, const DataChunk* data)
+    {
+        WalkedChunk walked{chunk, data, nullptr};
+        const std::optional<ChunkDetails> details = data ? std::nullopt : ReadDetails(chunk);
+        if (details)
+            walked.details = &*details;
+        if (listener_.OnChunk(walked) == Walking::GoOn)
+            return Walking::GoOn;
+        inspection_.stopped = true;
+        return Walking::Stop;
+    }
+
     // What the body of a chunk people read says, when the listener wants
     // it; the cursor stands at the body, and is left there.
-    void TellDetails(const ChunkHeader& chunk)
+    std::optional<ChunkDetails> ReadDetails(const ChunkHeader& chunk)
     {
         if (!wantsDetails_ || !HasDetails(chunk.id))
-            return;
+            return std::nullopt;
         const std::int64_t body = in_.Position();
         if (!inspection_.format && !lookedForRate_)
             LookAheadForRate(chunk);
         const std::int64_t present = std::clamp<std::int64_t>(in_.Remaining(), 0, AsOffset(chunk.size));
-        const ChunkDetails details = DecodeChunkBody(chunk, present, in_, details_);
+        ChunkDetails details = DecodeChunkBody(chunk, present, in_, details_);
         in_.Seek(body);
-        if (!details.empty())
-            listener_.OnChunkDetails(chunk, details);
+        if (details.empty())
+            return std::nullopt;
+        return details;
     }
 
     // Broadcast recorders write bext and iXML before the format chunk, yet
@@ -405,6 +412,7 @@ private:
     {
         const FormatChunk& format = *inspection_.format;
         DataChunk data;
+        data.header = chunk;
         data.bodyOffset = in_.Position();
         data.declaredSize = chunk.size;
         data.sampleBytes = sampleBytes;
@@ -414,7 +422,6 @@ private:
         data.playingSeconds = PlayingSeconds(
             wrappedData_ ? static_cast<std::uint64_t>(sampleBytes) : chunk.size, format, inspection_.factSamples);
         inspection_.data = data;
-        listener_.OnDataChunk(data);
     }
 
     // A recorder that never finished its file leaves the data size at 0 (or
@@ -447,6 +454,8 @@ private:
     void TakeUnfinishedData(const ChunkHeader& chunk)
     {
         LocateData(chunk, in_.Remaining());
+        if (Tell(chunk, &*inspection_.data) == Walking::Stop)
+            return;
         Damage damage;
         damage.kind = DamageKind::Unfinished;
         damage.chunk = chunk;
@@ -579,14 +588,12 @@ private:
 Rejection WalkFile(Inspection& inspection, FileSystem& files, WalkListener& listener)
 {
     if (inspection.path.empty()) {
-        inspection.reason = "empty path";
         return Rejection::EmptyPath;
     }
     inspection.file = files.QueryFile(inspection.path, &inspection.reason);
     if (!inspection.file)
         return Rejection::Unreadable;
     if (inspection.file->size <= kLargestRejectedSize) {
-        inspection.reason = std::to_string(inspection.file->size) + " bytes: too short";
         return Rejection::TooSmall;
     }
     listener.OnFile(*inspection.file);
@@ -600,26 +607,13 @@ Rejection WalkFile(Inspection& inspection, FileSystem& files, WalkListener& list
 
 }  // namespace
 
-const char* DamageKindName(DamageKind kind)
-{
-    switch (kind) {
-    case DamageKind::Truncated: return "truncated";
-    case DamageKind::TrailingBytes: return "trailing-bytes";
-    case DamageKind::RiffSize: return "riff-size";
-    case DamageKind::NoData: return "no-data";
-    case DamageKind::Unfinished: return "unfinished";
-    case DamageKind::SizesWrapped: return "sizes-wrapped";
-    }
-    return "damage";
-}
-
 Inspection WalkWaveFile(const std::string& path, FileSystem& files, WalkListener& listener)
 {
     Inspection inspection;
     inspection.path = path;
     listener.OnPath(inspection.path);
     inspection.rejection = WalkFile(inspection, files, listener);
-    if (inspection.ok())
+    if (inspection.rejection != Rejection::Unreadable)
         inspection.reason.clear();
     listener.OnEnd(inspection);
     return inspection;

@@ -49,7 +49,7 @@ struct FormatChunk {
 };
 
 // Where an inspection stopped short of its end, if it did.
-enum class Rejection { None, EmptyPath, Unreadable, TooSmall, NoRiff, NoWaveFmt };
+enum class Rejection { None, EmptyPath, Unreadable, TooSmall, NoRiff, NoWave, NoFormatChunk };
 
 // Format fields that contradict each other.
 enum class FormatWarning {
@@ -68,6 +68,7 @@ struct ChunkHeader {
 
 // A data chunk and where its samples lie.
 struct DataChunk {
+    ChunkHeader header;  // as the walk told it
     std::int64_t bodyOffset = 0;
     std::uint64_t declaredSize = 0;
     // Samples as the plot counts them: bytes for 8-bit data, 16-bit values
@@ -92,10 +93,6 @@ enum class DamageKind {
     SizesWrapped,   // a RIFF past 4 GiB whose 32-bit sizes went round
 };
 
-// "truncated", "trailing-bytes", "riff-size", "no-data", "unfinished",
-// "sizes-wrapped".
-const char* DamageKindName(DamageKind kind);
-
 struct Damage {
     DamageKind kind = DamageKind::Truncated;
     // Truncated: the chunk, its declared size and the body bytes present.
@@ -117,8 +114,7 @@ struct Damage {
 struct Inspection {
     std::string path;  // as given
     Rejection rejection = Rejection::None;
-    // Why it was rejected, in words: the system's for a file that could not
-    // be read, else a short English phrase.
+    // Unreadable: why, in the system's words.
     std::string reason;
     std::optional<FileFacts> file;  // size and date, once queried
     std::optional<FormatChunk> format;
@@ -128,9 +124,25 @@ struct Inspection {
     std::optional<DataChunk> data;             // the last data chunk walked
     std::vector<Damage> damage;                // in the order found
 
+    // A listener ended the walk early: what came after was not looked at.
+    bool stopped = false;
+
     bool ok() const { return rejection == Rejection::None; }
     bool Warned() const { return bytesPerSecondWarning || blockAlignWarning || !damage.empty(); }
 };
+
+// One chunk met on the walk, with everything the walk tells of it.
+struct WalkedChunk {
+    ChunkHeader header;
+    // The data chunk after the format chunk: where its samples lie.
+    const DataChunk* data = nullptr;
+    // What the body says, for the chunks people read, when the listener
+    // wants details and the body says something.
+    const ChunkDetails* details = nullptr;
+};
+
+// What a listener answers to each chunk: whether the walk goes on.
+enum class Walking { GoOn, Stop };
 
 // Told what the walk meets, in file order. Every event has an empty default,
 // so a listener takes only what it needs. The walk keeps nothing per chunk:
@@ -144,22 +156,20 @@ public:
     virtual void OnFile(const FileFacts& facts) { (void)facts; }
     virtual void OnFormat(const FormatChunk& format) { (void)format; }
     virtual void OnWarning(FormatWarning warning) { (void)warning; }
-    virtual void OnChunk(const ChunkHeader& chunk) { (void)chunk; }
-    // After OnChunk for a data chunk after the format chunk.
-    virtual void OnDataChunk(const DataChunk& data) { (void)data; }
-    // Whether the walk should read the bodies of the chunks people read and
-    // tell what they say through OnChunkDetails. Asked once, before the walk.
-    virtual bool WantsDetails() const { return false; }
-    // After OnChunk (and OnDataChunk) for a chunk whose body says something,
-    // when details are wanted.
-    virtual void OnChunkDetails(const ChunkHeader& chunk, const ChunkDetails& details)
+    // Each chunk, with its samples' place or its body's details; a listener
+    // that has what it wants stops the walk here.
+    virtual Walking OnChunk(const WalkedChunk& chunk)
     {
         (void)chunk;
-        (void)details;
+        return Walking::GoOn;
     }
+    // Whether the walk should read the bodies of the chunks people read and
+    // tell what they say with each chunk. Asked once, before the walk.
+    virtual bool WantsDetails() const { return false; }
     // As soon as it is found: after the chunk it concerns, or at the end.
     virtual void OnDamage(const Damage& damage) { (void)damage; }
-    // Last of all, whether the walk ran to its end or was rejected.
+    // Last of all, whether the walk ran to its end or was rejected: the
+    // inspection the walk also returns.
     virtual void OnEnd(const Inspection& inspection) { (void)inspection; }
 };
 
@@ -178,13 +188,8 @@ public:
     void OnFile(const FileFacts& facts) override { next_.OnFile(facts); }
     void OnFormat(const FormatChunk& format) override { next_.OnFormat(format); }
     void OnWarning(FormatWarning warning) override { next_.OnWarning(warning); }
-    void OnChunk(const ChunkHeader& chunk) override { next_.OnChunk(chunk); }
-    void OnDataChunk(const DataChunk& data) override { next_.OnDataChunk(data); }
+    Walking OnChunk(const WalkedChunk& chunk) override { return next_.OnChunk(chunk); }
     bool WantsDetails() const override { return next_.WantsDetails(); }
-    void OnChunkDetails(const ChunkHeader& chunk, const ChunkDetails& details) override
-    {
-        next_.OnChunkDetails(chunk, details);
-    }
     void OnDamage(const Damage& damage) override { next_.OnDamage(damage); }
     void OnEnd(const Inspection& inspection) override { next_.OnEnd(inspection); }
 

@@ -1,5 +1,6 @@
 #include "JsonWriter.h"
 
+#include "Verdicts.h"
 #include "platform/Text.h"
 
 #include <nlohmann/json.hpp>
@@ -13,19 +14,6 @@ namespace {
 
 // Keys in the order a reader expects them, not sorted.
 using Json = nlohmann::ordered_json;
-
-Json RejectionName(Rejection rejection)
-{
-    switch (rejection) {
-    case Rejection::None: return nullptr;
-    case Rejection::EmptyPath: return "empty-path";
-    case Rejection::Unreadable: return "unreadable";
-    case Rejection::TooSmall: return "too-small";
-    case Rejection::NoRiff: return "no-riff";
-    case Rejection::NoWaveFmt: return "no-wave-fmt";
-    }
-    return nullptr;
-}
 
 // Objects are filled in place: an initializer list would build each
 // key-value pair as a small array first, a cost paid for every file.
@@ -72,7 +60,7 @@ Json WarningList(const Inspection& inspection)
     if (inspection.blockAlignWarning)
         warnings.push_back("block-align");
     for (const Damage& damage : inspection.damage)
-        warnings.push_back(DamageKindName(damage.kind));
+        warnings.push_back(std::string(DamageKindName(damage.kind)));
     return warnings;
 }
 
@@ -82,37 +70,31 @@ Json OrNull(const std::optional<T>& value)
     return value ? Json(*value) : Json(nullptr);
 }
 
+Json FigureValue(const Figure& figure)
+{
+    return std::visit(
+        [](const auto& value) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<double>>)
+                return value ? Json(*value) : Json(nullptr);
+            else
+                return Json(value);
+        },
+        figure.value);
+}
+
+Json FiguresObject(const std::vector<Figure>& figures, Json object = Json::object())
+{
+    for (const Figure& figure : figures)
+        object[std::string(figure.key)] = FigureValue(figure);
+    return object;
+}
+
 // Each damage found, by its name, with its figures.
 Json DamageObject(const Inspection& inspection)
 {
     Json damage = Json::object();
-    for (const Damage& d : inspection.damage) {
-        Json figures = Json::object();
-        switch (d.kind) {
-        case DamageKind::Truncated:
-            figures["chunk"] = DecodeChunkId(d.chunk.id);
-            figures["offset"] = d.chunk.offset;
-            figures["declared_size"] = d.chunk.size;
-            figures["present_bytes"] = d.presentBytes;
-            break;
-        case DamageKind::TrailingBytes: figures["bytes"] = d.bytes; break;
-        case DamageKind::RiffSize:
-            figures["riff_size"] = d.declaredRiffSize;
-            figures["file_size"] = d.fileSize;
-            break;
-        case DamageKind::NoData: break;
-        case DamageKind::Unfinished:
-            figures["bytes"] = d.bytes;
-            figures["playing_time"] = OrNull(d.playingSeconds);
-            break;
-        case DamageKind::SizesWrapped:
-            figures["riff_size"] = d.declaredRiffSize;
-            figures["data_size"] = d.bytes;
-            figures["playing_time"] = OrNull(d.playingSeconds);
-            break;
-        }
-        damage[DamageKindName(d.kind)] = std::move(figures);
-    }
+    for (const Damage& d : inspection.damage)
+        damage[std::string(DamageKindName(d.kind))] = FiguresObject(DamageFigures(d));
     return damage;
 }
 
@@ -143,7 +125,8 @@ Json RepairObject(const RepairResult& result)
     repair["out"] = result.status == RepairStatus::Repaired ? Json(result.outPath) : Json(nullptr);
     const bool failed = result.problem != RepairProblem::None;
     repair["reason"] = failed ? Json(RepairProblemName(result.problem)) : Json(nullptr);
-    repair["detail"] = result.detail.empty() ? Json(nullptr) : Json(result.detail);
+    const std::string detail = RepairDetail(result);
+    repair["detail"] = detail.empty() ? Json(nullptr) : Json(detail);
     return repair;
 }
 
@@ -151,32 +134,7 @@ Json RepairStepObject(const RepairStep& step)
 {
     Json entry = Json::object();
     entry["kind"] = RepairKindName(step.kind);
-    switch (step.kind) {
-    case RepairKind::UnfinishedData:
-    case RepairKind::CutData:
-    case RepairKind::WrappedData:
-        entry["chunk"] = DecodeChunkId(step.chunk.id);
-        entry["offset"] = step.chunk.offset;
-        entry["from"] = step.from;
-        entry["to"] = step.to;
-        entry["ds64"] = step.inDs64;
-        entry["pad_byte"] = step.padByte;
-        break;
-    case RepairKind::DroppedChunk:
-        entry["chunk"] = DecodeChunkId(step.chunk.id);
-        entry["offset"] = step.chunk.offset;
-        entry["declared_size"] = step.from;
-        entry["present_bytes"] = step.to;
-        break;
-    case RepairKind::TrailingBytes: entry["bytes"] = step.to; break;
-    case RepairKind::ToRf64: break;
-    case RepairKind::RiffSize:
-        entry["from"] = step.from;
-        entry["to"] = step.to;
-        entry["ds64"] = step.inDs64;
-        break;
-    }
-    return entry;
+    return FiguresObject(RepairStepFigures(step), std::move(entry));
 }
 
 Json RepairStepList(const RepairResult& result)
@@ -284,39 +242,21 @@ void JsonWriter::ReportLines::AppendLine(std::string_view line)
     entries.Append(entry);
 }
 
-void JsonWriter::OnChunk(const ChunkHeader& chunk)
+Walking JsonWriter::OnChunk(const WalkedChunk& chunk)
 {
-    ForwardingListener::OnChunk(chunk);
-    WriteWaitingChunk();
-    waitingChunk_ = chunk;
-}
-
-void JsonWriter::OnChunkDetails(const ChunkHeader& chunk, const ChunkDetails& details)
-{
-    ForwardingListener::OnChunkDetails(chunk, details);
-    if (waitingChunk_)
-        waitingDetails_ = details;
-}
-
-void JsonWriter::WriteWaitingChunk()
-{
-    if (!waitingChunk_)
-        return;
-    Json object = ChunkObject(*waitingChunk_);
-    if (waitingDetails_)
-        object["details"] = DetailsObject(*waitingDetails_);
+    Json object = ChunkObject(chunk.header);
+    if (chunk.details != nullptr)
+        object["details"] = DetailsObject(*chunk.details);
     std::string entry = firstChunk_ ? "" : ",";
     firstChunk_ = false;
     AppendDump(entry, object);
-    waitingChunk_.reset();
-    waitingDetails_.reset();
     chunks_.Append(entry);
+    return ForwardingListener::OnChunk(chunk);
 }
 
 void JsonWriter::OnEnd(const Inspection& inspection)
 {
     ForwardingListener::OnEnd(inspection);
-    WriteWaitingChunk();
     const std::optional<FileFacts>& file = inspection.file;
     const std::optional<FormatChunk>& format = inspection.format;
     // The path as given, JSON's escapes and all, so that a script gets back
@@ -327,8 +267,8 @@ void JsonWriter::OnEnd(const Inspection& inspection)
     AppendField(text, "path", utf8 ? inspection.path : ShowPath(inspection.path));
     AppendField(text, "path_hex", utf8 ? Json(nullptr) : Json(HexOfBytes(inspection.path)));
     AppendField(text, "ok", inspection.ok());
-    AppendField(text, "rejected", RejectionName(inspection.rejection));
-    AppendField(text, "reason", inspection.ok() ? Json(nullptr) : Json(inspection.reason));
+    AppendField(text, "rejected", inspection.ok() ? Json(nullptr) : Json(RejectionName(inspection.rejection)));
+    AppendField(text, "reason", inspection.ok() ? Json(nullptr) : Json(RejectionReason(inspection)));
     AppendField(text, "size", file ? Json(file->size) : Json(nullptr));
     AppendField(text, "modified", file ? Json(FormatIsoDateTime(file->modified)) : Json(nullptr));
     AppendField(text, "format", format ? FormatObject(*format) : Json(nullptr));

@@ -21,9 +21,8 @@ class JsonWriter final : public ForwardingListener {
 public:
     explicit JsonWriter(ByteWriter& out, bool detailLines = false);
 
-    void OnChunk(const ChunkHeader& chunk) override;
+    Walking OnChunk(const WalkedChunk& chunk) override;
     bool WantsDetails() const override { return true; }
-    void OnChunkDetails(const ChunkHeader& chunk, const ChunkDetails& details) override;
     void OnEnd(const Inspection& inspection) override;
 
     // The outcome of a repair asked for, written after the report's lines;
@@ -41,14 +40,9 @@ private:
         bool first = true;
     };
 
-    // The last chunk met waits here for its details until the next one.
-    void WriteWaitingChunk();
-
     ByteWriter& out_;
     SpillBuffer chunks_;
     bool firstChunk_ = true;
-    std::optional<ChunkHeader> waitingChunk_;
-    std::optional<ChunkDetails> waitingDetails_;
     ReportLines lines_;
     ReportFormatter report_;
     bool whole_ = true;

@@ -2,6 +2,7 @@
 
 #include "platform/Text.h"
 #include "ReportText.h"
+#include "Verdicts.h"
 
 #include <concepts>
 #include <string>
@@ -24,11 +25,6 @@ std::string Join(std::string_view label, Number number, std::string_view unit = 
     return Join(label, std::to_string(number)).append(unit);
 }
 
-std::string SecondsText(const std::optional<double>& seconds)
-{
-    return seconds ? report::FormatSeconds(*seconds).append(report::kSeconds) : std::string(report::kUnknown);
-}
-
 // The extensible layout is PCM when its sub-format is.
 bool IsPcm(const FormatChunk& format)
 {
@@ -47,39 +43,7 @@ std::string_view ChannelsSuffix(std::int16_t channels)
 
 std::string PlayingTimeLine(const std::optional<double>& seconds)
 {
-    return Join(report::kPlayingTime, SecondsText(seconds));
-}
-
-std::string DamageLine(const Damage& d)
-{
-    switch (d.kind) {
-    case DamageKind::Truncated:
-        return Join(report::kTruncatedChunk, DecodeChunkId(d.chunk.id))
-            .append(report::kTruncatedCut)
-            .append(std::to_string(d.chunk.size))
-            .append(report::kTruncatedOf)
-            .append(std::to_string(d.presentBytes))
-            .append(report::kTruncatedEnd);
-    case DamageKind::TrailingBytes: return Join(report::kTrailingBytes, d.bytes, report::kBytesEnd);
-    case DamageKind::RiffSize:
-        return Join(report::kRiffSize, d.declaredRiffSize, report::kRiffSizeOf)
-            .append(std::to_string(d.fileSize))
-            .append(report::kBytesEnd);
-    case DamageKind::NoData: return std::string(report::kNoData);
-    case DamageKind::Unfinished:
-        return Join(report::kUnfinished, d.bytes, report::kUnfinishedBytes)
-            .append(SecondsText(d.playingSeconds))
-            .append(report::kUnfinishedEnd);
-    case DamageKind::SizesWrapped:
-        if (d.bytes == 0)
-            return Join(report::kWrapped, d.declaredRiffSize, report::kWrappedRiffOnly);
-        return Join(report::kWrapped, d.declaredRiffSize, report::kWrappedData)
-            .append(std::to_string(d.bytes))
-            .append(report::kUnfinishedBytes)
-            .append(SecondsText(d.playingSeconds))
-            .append(report::kUnfinishedEnd);
-    }
-    return {};
+    return Join(report::kPlayingTime, report::SecondsText(seconds));
 }
 
 }  // namespace
@@ -113,42 +77,33 @@ void ReportFormatter::OnWarning(FormatWarning warning)
     lines_.AppendLine(warning == FormatWarning::BytesPerSecond ? report::kWarningRate : report::kWarningBlock);
 }
 
-void ReportFormatter::OnChunk(const ChunkHeader& chunk)
+Walking ReportFormatter::OnChunk(const WalkedChunk& chunk)
 {
+    const ChunkHeader& header = chunk.header;
     chunksBeforeFormat_ = chunksBeforeFormat_ || !formatRead_;
     lines_.AppendLine("");
-    lines_.AppendLine(Join(report::kChunkId, DecodeChunkId(chunk.id)));
-    lines_.AppendLine(Join(report::kChunkSize, chunk.size));
+    lines_.AppendChunkLine(Join(report::kChunkId, DecodeChunkId(header.id)), header);
+    lines_.AppendChunkLine(Join(report::kChunkSize, header.size), header);
+    if (chunk.data != nullptr)
+        lines_.AppendChunkLine(PlayingTimeLine(chunk.data->playingSeconds), header);
+    if (chunk.details != nullptr && details_)
+        for (const std::string& line : DetailLines(*chunk.details))
+            lines_.AppendChunkLine(line, header);
+    return Walking::GoOn;
 }
 
-void ReportFormatter::OnDataChunk(const DataChunk& data) { lines_.AppendLine(PlayingTimeLine(data.playingSeconds)); }
-
-void ReportFormatter::OnChunkDetails(const ChunkHeader& /*chunk*/, const ChunkDetails& details)
+void ReportFormatter::OnDamage(const Damage& damage)
 {
-    if (!details_)
-        return;
-    for (const std::string& line : DetailLines(details))
-        lines_.AppendLine(line);
+    if (IsDamageOfAChunk(damage.kind))
+        lines_.AppendChunkLine(DamageLine(damage), damage.chunk);
+    else
+        lines_.AppendLine(DamageLine(damage));
 }
-
-void ReportFormatter::OnDamage(const Damage& damage) { lines_.AppendLine(DamageLine(damage)); }
 
 void ReportFormatter::OnEnd(const Inspection& inspection)
 {
-    switch (inspection.rejection) {
-    case Rejection::None: break;
-    case Rejection::EmptyPath:
-    case Rejection::TooSmall: lines_.AppendLine(report::kRejection); break;
-    case Rejection::Unreadable:
-        // A file that could not even be queried gets no file lines, so the
-        // rejection line heads its report.
-        if (!inspection.file)
-            lines_.AppendLine(report::kRejection);
-        lines_.AppendLine(Join(report::kCannotOpen, ShowPath(inspection.path)));
-        break;
-    case Rejection::NoRiff: lines_.AppendLine(report::kNoRiffTag); break;
-    case Rejection::NoWaveFmt: lines_.AppendLine(report::kNoWaveFmtTag); break;
-    }
+    for (const std::string& line : RejectionLines(inspection))
+        lines_.AppendLine(line);
 }
 
 }  // namespace kelvorin

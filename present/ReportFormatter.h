@@ -11,6 +11,14 @@ class LineSink {
 public:
     virtual ~LineSink() = default;
     virtual void AppendLine(std::string_view line) = 0;
+    // A line that tells of one chunk: its id and length, its playing time,
+    // its details, its damage. A sink that maps lines to chunks takes them
+    // here; any other takes them as lines.
+    virtual void AppendChunkLine(std::string_view line, const ChunkHeader& chunk)
+    {
+        (void)chunk;
+        AppendLine(line);
+    }
 };
 
 // Writes the Japanese report from the walk's events: the file lines, the
@@ -27,10 +35,8 @@ public:
     void OnFile(const FileFacts& facts) override;
     void OnFormat(const FormatChunk& format) override;
     void OnWarning(FormatWarning warning) override;
-    void OnChunk(const ChunkHeader& chunk) override;
-    void OnDataChunk(const DataChunk& data) override;
+    Walking OnChunk(const WalkedChunk& chunk) override;
     bool WantsDetails() const override { return details_; }
-    void OnChunkDetails(const ChunkHeader& chunk, const ChunkDetails& details) override;
     void OnDamage(const Damage& damage) override;
     void OnEnd(const Inspection& inspection) override;
 

@@ -24,4 +24,9 @@ std::string FormatSeconds(double seconds)
     return std::string(text, result.ptr);
 }
 
+std::string SecondsText(const std::optional<double>& seconds)
+{
+    return seconds ? FormatSeconds(*seconds).append(kSeconds) : std::string(kUnknown);
+}
+
 }  // namespace kelvorin::report

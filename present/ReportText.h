@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,8 @@ inline constexpr std::string_view kWrappedRiffOnly = "バイト)。";
 
 // "YYYY/MM/DD HH:MM:SS", zero-padded.
 std::string FormatDateTime(const LocalDateTime& t);
+// "1.00秒", or "不明" for a time that cannot be known.
+std::string SecondsText(const std::optional<double>& seconds);
 // Two decimals rounded as printf's "%.2f", "." as the point, no grouping,
 // whatever the user's locale.
 std::string FormatSeconds(double seconds);

@@ -4,7 +4,7 @@
 #include "Options.h"
 #include "platform/Text.h"
 #include "present/ReportFormatter.h"
-#include "present/RepairLines.h"
+#include "present/Verdicts.h"
 #include "platform/PathNames.h"
 
 namespace kelvorin {
@@ -43,16 +43,15 @@ private:
 // follows it in the chain writes its last part.
 class RepairAtEnd final : public ForwardingListener {
 public:
-    RepairAtEnd(RepairPlanner& planner, const RepairAsk& ask, FileSystem& files, JsonWriter* json)
-        : ForwardingListener(static_cast<WalkListener&>(planner)), planner_(planner), ask_(ask), files_(files),
-          json_(json)
+    RepairAtEnd(WalkListener& next, const RepairAsk& ask, FileSystem& files, JsonWriter* json)
+        : ForwardingListener(next), ask_(ask), files_(files), json_(json)
     {}
 
     void OnEnd(const Inspection& inspection) override
     {
         if (ask_.out || ask_.folder) {
             const std::string target = ask_.out ? *ask_.out : RepairTargetIn(*ask_.folder, inspection.path);
-            result = RepairInspectedFile(inspection, planner_, target, files_);
+            result = RepairInspectedFile(inspection, target, files_);
             if (json_ != nullptr)
                 json_->AddRepair(*result);
         }
@@ -62,7 +61,6 @@ public:
     std::optional<RepairResult> result;
 
 private:
-    RepairPlanner& planner_;
     const RepairAsk& ask_;
     FileSystem& files_;
     JsonWriter* json_;
@@ -74,7 +72,7 @@ std::string ProblemLine(const Inspection& inspection, const std::optional<Repair
         return std::string(kProgram) + ": " + ShowPath(inspection.path) + ": " + inspection.reason + "\n";
     if (repair && repair->status == RepairStatus::WriteFailed)
         return std::string(kProgram) + ": write error: " + ShowPath(repair->outPath) + ": " +
-               (repair->detail.empty() ? std::string(RepairProblemName(repair->problem)) : repair->detail) + "\n";
+               (repair->detail.empty() ? std::string(RepairProblemName(repair->problem)) : RepairDetail(*repair)) + "\n";
     return {};
 }
 
@@ -98,15 +96,13 @@ FileOutcome ReportFile(const std::string& path, const FileReportStyle& style, Fi
         inspection = WalkWaveFile(path, files, none);
     } else if (style.json) {
         JsonWriter json(out, style.details);
-        RepairPlanner planner(json);
-        RepairAtEnd walk(planner, repair, files, &json);
+        RepairAtEnd walk(json, repair, files, &json);
         inspection = WalkWaveFile(path, files, walk);
         outcome.whole = json.Whole();
         outcome.repair = walk.result;
     } else {
         TextWriter text(out, style);
-        RepairPlanner planner(text);
-        RepairAtEnd walk(planner, repair, files, nullptr);
+        RepairAtEnd walk(text, repair, files, nullptr);
         inspection = WalkWaveFile(path, files, walk);
         outcome.repair = walk.result;
         if (outcome.repair)

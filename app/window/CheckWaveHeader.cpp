@@ -9,50 +9,40 @@ namespace kelvorin {
 
 namespace {
 
+// The report's lines into the list; the lines that tell of a chunk are
+// noted against it, so that the window knows each line's chunk.
 class ListLines final : public LineSink {
 public:
-    explicit ListLines(ListControl& list) : list_(list) {}
+    ListLines(ListControl& list, ReportChunks* chunks) : list_(list), chunks_(chunks) {}
     void AppendLine(std::string_view line) override
     {
         list_.AppendItem(line);
         ++count_;
     }
-    std::size_t Count() const { return count_; }
+    void AppendChunkLine(std::string_view line, const ChunkHeader& chunk) override
+    {
+        if (chunks_ != nullptr) {
+            const ChunkLines* last = chunks_->Last();
+            if (last != nullptr && last->chunk.offset == chunk.offset && last->end == count_)
+                chunks_->ExtendLast(count_ + 1);
+            else
+                chunks_->Add({count_, count_ + 1, chunk});
+        }
+        AppendLine(line);
+    }
 
 private:
     ListControl& list_;
+    ReportChunks* chunks_;
     std::size_t count_ = 0;
 };
 
-// Beside the report: notes which of its lines each chunk took, and adds the
-// system's reason under the lines of a file that could not be read.
+// Beside the report: adds the system's reason under the lines of a file that
+// could not be read.
 class WindowReport final : public ForwardingListener {
 public:
-    WindowReport(WalkListener& report, ListLines& lines, ReportChunks* chunks)
-        : ForwardingListener(report), lines_(lines), chunks_(chunks)
-    {}
+    WindowReport(WalkListener& report, ListLines& lines) : ForwardingListener(report), lines_(lines) {}
 
-    void OnChunk(const ChunkHeader& chunk) override
-    {
-        ForwardingListener::OnChunk(chunk);
-        // After the empty line that parts it from what came before.
-        if (chunks_ != nullptr)
-            chunks_->Add({lines_.Count() - 2, lines_.Count(), chunk});
-    }
-    void OnDataChunk(const DataChunk& data) override
-    {
-        ForwardingListener::OnDataChunk(data);
-        if (chunks_ != nullptr)
-            chunks_->ExtendLast(lines_.Count());
-    }
-    void OnDamage(const Damage& damage) override
-    {
-        ForwardingListener::OnDamage(damage);
-        const bool ofOneChunk = damage.kind == DamageKind::Truncated || damage.kind == DamageKind::Unfinished;
-        if (chunks_ != nullptr && ofOneChunk && chunks_->Last() != nullptr &&
-            chunks_->Last()->chunk.offset == damage.chunk.offset)
-            chunks_->ExtendLast(lines_.Count());
-    }
     void OnEnd(const Inspection& inspection) override
     {
         ForwardingListener::OnEnd(inspection);
@@ -62,18 +52,21 @@ public:
 
 private:
     ListLines& lines_;
-    ReportChunks* chunks_;
 };
 
-// Takes what the walk says of the one chunk asked for.
+// Takes what the walk says of the one chunk asked for, and ends the walk
+// there.
 class DetailsOfOneChunk final : public WalkListener {
 public:
     explicit DetailsOfOneChunk(std::int64_t offset) : offset_(offset) {}
     bool WantsDetails() const override { return true; }
-    void OnChunkDetails(const ChunkHeader& chunk, const ChunkDetails& details) override
+    Walking OnChunk(const WalkedChunk& chunk) override
     {
-        if (chunk.offset == offset_)
-            details_ = details;
+        if (chunk.header.offset != offset_)
+            return Walking::GoOn;
+        if (chunk.details != nullptr)
+            details_ = *chunk.details;
+        return Walking::Stop;
     }
     const ChunkDetails& Details() const { return details_; }
 
@@ -115,11 +108,11 @@ std::string TakeWavePath(std::string_view argumentString, FileSystem& files)
 void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListControl& list, FileSystem& files,
                      ReportChunks* chunks)
 {
-    ListLines lines(list);
-    ReportFormatter report(lines);
-    WindowReport window(report, lines, chunks);
     if (chunks != nullptr)
         chunks->Clear();
+    ListLines lines(list, chunks);
+    ReportFormatter report(lines);
+    WindowReport window(report, lines);
     state = StateOf(WalkWaveFile(TakeWavePath(argumentString, files), files, window));
 }
 

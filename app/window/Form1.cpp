@@ -6,7 +6,7 @@
 #include "inspect/RepairCopy.h"
 #include "inspect/SampleReader.h"
 #include "plot/DrawWave.h"
-#include "present/RepairLines.h"
+#include "present/Verdicts.h"
 #include "present/DetailLines.h"
 #include "platform/PathNames.h"
 

@@ -25,11 +25,14 @@ using namespace std::string_view_literals;
 class DetailRecorder final : public WalkListener {
 public:
     bool WantsDetails() const override { return true; }
-    void OnChunkDetails(const ChunkHeader& chunk, const ChunkDetails& details) override
+    Walking OnChunk(const WalkedChunk& chunk) override
     {
-        lines.push_back("[" + DecodeChunkId(chunk.id) + "]");
-        for (const std::string& line : DetailLines(details))
+        if (chunk.details == nullptr)
+            return Walking::GoOn;
+        lines.push_back("[" + DecodeChunkId(chunk.header.id) + "]");
+        for (const std::string& line : DetailLines(*chunk.details))
             lines.push_back(line);
+        return Walking::GoOn;
     }
     Lines lines;
 };

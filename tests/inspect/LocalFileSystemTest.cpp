@@ -7,7 +7,7 @@
 #include "platform/FileSystem.h"
 #include "inspect/RepairCopy.h"
 #include "plot/DrawWave.h"
-#include "present/RepairLines.h"
+#include "present/Verdicts.h"
 
 #include <gtest/gtest.h>
 

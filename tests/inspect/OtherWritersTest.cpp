@@ -244,7 +244,12 @@ void PrintTo(const MetadataRow& row, std::ostream* os) { *os << row.name; }
 class DetailValues final : public WalkListener {
 public:
     bool WantsDetails() const override { return true; }
-    void OnChunkDetails(const ChunkHeader&, const ChunkDetails& details) override { Add(details.fields); }
+    Walking OnChunk(const WalkedChunk& chunk) override
+    {
+        if (chunk.details != nullptr)
+            Add(chunk.details->fields);
+        return Walking::GoOn;
+    }
     std::map<std::string, std::string> values;
 
 private:

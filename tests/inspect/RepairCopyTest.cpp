@@ -3,7 +3,7 @@
 #include "inspect/RepairCopy.h"
 #include "MemoryFileSystem.h"
 #include "WaveBuilder.h"
-#include "present/RepairLines.h"
+#include "present/Verdicts.h"
 #include "platform/PathNames.h"
 
 #include <gtest/gtest.h>

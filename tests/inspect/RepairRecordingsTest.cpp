@@ -4,7 +4,7 @@
 // byte for byte, and shows no damage; the damaged file is never changed.
 #include "RunCommand.h"
 #include "inspect/RepairCopy.h"
-#include "present/RepairLines.h"
+#include "present/Verdicts.h"
 
 #include <gtest/gtest.h>
 

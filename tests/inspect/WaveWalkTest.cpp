@@ -828,7 +828,8 @@ TEST(SampleReaderTest, FileChangedSinceTheWalkGivesNoReader)
     EXPECT_TRUE(OpenSampleReader(same.files, same.state));
 }
 
-// Every event of the walk, as one line each.
+// Every event of the walk, as one line each; it asks for details, and stops
+// the walk at the chunk at `stopAt`.
 class RecordingListener final : public WalkListener {
 public:
     void OnPath(const std::string& path) override { events.push_back("path " + path); }
@@ -838,24 +839,34 @@ public:
     {
         events.push_back(w == FormatWarning::BytesPerSecond ? "warning bytes-per-second" : "warning block-align");
     }
-    void OnChunk(const ChunkHeader& c) override
+    Walking OnChunk(const WalkedChunk& chunk) override
     {
+        const ChunkHeader& c = chunk.header;
         events.push_back("chunk " + std::string(c.id.begin(), c.id.end()) + " at " + std::to_string(c.offset) +
                          " size " + std::to_string(c.size));
+        if (const DataChunk* d = chunk.data)
+            events.push_back("data at " + std::to_string(d->bodyOffset) + " length " + std::to_string(d->dataLength) +
+                             " present " + std::to_string(d->presentBytes) + " of the chunk at " +
+                             std::to_string(d->header.offset));
+        if (chunk.details != nullptr)
+            events.push_back("details " + std::to_string(chunk.details->fields.size()));
+        return c.offset == stopAt ? Walking::Stop : Walking::GoOn;
     }
-    void OnDataChunk(const DataChunk& d) override
+    bool WantsDetails() const override { return true; }
+    void OnDamage(const Damage& d) override { events.push_back("damage " + std::to_string(int(d.kind))); }
+    void OnEnd(const Inspection& i) override
     {
-        events.push_back("data at " + std::to_string(d.bodyOffset) + " length " + std::to_string(d.dataLength) +
-                         " present " + std::to_string(d.presentBytes));
+        events.push_back(i.ok() ? (i.stopped ? "end stopped" : "end ok") : "end rejected");
     }
-    void OnEnd(const Inspection& i) override { events.push_back(i.ok() ? "end ok" : "end rejected"); }
     std::vector<std::string> events;
+    std::int64_t stopAt = -1;
 };
 
 struct EventRow {
     const char* name;
     Bytes file;  // as "test.wav"
     std::vector<std::string> events;
+    std::int64_t stopAt = -1;
 };
 
 void PrintTo(const EventRow& row, std::ostream* os) { *os << row.name; }
@@ -867,9 +878,18 @@ TEST_P(WalkEventTest, TellsWhatItMeetsInFileOrder)
     MemoryFileSystem files;
     files.AddFile("test.wav", GetParam().file);
     RecordingListener listener;
+    listener.stopAt = GetParam().stopAt;
     WalkWaveFile("test.wav", files, listener);
     EXPECT_EQ(listener.events, GetParam().events);
     EXPECT_EQ(files.openFiles, 0);
+
+    // Every event, and the answer to it, passes through a forwarding
+    // listener unchanged.
+    RecordingListener behind;
+    behind.stopAt = GetParam().stopAt;
+    ForwardingListener forwarding(behind);
+    WalkWaveFile("test.wav", files, forwarding);
+    EXPECT_EQ(behind.events, GetParam().events);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -882,12 +902,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  .Chunk("LIST", {'a', 'b'})
                                  .Build(),
                              {"path test.wav", "file 74", "format 2", "warning bytes-per-second",
-                              "chunk fact at 36 size 4", "chunk data at 48 size 8", "data at 56 length 4 present 8",
-                              "chunk LIST at 64 size 2", "end ok"}},
+                              "chunk fact at 36 size 4", "details 1", "chunk data at 48 size 8",
+                              "data at 56 length 4 present 8 of the chunk at 48", "chunk LIST at 64 size 2", "end ok"}},
                     EventRow{"data_cut_short",
                              WaveBuilder().Header(kStereo16).Chunk("data", 100, Repeat(10)).Build(),
                              {"path test.wav", "file 54", "format 2", "chunk data at 36 size 100",
-                              "data at 44 length 50 present 10", "end ok"}},
+                              "data at 44 length 50 present 10 of the chunk at 36", "damage 0", "end ok"}},
+                    // A listener that has what it wants ends the walk: nothing
+                    // after that chunk is read, and no finding of the whole.
+                    EventRow{"stopped_by_the_listener",
+                             WaveBuilder().Header(kStereo16).Chunk("fact", {1, 0, 0, 0}).Chunk("data", 100, {}).Build(),
+                             {"path test.wav", "file 56", "format 2", "chunk fact at 36 size 4", "details 1",
+                              "end stopped"},
+                             36},
                     EventRow{"rejected_after_the_file_lines",
                              WithByte(Canonical(), 0, 'r'),
                              {"path test.wav", "file 52", "end rejected"}},
