@@ -1,6 +1,7 @@
 #include "ChunkDecoders.h"
 
 #include "ChunkId.h"
+#include "ChunkReader.h"
 #include "platform/Text.h"
 #include "LittleEndian.h"
 #include "XmlElements.h"
@@ -140,52 +141,95 @@ void AddFrames(std::vector<DetailField>& fields, const char* key, const char* la
 
 // --- bext: the broadcast extension -------------------------------------
 
-constexpr std::size_t kBextFixedBytes = 602;
+// The fixed part of a bext body, field by field in file order, by width.
+namespace bext {
+constexpr std::size_t kDescription = 256;
+constexpr std::size_t kOriginator = 32;
+constexpr std::size_t kOriginatorReference = 32;
+constexpr std::size_t kOriginationDate = 10;
+constexpr std::size_t kOriginationTime = 8;
+constexpr std::size_t kTimeReference = 8;  // frames since midnight, 64-bit
+constexpr std::size_t kVersion = 2;
+constexpr std::size_t kUmid = 64;
+constexpr std::size_t kLoudnessField = 2;  // each of the five, version 2 on
+constexpr std::size_t kLoudnessFields = 5;
+constexpr std::size_t kReserved = 180;
+constexpr std::size_t kFixedBytes = kDescription + kOriginator + kOriginatorReference + kOriginationDate +
+                                    kOriginationTime + kTimeReference + kVersion + kUmid +
+                                    kLoudnessField * kLoudnessFields + kReserved;
+static_assert(kFixedBytes == 602);
+}  // namespace bext
 
-ChunkDetails DecodeBext(FileCursor& in, std::int64_t body, std::int64_t present, const DetailsContext& context)
+// Reads fields of given widths one after another from bytes that may stop
+// short: a field the bytes cut is nothing, or its part for a text.
+class FieldReader {
+public:
+    explicit FieldReader(const Bytes& bytes) : bytes_(bytes) {}
+
+    // A whole field of `width` bytes, or nothing when the bytes end first.
+    const std::uint8_t* Whole(std::size_t width)
+    {
+        const std::size_t at = at_;
+        at_ += width;
+        return at_ <= bytes_.size() ? bytes_.data() + at : nullptr;
+    }
+    // What the bytes hold of a text field; nothing when none of it.
+    std::optional<std::string> Text(std::size_t width)
+    {
+        const std::size_t at = at_;
+        at_ += width;
+        if (at >= bytes_.size())
+            return std::nullopt;
+        return DetailText(bytes_.data() + at, std::min(width, bytes_.size() - at));
+    }
+
+private:
+    const Bytes& bytes_;
+    std::size_t at_ = 0;
+};
+
+ChunkDetails DecodeBext(FileCursor& in, std::int64_t body, std::int64_t present, DetailsContext& context)
 {
     ChunkDetails details;
     const std::int64_t end = body + present;
-    const Bytes fixed = ReadAt(in, body, end, kBextFixedBytes);
-    const std::size_t n = fixed.size();
-    auto text = [&](std::size_t at, std::size_t size, const char* key, const char* label) {
-        if (at < n)
-            details.fields.push_back(Text(key, label, DetailText(fixed.data() + at, std::min(size, n - at))));
+    const Bytes fixed = ReadAt(in, body, end, bext::kFixedBytes);
+    FieldReader fields(fixed);
+    auto text = [&](std::size_t width, const char* key, const char* label) {
+        if (std::optional<std::string> value = fields.Text(width))
+            details.fields.push_back(Text(key, label, std::move(*value)));
     };
-    text(0, 256, "description", "説明");
-    text(256, 32, "originator", "作成者");
-    text(288, 32, "originatorReference", "作成者の参照番号");
-    text(320, 10, "originationDate", "作成日");
-    text(330, 8, "originationTime", "作成時刻");
-    if (n >= 346)
+    text(bext::kDescription, "description", "説明");
+    text(bext::kOriginator, "originator", "作成者");
+    text(bext::kOriginatorReference, "originatorReference", "作成者の参照番号");
+    text(bext::kOriginationDate, "originationDate", "作成日");
+    text(bext::kOriginationTime, "originationTime", "作成時刻");
+    if (const std::uint8_t* timeReference = fields.Whole(bext::kTimeReference))
         AddFrames(details.fields, "timeReference", "タイムリファレンス(サンプル)", "timeReferenceTime",
-                  "タイムリファレンス(時刻)", ReadUint64LE(fixed.data() + 338), context);
+                  "タイムリファレンス(時刻)", ReadUint64LE(timeReference), context);
     std::int64_t version = 0;
-    if (n >= 348) {
-        version = static_cast<std::uint16_t>(ReadInt16LE(fixed.data() + 346));
+    if (const std::uint8_t* versionField = fields.Whole(bext::kVersion)) {
+        version = static_cast<std::uint16_t>(ReadInt16LE(versionField));
         details.fields.push_back(Integer("version", "バージョン", version));
     }
-    if (n >= 412 && std::any_of(fixed.begin() + 348, fixed.begin() + 412, [](std::uint8_t b) { return b != 0; }))
-        details.fields.push_back(Text("umid", "UMID", Hex(fixed.data() + 348, 64)));
-    if (version >= 2) {
-        // In hundredths of an LU (LUFS, dBTP), as stored.
-        static constexpr const char* kLoudness[][2] = {
-            {"loudnessValue", "ラウドネス値(0.01 LUFS)"},
-            {"loudnessRange", "ラウドネスレンジ(0.01 LU)"},
-            {"maxTruePeakLevel", "最大トゥルーピーク(0.01 dBTP)"},
-            {"maxMomentaryLoudness", "最大モーメンタリーラウドネス(0.01 LUFS)"},
-            {"maxShortTermLoudness", "最大ショートタームラウドネス(0.01 LUFS)"},
-        };
-        for (std::size_t i = 0; i < std::size(kLoudness); ++i)
-            if (n >= 414 + 2 * i)
-                details.fields.push_back(
-                    Integer(kLoudness[i][0], kLoudness[i][1], ReadInt16LE(fixed.data() + 412 + 2 * i)));
-    }
-    if (present > static_cast<std::int64_t>(kBextFixedBytes))
-        details.fields.push_back(
-            Text("codingHistory", "符号化履歴",
-                 ReadText(in, body + kBextFixedBytes, end, static_cast<std::uint64_t>(present) - kBextFixedBytes)));
-    MarkShort(details, kBextFixedBytes, static_cast<std::uint64_t>(present));
+    const std::uint8_t* umid = fields.Whole(bext::kUmid);
+    if (umid != nullptr && std::any_of(umid, umid + bext::kUmid, [](std::uint8_t b) { return b != 0; }))
+        details.fields.push_back(Text("umid", "UMID", Hex(umid, bext::kUmid)));
+    // In hundredths of an LU (LUFS, dBTP), as stored; from version 2 on.
+    static constexpr const char* kLoudness[bext::kLoudnessFields][2] = {
+        {"loudnessValue", "ラウドネス値(0.01 LUFS)"},
+        {"loudnessRange", "ラウドネスレンジ(0.01 LU)"},
+        {"maxTruePeakLevel", "最大トゥルーピーク(0.01 dBTP)"},
+        {"maxMomentaryLoudness", "最大モーメンタリーラウドネス(0.01 LUFS)"},
+        {"maxShortTermLoudness", "最大ショートタームラウドネス(0.01 LUFS)"},
+    };
+    for (const auto& [key, label] : kLoudness)
+        if (const std::uint8_t* loudness = fields.Whole(bext::kLoudnessField); loudness != nullptr && version >= 2)
+            details.fields.push_back(Integer(key, label, ReadInt16LE(loudness)));
+    if (present > static_cast<std::int64_t>(bext::kFixedBytes))
+        details.fields.push_back(Text("codingHistory", "符号化履歴",
+                                      ReadText(in, body + bext::kFixedBytes, end,
+                                               static_cast<std::uint64_t>(present) - bext::kFixedBytes)));
+    MarkShort(details, bext::kFixedBytes, static_cast<std::uint64_t>(present));
     return details;
 }
 
@@ -290,7 +334,7 @@ std::optional<std::vector<DetailField>> AdtlEntry(FileCursor& in, const Id& id, 
     return entry;
 }
 
-ChunkDetails DecodeList(FileCursor& in, std::int64_t body, std::int64_t present, const DetailsContext& context)
+ChunkDetails DecodeList(FileCursor& in, std::int64_t body, std::int64_t present, DetailsContext& context)
 {
     ChunkDetails details;
     const std::int64_t end = body + present;
@@ -303,16 +347,14 @@ ChunkDetails DecodeList(FileCursor& in, std::int64_t body, std::int64_t present,
         return details;
     details.fields.push_back(Text("listType", "リストの種類", DecodeChunkId(type)));
     DetailField items = List("items", "項目");
-    // Subchunks follow each other, each padded to an even length with a zero
-    // byte that a careless writer may leave out.
+    // Subchunks follow each other as chunks do, pad bytes and all.
     std::int64_t at = body + 4;
-    while (end - at >= 8) {
-        std::uint8_t header[8];
+    while (end - at >= kChunkHeaderBytes) {
         in.Seek(at);
-        in.ReadBytes(header, sizeof header);
-        const Id id{header[0], header[1], header[2], header[3]};
-        const std::uint32_t size = ReadUint32LE(header + 4);
-        const std::int64_t data = at + 8;
+        const ChunkHeader sub = ReadChunkHeader(in);
+        const Id& id = sub.id;
+        const std::uint64_t size = sub.size;
+        const std::int64_t data = at + kChunkHeaderBytes;
         if (size > static_cast<std::uint64_t>(end - data))
             MarkShort(details, static_cast<std::uint64_t>(data - body) + size, static_cast<std::uint64_t>(present));
         const bool listed = info || IsId(id, "labl") || IsId(id, "note") || IsId(id, "ltxt");
@@ -326,14 +368,7 @@ ChunkDetails DecodeList(FileCursor& in, std::int64_t body, std::int64_t present,
                        AdtlEntry(in, id, data, end, size, context, details, static_cast<std::uint64_t>(present))) {
             AddEntry(items, std::move(*entry));
         }
-        at = data + static_cast<std::int64_t>(size);
-        if (size % 2 == 1 && at < end) {
-            std::uint8_t pad = 0xFF;
-            in.Seek(at);
-            in.ReadBytes(&pad, 1);
-            if (pad == 0)
-                ++at;
-        }
+        at = NextChunkOffset(in, data + static_cast<std::int64_t>(size), size, end);
     }
     details.fields.push_back(std::move(items));
     return details;
@@ -446,13 +481,35 @@ ChunkDetails DecodeFact(FileCursor& in, std::int64_t body, std::int64_t present)
     return details;
 }
 
-}  // namespace
+// --- The chunks people read ----------------------------------------------
 
-bool HasDetails(const Id& id)
+// Each chunk whose body the walk reads for its details, and its decoder.
+struct ChunkDecoder {
+    char id[5];
+    ChunkDetails (*decode)(FileCursor& in, std::int64_t body, std::int64_t present, DetailsContext& context);
+};
+
+const ChunkDecoder kDecoders[] = {
+    {"LIST", DecodeList},
+    {"bext", DecodeBext},
+    {"iXML", [](FileCursor& in, std::int64_t body, std::int64_t present,
+                DetailsContext&) { return DecodeIxml(in, body, present); }},
+    {"cue ", DecodeCue},
+    {"smpl", [](FileCursor& in, std::int64_t body, std::int64_t present,
+                DetailsContext&) { return DecodeSmpl(in, body, present); }},
+    {"fact", [](FileCursor& in, std::int64_t body, std::int64_t present,
+                DetailsContext&) { return DecodeFact(in, body, present); }},
+};
+
+const ChunkDecoder* FindDecoder(const Id& id)
 {
-    return IsId(id, "LIST") || IsId(id, "bext") || IsId(id, "iXML") || IsId(id, "cue ") || IsId(id, "smpl") ||
-           IsId(id, "fact");
+    for (const ChunkDecoder& decoder : kDecoders)
+        if (IsId(id, decoder.id))
+            return &decoder;
+    return nullptr;
 }
+
+}  // namespace
 
 ChunkDetails DecodeChunkBody(const ChunkHeader& chunk, std::int64_t present, FileCursor& in, DetailsContext& context)
 {
@@ -460,20 +517,11 @@ ChunkDetails DecodeChunkBody(const ChunkHeader& chunk, std::int64_t present, Fil
     present = std::clamp<std::int64_t>(
         present, 0,
         static_cast<std::int64_t>(std::min<std::uint64_t>(chunk.size, std::numeric_limits<std::int64_t>::max())));
-    if (IsId(chunk.id, "LIST"))
-        return DecodeList(in, body, present, context);
-    if (IsId(chunk.id, "bext"))
-        return DecodeBext(in, body, present, context);
-    if (IsId(chunk.id, "iXML"))
-        return DecodeIxml(in, body, present);
-    if (IsId(chunk.id, "cue "))
-        return DecodeCue(in, body, present, context);
-    if (IsId(chunk.id, "smpl"))
-        return DecodeSmpl(in, body, present);
-    if (IsId(chunk.id, "fact"))
-        return DecodeFact(in, body, present);
-    return {};
+    const ChunkDecoder* decoder = FindDecoder(chunk.id);
+    return decoder != nullptr ? decoder->decode(in, body, present, context) : ChunkDetails();
 }
+
+bool HasDetails(const Id& id) { return FindDecoder(id) != nullptr; }
 
 std::string DetailText(const std::uint8_t* bytes, std::size_t size, bool cut)
 {

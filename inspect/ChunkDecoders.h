@@ -27,8 +27,9 @@ struct DetailsContext {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> cuePositions;
 };
 
-// Whether the walk reads a body with this id for its details: LIST, bext,
-// iXML, cue, smpl, fact.
+// Whether the walk reads a body with this id for its details: the chunks
+// of the decoder table in ChunkDecoders.cpp (LIST, bext, iXML, cue, smpl,
+// fact).
 bool HasDetails(const std::array<std::uint8_t, 4>& id);
 
 // What a chunk's body says. The cursor stands at the body, of which

@@ -2,6 +2,7 @@
 
 #include "ChunkDecoders.h"
 #include "ChunkId.h"
+#include "ChunkReader.h"
 #include "FileCursor.h"
 
 #include <algorithm>
@@ -151,21 +152,12 @@ public:
     }
 
 private:
-    ChunkHeader ReadHeader()
-    {
-        ChunkHeader chunk;
-        chunk.offset = in_.Position();
-        chunk.id = ReadId(in_);
-        chunk.size = ReadUInt32(in_);
-        return chunk;
-    }
-
     // The chunks before the format chunk (JUNK, bext, iXML, RF64's ds64) are
     // told as any other; false when the walk ends without a format chunk.
     bool FindFormatChunk()
     {
         for (bool first = true; in_.Remaining() >= kLeastRemainderToWalk; first = false) {
-            const ChunkHeader chunk = ReadHeader();
+            const ChunkHeader chunk = ReadChunkHeader(in_);
             if (IsZeroFill(chunk))
                 return false;
             if (IsId(chunk.id, "fmt ")) {
@@ -301,7 +293,7 @@ private:
     void WalkChunks()
     {
         do {
-            ChunkHeader chunk = ReadHeader();
+            ChunkHeader chunk = ReadChunkHeader(in_);
             if (IsZeroFill(chunk))
                 return;
             const bool data = IsId(chunk.id, "data");
@@ -366,20 +358,12 @@ private:
     {
         lookedForRate_ = true;
         const std::int64_t body = in_.Position();
-        std::int64_t at = body + AsOffset(chunk.size);
-        bool odd = chunk.size % 2 == 1;
+        std::int64_t at = NextChunkOffset(in_, body + AsOffset(chunk.size), chunk.size, in_.Length());
         for (;;) {
-            if (odd && at < in_.Length()) {
-                std::uint8_t pad = 0xFF;
-                in_.Seek(at);
-                in_.ReadBytes(&pad, 1);
-                if (pad == 0)
-                    ++at;
-            }
             if (in_.Length() - at < kLeastRemainderToWalk)
                 break;
             in_.Seek(at);
-            ChunkHeader next = ReadHeader();
+            const ChunkHeader next = ReadChunkHeader(in_);
             if (IsZeroFill(next))
                 break;
             if (IsId(next.id, "fmt ")) {
@@ -391,8 +375,7 @@ private:
                 }
                 break;
             }
-            at += kChunkHeaderBytes + AsOffset(next.size);
-            odd = next.size % 2 == 1;
+            at = NextChunkOffset(in_, at + kChunkHeaderBytes + AsOffset(next.size), next.size, in_.Length());
         }
         in_.Seek(body);
     }
@@ -482,25 +465,10 @@ private:
             truncated_ = true;
             return false;
         }
-        in_.Seek(body + AsOffset(chunk.size));
         lastBodyOdd_ = chunk.size % 2 == 1;
-        SkipPadByte();
+        in_.Seek(NextChunkOffset(in_, body + AsOffset(chunk.size), chunk.size, in_.Length()));
         chunksEnd_ = in_.Position();
         return true;
-    }
-
-    // RIFF pads a body of odd size to an even length with one zero byte. A
-    // writer that did not pad leaves the next id's first byte there, never
-    // a zero, so only a zero inside the file is taken as padding.
-    void SkipPadByte()
-    {
-        if (!lastBodyOdd_ || in_.Remaining() <= 0)
-            return;
-        std::uint8_t pad = 0xFF;
-        const std::int64_t at = in_.Position();
-        in_.ReadBytes(&pad, 1);
-        if (pad != 0)
-            in_.Seek(at);
     }
 
     std::int64_t RiffEnd() const
