@@ -15,12 +15,13 @@ namespace {
 
 using Id = ChunkId;
 
-constexpr std::int64_t kLargestRejectedSize = 44;
+// The RIFF header, the format chunk's header and record, and one chunk
+// header: the least a file can be and hold a data chunk (an empty one).
+constexpr std::int64_t kLeastFileSize = 44;
 constexpr std::uint32_t kFormatRecordBytes = 16;
-// Where the format chunk stands when nothing comes before it.
-constexpr std::int64_t kUsualFormatOffset = 12;
-// A chunk header is read only while at least this many bytes remain.
-constexpr std::int64_t kLeastRemainderToWalk = 10;
+// A chunk header is read wherever its eight bytes are in the file, even
+// in the last eight: an empty data chunk at the very end is whole.
+constexpr std::int64_t kLeastRemainderToWalk = kChunkHeaderBytes;
 // A size a writer meant to fill in later (and RF64's "see ds64").
 constexpr std::uint64_t kUnfilledSize = 0xFFFFFFFF;
 // One turn of a 32-bit size field: what a writer without RF64 loses each
@@ -220,11 +221,17 @@ private:
     bool ReadFormatChunk()
     {
         const std::int64_t body = formatChunk_.offset + kChunkHeaderBytes;
+        // A record cut by the end of the file has no values to tell.
+        if (in_.Remaining() < kFormatRecordBytes) {
+            ReportTruncated(formatChunk_);
+            return false;
+        }
         FormatChunk format;
         format.record = ReadFormatRecord(in_);
         const auto tag = static_cast<std::uint16_t>(format.record.FormatTag);
         format.encoding = EncodingOf(tag);
-        if (format.record.FormatTag == kExtensibleTag && formatChunk_.size >= kExtensibleFormatBytes) {
+        if (format.record.FormatTag == kExtensibleTag && formatChunk_.size >= kExtensibleFormatBytes &&
+            in_.Length() - body >= kExtensibleFormatBytes) {
             format.extension = ReadExtension(body + kFormatRecordBytes);
             format.encoding = format.extension && format.extension->subFormat ? EncodingOf(*format.extension->subFormat)
                                                                               : Encoding::Other;
@@ -241,9 +248,7 @@ private:
         if (formatChunk_.size <= kFormatRecordBytes) {
             in_.Seek(body + kFormatRecordBytes);
             chunksEnd_ = in_.Position();
-            // Right after a format chunk at its usual place the 44-byte gate
-            // leaves a chunk header to read; elsewhere there may be none.
-            if (formatChunk_.offset != kUsualFormatOffset && in_.Remaining() < kLeastRemainderToWalk)
+            if (in_.Remaining() < kLeastRemainderToWalk)
                 return false;
             return !StopsAtRiffEnd();
         }
@@ -315,7 +320,11 @@ private:
                 return;
             // The walk goes on after the body the file really holds.
             chunk.size = whole.value_or(chunk.size);
-            if (!SkipBody(chunk) || StopsAtRiffEnd())
+            if (!SkipBody(chunk))
+                return;
+            if (data)
+                CheckWholeFrames(inspection_.data->header, chunk.size);
+            if (StopsAtRiffEnd())
                 return;
         } while (in_.Remaining() >= kLeastRemainderToWalk);
     }
@@ -457,18 +466,67 @@ private:
     {
         const std::int64_t body = in_.Position();
         if (AsOffset(chunk.size) > in_.Remaining()) {
-            Damage damage;
-            damage.kind = DamageKind::Truncated;
-            damage.chunk = chunk;
-            damage.presentBytes = std::max<std::int64_t>(in_.Remaining(), 0);
-            Report(damage);
-            truncated_ = true;
+            ReportTruncated(chunk);
             return false;
         }
+        const std::int64_t bodyEnd = body + AsOffset(chunk.size);
         lastBodyOdd_ = chunk.size % 2 == 1;
-        in_.Seek(NextChunkOffset(in_, body + AsOffset(chunk.size), chunk.size, in_.Length()));
+        in_.Seek(NextChunkOffset(in_, bodyEnd, chunk.size, in_.Length()));
         chunksEnd_ = in_.Position();
+        // A writer that did not pad leaves the next chunk one byte early,
+        // where readers that count the pad cannot find it.
+        if (lastBodyOdd_ && chunksEnd_ == bodyEnd && bodyEnd != RiffEnd() && ChunkStartsAt(bodyEnd))
+            Report(DamageOf(DamageKind::MissingPad, chunk));
         return true;
+    }
+
+    void ReportTruncated(const ChunkHeader& chunk)
+    {
+        Damage damage = DamageOf(DamageKind::Truncated, chunk);
+        damage.presentBytes = std::max<std::int64_t>(in_.Remaining(), 0);
+        Report(damage);
+        truncated_ = true;
+    }
+
+    static Damage DamageOf(DamageKind kind, const ChunkHeader& chunk)
+    {
+        Damage damage;
+        damage.kind = kind;
+        damage.chunk = chunk;
+        return damage;
+    }
+
+    // A data size past the last whole frame of PCM, float or companded
+    // samples: a writer's bug, or a copy that lost its last bytes before
+    // the header was written.
+    void CheckWholeFrames(const ChunkHeader& chunk, std::uint64_t size)
+    {
+        const FormatChunk& format = *inspection_.format;
+        const std::int16_t block = format.record.BlockAlign;
+        if (IsCompressed(format.encoding) || block <= 0 || size % static_cast<std::uint64_t>(block) == 0)
+            return;
+        Damage damage = DamageOf(DamageKind::PartialFrame, chunk);
+        damage.bytes = static_cast<std::int64_t>(size % static_cast<std::uint64_t>(block));
+        Report(damage);
+    }
+
+    // Whether the bytes from `at` to the end of the file are whole chunks:
+    // printable ids, each body inside the file, pad bytes where written.
+    bool HoldsWholeChunks(std::int64_t at)
+    {
+        const std::int64_t back = in_.Position();
+        bool whole = true;
+        while (whole && at < in_.Length()) {
+            whole = ChunkStartsAt(at);
+            if (!whole)
+                break;
+            in_.Seek(at);
+            const ChunkHeader chunk = ReadChunkHeader(in_);
+            whole = !IsZeroFill(chunk);
+            at = NextChunkOffset(in_, at + kChunkHeaderBytes + AsOffset(chunk.size), chunk.size, in_.Length());
+        }
+        in_.Seek(back);
+        return whole;
     }
 
     std::int64_t RiffEnd() const
@@ -479,10 +537,18 @@ private:
 
     // The walk has come exactly to the end of the RIFF body and bytes
     // follow: they are not the file's chunks, and are not read as such.
+    // Whole chunks there (a tag a tagger appended, a data chunk that the
+    // RIFF size leaves out) are walked as chunks, and told as damage.
     bool StopsAtRiffEnd()
     {
-        stoppedAtRiffEnd_ = in_.Position() == RiffEnd() && in_.Remaining() > 0;
-        return stoppedAtRiffEnd_;
+        if (in_.Position() != RiffEnd() || in_.Remaining() <= 0)
+            return false;
+        if (afterRiffBytes_ == 0 && HoldsWholeChunks(in_.Position())) {
+            afterRiffBytes_ = in_.Remaining();
+            return false;
+        }
+        stoppedAtRiffEnd_ = true;
+        return true;
     }
 
     // What only the whole walk tells: sizes that went round, a missing data
@@ -505,6 +571,25 @@ private:
             Report(damage);
         }
         const std::int64_t length = in_.Length();
+        if (afterRiffBytes_ > 0) {
+            Damage damage;
+            damage.kind = DamageKind::ChunksAfterRiff;
+            damage.declaredRiffSize = static_cast<std::uint64_t>(RiffEnd() - kChunkHeaderBytes);
+            damage.bytes = afterRiffBytes_;
+            Report(damage);
+            return;
+        }
+        // Fewer than eight bytes after the last chunk, where the RIFF size
+        // says more follows: a header cut by the end of the file.
+        if (!truncated_ && !unfinished_ && !stoppedAtRiffEnd_ && length - chunksEnd_ > 0 &&
+            length - chunksEnd_ < kChunkHeaderBytes && RiffEnd() > chunksEnd_) {
+            Damage damage;
+            damage.kind = DamageKind::CutHeader;
+            damage.chunk.offset = chunksEnd_;
+            damage.presentBytes = length - chunksEnd_;
+            Report(damage);
+            return;
+        }
         if (stoppedAtRiffEnd_) {
             Damage damage;
             damage.kind = DamageKind::TrailingBytes;
@@ -515,8 +600,10 @@ private:
         // A cut file or an unfinished one has its own warning; a last odd
         // body whose pad byte the file lacks is whole.
         const std::int64_t end = RiffEnd();
+        // A pad byte the RIFF size does not count is whole too.
         const bool missingPad = lastBodyOdd_ && chunksEnd_ == length && end == length + 1;
-        if (truncated_ || unfinished_ || end == length || end == chunksEnd_ || missingPad)
+        const bool uncountedPad = lastBodyOdd_ && chunksEnd_ == length && end + 1 == length;
+        if (truncated_ || unfinished_ || end == length || end == chunksEnd_ || missingPad || uncountedPad)
             return;
         Damage damage;
         damage.kind = DamageKind::RiffSize;
@@ -549,6 +636,7 @@ private:
     bool truncated_ = false;
     bool unfinished_ = false;
     bool stoppedAtRiffEnd_ = false;
+    std::int64_t afterRiffBytes_ = 0;  // whole chunks after the RIFF end
 };
 
 // Everything from the size gate to the end of the walk; returns why it
@@ -561,7 +649,7 @@ Rejection WalkFile(Inspection& inspection, FileSystem& files, WalkListener& list
     inspection.file = files.QueryFile(inspection.path, &inspection.reason);
     if (!inspection.file)
         return Rejection::Unreadable;
-    if (inspection.file->size <= kLargestRejectedSize) {
+    if (inspection.file->size < kLeastFileSize) {
         return Rejection::TooSmall;
     }
     listener.OnFile(*inspection.file);

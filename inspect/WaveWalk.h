@@ -91,16 +91,23 @@ enum class DamageKind {
     NoData,         // a format chunk but no data chunk
     Unfinished,     // a data size never filled in, samples after it
     SizesWrapped,   // a RIFF past 4 GiB whose 32-bit sizes went round
+    ChunksAfterRiff,  // whole chunks after the end the RIFF size gives
+    MissingPad,     // an odd-sized body with no pad byte before the next chunk
+    CutHeader,      // the last chunk header cut by the end of the file
+    PartialFrame,   // a data size that is not a whole number of frames
 };
 
 struct Damage {
     DamageKind kind = DamageKind::Truncated;
     // Truncated: the chunk, its declared size and the body bytes present.
+    // MissingPad, PartialFrame: the chunk. CutHeader: where the header
+    // starts (chunk.offset) and its bytes present.
     ChunkHeader chunk;
     std::int64_t presentBytes = 0;
     // TrailingBytes: how many; Unfinished: the sample bytes present;
     // SizesWrapped: the data chunk's size with its turns of 4 GiB, 0 when
-    // only the RIFF size went round.
+    // only the RIFF size went round; ChunksAfterRiff: the bytes after the
+    // RIFF end; PartialFrame: the bytes past the last whole frame.
     std::int64_t bytes = 0;
     // RiffSize: the RIFF size declared (64-bit in RF64), against the file.
     // SizesWrapped: the RIFF size with its turns of 4 GiB.

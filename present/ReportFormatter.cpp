@@ -80,8 +80,11 @@ void ReportFormatter::OnWarning(FormatWarning warning)
 Walking ReportFormatter::OnChunk(const WalkedChunk& chunk)
 {
     const ChunkHeader& header = chunk.header;
+    // One empty line parts blocks: the file lines already end in one.
+    const bool rightAfterFileLines = !formatRead_ && !chunksBeforeFormat_;
     chunksBeforeFormat_ = chunksBeforeFormat_ || !formatRead_;
-    lines_.AppendLine("");
+    if (!rightAfterFileLines)
+        lines_.AppendLine("");
     lines_.AppendChunkLine(Join(report::kChunkId, DecodeChunkId(header.id)), header);
     lines_.AppendChunkLine(Join(report::kChunkSize, header.size), header);
     if (chunk.data != nullptr)

@@ -55,6 +55,12 @@ inline constexpr std::string_view kUnfinishedEnd = ")あります。";
 inline constexpr std::string_view kWrapped = "サイズが4GiBを超えて一巡しています(RIFFのサイズは ";
 inline constexpr std::string_view kWrappedData = "バイト)。データは ";
 inline constexpr std::string_view kWrappedRiffOnly = "バイト)。";
+inline constexpr std::string_view kChunksAfterRiff = "RIFFのサイズが後ろのチャンクを含みません(RIFFのサイズは ";
+inline constexpr std::string_view kChunksAfterRiffAfter = "バイト、その後に ";
+inline constexpr std::string_view kMissingPad = "チャンク ";
+inline constexpr std::string_view kMissingPadEnd = " の後に埋め草の1バイトがありません。";
+inline constexpr std::string_view kCutHeader = "最後のチャンクの見出しが途中で切れています(8バイト中 ";
+inline constexpr std::string_view kPartialFrame = "データ長がブロックの倍数ではありません(端数 ";
 
 // "YYYY/MM/DD HH:MM:SS", zero-padded.
 std::string FormatDateTime(const LocalDateTime& t);

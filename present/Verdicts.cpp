@@ -120,6 +120,32 @@ const DamageRow kDamage[] = {
          return std::vector<Figure>{
              {"riff_size", d.declaredRiffSize}, {"data_size", d.bytes}, {"playing_time", d.playingSeconds}};
      }},
+    {DamageKind::ChunksAfterRiff, "chunks-after-riff", false,
+     [](const Damage& d) {
+         return std::string(report::kChunksAfterRiff)
+             .append(Number(d.declaredRiffSize))
+             .append(report::kChunksAfterRiffAfter)
+             .append(Number(d.bytes))
+             .append(report::kBytesEnd);
+     },
+     [](const Damage& d) { return std::vector<Figure>{{"riff_size", d.declaredRiffSize}, {"bytes", d.bytes}}; }},
+    {DamageKind::MissingPad, "missing-pad", true,
+     [](const Damage& d) {
+         return std::string(report::kMissingPad).append(DecodeChunkId(d.chunk.id)).append(report::kMissingPadEnd);
+     },
+     [](const Damage& d) {
+         return std::vector<Figure>{{"chunk", DecodeChunkId(d.chunk.id)}, {"offset", d.chunk.offset}};
+     }},
+    {DamageKind::CutHeader, "cut-header", false,
+     [](const Damage& d) {
+         return std::string(report::kCutHeader).append(Number(d.presentBytes)).append(report::kBytesEnd);
+     },
+     [](const Damage& d) {
+         return std::vector<Figure>{{"offset", d.chunk.offset}, {"present_bytes", d.presentBytes}};
+     }},
+    {DamageKind::PartialFrame, "partial-frame", true,
+     [](const Damage& d) { return std::string(report::kPartialFrame).append(Number(d.bytes)).append(report::kBytesEnd); },
+     [](const Damage& d) { return std::vector<Figure>{{"bytes", d.bytes}}; }},
 };
 
 // --- Repairs ------------------------------------------------------------

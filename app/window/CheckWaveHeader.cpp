@@ -48,6 +48,10 @@ public:
         ForwardingListener::OnEnd(inspection);
         if (inspection.rejection == Rejection::Unreadable && !inspection.reason.empty())
             lines_.AppendLine(std::string(form1::kReason).append(inspection.reason));
+        if (inspection.rejection == Rejection::TooSmall && inspection.file)
+            lines_.AppendLine(std::string(form1::kReason)
+                                  .append(std::to_string(inspection.file->size))
+                                  .append(form1::kTooSmallReason));
     }
 
 private:

@@ -26,6 +26,8 @@ inline constexpr std::string_view kAllFilesPatterns = "*";
 // The line under the report of a file that cannot be read: the system's
 // reason, in its own words.
 inline constexpr std::string_view kReason = "理由－ ";
+// After the size in bytes of a file too short to hold a WAVE header.
+inline constexpr std::string_view kTooSmallReason = "バイトしかなく、WAVEファイルのヘッダーに足りません。";
 
 // The details window: its caption after the chunk's id, and the lines above
 // what the chunk's body says.

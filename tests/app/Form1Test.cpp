@@ -544,9 +544,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ReasonRow{"a_folder",
                               [](MemoryFileSystem& f) { f.AddUnreadable("x.wav", "Is a directory"); },
                               {"WAVEファイルが異常です", "ファイルを開けません－ x.wav", "理由－ Is a directory"}},
-                    ReasonRow{"too_short_has_no_reason_line",
-                              [](MemoryFileSystem& f) { f.AddFile("x.wav", WaveBuilder::Bytes(44, 0)); },
-                              {"WAVEファイルが異常です"}}),
+                    ReasonRow{"too_short_says_its_size",
+                              [](MemoryFileSystem& f) { f.AddFile("x.wav", WaveBuilder::Bytes(43, 0)); },
+                              {"WAVEファイルが異常です",
+                               "理由－ 43バイトしかなく、WAVEファイルのヘッダーに足りません。"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

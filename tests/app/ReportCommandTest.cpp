@@ -493,14 +493,14 @@ TEST(ReportCommandTest, ListsHeldInTemporaryFilesComeBackWhole)
 
     const Outcome alone = report.Run({"--json", "many.wav"});
     const nlohmann::json line = nlohmann::json::parse(alone.out);
-    EXPECT_EQ(line["chunks"].size(), 19999u);
-    EXPECT_EQ(line["chunks"][19998]["offset"], 36 + 8 * 19998);
-    EXPECT_EQ(line["report"].size(), 10 + 3 * 19999u + 1) << "and no data chunk";
+    EXPECT_EQ(line["chunks"].size(), 20000u);
+    EXPECT_EQ(line["chunks"][19999]["offset"], 36 + 8 * 19999);
+    EXPECT_EQ(line["report"].size(), 10 + 3 * 20000u + 1) << "and no data chunk";
 
     for (const char* jobs : {"1", "2"}) {
         const Outcome text = report.Run({"--jobs", jobs, "many.wav", "a.wav"});
         EXPECT_EQ(text.out.size(), text.out.find("==> a.wav <==") + kHeadA.size() + kCanonicalText.size()) << jobs;
-        EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 1 + 10 + 3 * 19999 + 1 + 1 + 1 + 14) << jobs;
+        EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 1 + 10 + 3 * 20000 + 1 + 1 + 1 + 14) << jobs;
         const Outcome json = report.Run({"--json", "--jobs", jobs, "many.wav", "a.wav"});
         EXPECT_EQ(json.out.substr(0, json.out.find('\n') + 1), alone.out) << jobs;
     }
@@ -580,7 +580,7 @@ TEST(ReportCommandTest, JsonPathAndReasonLeadBackToTheFile)
     Report report;
     report.files.AddFile("tab\there.wav", CanonicalFile());
     report.files.AddFile("bad\xff.wav", CanonicalFile());
-    report.files.AddFile("short.wav", std::vector<std::uint8_t>(44, 'R'));
+    report.files.AddFile("short.wav", std::vector<std::uint8_t>(43, 'R'));
     std::istringstream lines(report.Run({"--json", "tab\there.wav", "bad\xff.wav", "short.wav", "bad.wav", ""}).out);
     std::vector<nlohmann::json> objects;
     for (std::string line; std::getline(lines, line);)
@@ -590,7 +590,7 @@ TEST(ReportCommandTest, JsonPathAndReasonLeadBackToTheFile)
     EXPECT_EQ(objects[0]["path_hex"], nullptr);
     EXPECT_EQ(objects[1]["path"], "bad\uFFFD.wav");
     EXPECT_EQ(objects[1]["path_hex"], "626164ff2e776176");
-    EXPECT_EQ(objects[2]["reason"], "44 bytes: too short");
+    EXPECT_EQ(objects[2]["reason"], "43 bytes: too short");
     EXPECT_EQ(objects[3]["reason"], "no RIFF header");
     EXPECT_EQ(objects[4]["reason"], "empty path");
 }
@@ -987,7 +987,6 @@ Bytes RichFile()
 const std::string kDetailsText = R"text(ファイル名－ rich.wav
 ファイルサイズ－ 97096
 ファイルの日付－ 2024/01/02 03:04:05
-
 
 データテキスト－ bext
 データ長－ 634

@@ -169,7 +169,7 @@ TEST(TruncatedFileTest, EveryPrefixGivesAReportThatMatchesItsLength)
     for (std::size_t length = 0; length <= whole.size(); ++length) {
         SCOPED_TRACE("length " + std::to_string(length));
         InspectedFile run(Bytes(whole.begin(), whole.begin() + static_cast<long>(length)));
-        if (length <= 44) {
+        if (length < 44) {
             EXPECT_EQ(run.lines(), Lines{"WAVEファイルが異常です"});
             EXPECT_EQ(run.files.opens, 0);
             continue;
@@ -182,16 +182,20 @@ TEST(TruncatedFileTest, EveryPrefixGivesAReportThatMatchesItsLength)
         SampleReader samples = run.Samples();
         for (int k = 0; k < 8; ++k)
             EXPECT_EQ(samples.ReadInt16(k), 2 * k < present ? k + 1 : 0) << "sample " << k;
-        // The LIST header is read only when 10 bytes are left after the data.
-        // A cut short of that is told: inside the data, as a cut chunk;
-        // after it, as a RIFF size that fits neither the file nor its chunks.
-        EXPECT_EQ(run.lines().size(), length >= 70 ? 17u : 15u);
+        // Every cut is told as what it cuts: the data, the gap where the
+        // LIST should start, the LIST's header, or its body.
         const std::string cut =
             "チャンク data が途中で切れています(16バイト中 " + std::to_string(length - 44) + "バイト)。";
-        const std::string riffSize =
-            "RIFFのサイズがファイルと矛盾してます(62バイト、ファイルは " + std::to_string(length) + "バイト)。";
+        const std::string riffSize = "RIFFのサイズがファイルと矛盾してます(62バイト、ファイルは 60バイト)。";
+        const std::string cutHeader =
+            "最後のチャンクの見出しが途中で切れています(8バイト中 " + std::to_string(length - 60) + "バイト)。";
+        const std::string cutList = "チャンク LIST が途中で切れています(2バイト中 " + std::to_string(length - 68) + "バイト)。";
+        EXPECT_EQ(run.lines().size(), length >= 70 ? 17u : length >= 68 ? 18u : 15u);
         if (length < 70) {
-            EXPECT_EQ(run.lines().back(), length < 60 ? cut : riffSize);
+            EXPECT_EQ(run.lines().back(), length < 60    ? cut
+                                          : length == 60 ? riffSize
+                                          : length < 68  ? cutHeader
+                                                         : cutList);
         }
         EXPECT_EQ(CountTraceSegments(run), 2 * 437);
     }

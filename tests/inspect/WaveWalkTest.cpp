@@ -140,9 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
                 {"", "データテキスト－ data", "データ長－ 8", "再生時間 － 0.00秒", "", "データテキスト－ LIST",
                  "データ長－ 2"},
                 4},
-        WalkRow{"nine_bytes_after_data_are_not_walked",
+        // A header whose eight bytes are in the file is read, even in the
+        // last nine.
+        WalkRow{"nine_bytes_after_data_are_a_chunk",
                 WaveBuilder().Header(kStereo16).Data(Repeat(8)).Chunk("LIST", {'a'}).Build(),
-                {"", "データテキスト－ data", "データ長－ 8", "再生時間 － 0.00秒"},
+                {"", "データテキスト－ data", "データ長－ 8", "再生時間 － 0.00秒", "", "データテキスト－ LIST",
+                 "データ長－ 1"},
                 4},
         // A format chunk longer than its 16-byte record is skipped whole.
         WalkRow{"fmt_of_18_bytes",
@@ -183,17 +186,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "再生時間 － 0.50秒"},
                 16000,
                 Float32MonoLines()},
-        // Two 16-bit values are loaded from the 5-byte body; the next chunk
-        // starts after the body and its pad byte.
+        // Two 16-bit values are loaded from the 5-byte body, one byte past
+        // the last whole frame; the next chunk starts after the body and its
+        // pad byte.
         WalkRow{"odd_16_bit_data_chunk_then_pad",
                 WaveBuilder().Header(kStereo16).Chunk("data", {1, 0, 2, 0, 9}).Pad().Chunk("LIST", Repeat(4)).Build(),
-                {"", "データテキスト－ data", "データ長－ 5", "再生時間 － 0.00秒", "", "データテキスト－ LIST",
-                 "データ長－ 4"},
+                {"", "データテキスト－ data", "データ長－ 5", "再生時間 － 0.00秒",
+                 "データ長がブロックの倍数ではありません(端数 1バイト)。", "", "データテキスト－ LIST", "データ長－ 4"},
                 2},
+        // Without the pad byte the next chunk stands one byte early: found,
+        // and told.
         WalkRow{"odd_16_bit_data_chunk_without_pad",
                 WaveBuilder().Header(kStereo16).Chunk("data", {1, 0, 2, 0, 9}).Chunk("LIST", Repeat(4)).Build(),
-                {"", "データテキスト－ data", "データ長－ 5", "再生時間 － 0.00秒", "", "データテキスト－ LIST",
-                 "データ長－ 4"},
+                {"", "データテキスト－ data", "データ長－ 5", "再生時間 － 0.00秒",
+                 "チャンク data の後に埋め草の1バイトがありません。",
+                 "データ長がブロックの倍数ではありません(端数 1バイト)。", "", "データテキスト－ LIST", "データ長－ 4"},
                 2},
         WalkRow{"odd_list_then_pad_then_data",
                 WaveBuilder().Header(kStereo16).Chunk("LIST", Repeat(3, 'x')).Pad().Data(Repeat(8)).Build(),
@@ -202,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                 4},
         WalkRow{"odd_list_without_pad_then_data",
                 WaveBuilder().Header(kStereo16).Chunk("LIST", Repeat(3, 'x')).Data(Repeat(8)).Build(),
-                {"", "データテキスト－ LIST", "データ長－ 3", "", "データテキスト－ data", "データ長－ 8",
-                 "再生時間 － 0.00秒"},
+                {"", "データテキスト－ LIST", "データ長－ 3", "チャンク LIST の後に埋め草の1バイトがありません。", "",
+                 "データテキスト－ data", "データ長－ 8", "再生時間 － 0.00秒"},
                 4},
         WalkRow{"odd_8_bit_data_then_pad_then_list",
                 WaveBuilder()
@@ -305,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, FileLayoutTest,
     testing::Values(LayoutRow{"junk_before_the_format",
                               WaveBuilder().Start().Chunk("JUNK", Repeat(28)).Format(kStereo16).Data(Repeat(8)).Build(),
-                              Concat(Concat({"", "データテキスト－ JUNK", "データ長－ 28", ""}, kStereo16FormatLines),
+                              Concat(Concat({"データテキスト－ JUNK", "データ長－ 28", ""}, kStereo16FormatLines),
                                      DataLines("8", "0.00秒")),
                               4},
                     LayoutRow{"bext_and_odd_ixml_before_the_format",
@@ -317,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   .Format(kStereo16)
                                   .Data(Repeat(8))
                                   .Build(),
-                              Concat(Concat({"", "データテキスト－ bext", "データ長－ 602", "", "データテキスト－ iXML",
+                              Concat(Concat({"データテキスト－ bext", "データ長－ 602", "", "データテキスト－ iXML",
                                              "データ長－ 57", ""},
                                             kStereo16FormatLines),
                                      DataLines("8", "0.00秒")),
@@ -326,12 +333,12 @@ INSTANTIATE_TEST_SUITE_P(
                     // listed and passed over, and the file has no data chunk.
                     LayoutRow{"data_before_the_format",
                               WaveBuilder().Start().Data(Repeat(8)).Format(kStereo16).Chunk("LIST", Repeat(4)).Build(),
-                              Concat(Concat({"", "データテキスト－ data", "データ長－ 8", ""}, kStereo16FormatLines),
+                              Concat(Concat({"データテキスト－ data", "データ長－ 8", ""}, kStereo16FormatLines),
                                      {"", "データテキスト－ LIST", "データ長－ 4", "データチャンクがありません。"}),
                               0},
                     LayoutRow{"no_format_chunk_at_all",
                               WaveBuilder().Start().Chunk("JUNK", Repeat(28)).Chunk("LIST", Repeat(4)).Build(),
-                              {"", "データテキスト－ JUNK", "データ長－ 28", "", "データテキスト－ LIST",
+                              {"データテキスト－ JUNK", "データ長－ 28", "", "データテキスト－ LIST",
                                "データ長－ 4", "データヘッダーが \"WAVEfmt \" になっていません。"},
                               0,
                               false},
@@ -343,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   .Chunk("data", -1, Repeat(8))
                                   .RiffSize(-1)
                                   .Build(),
-                              Concat(Concat({"", "データテキスト－ ds64", "データ長－ 28", ""}, kStereo16FormatLines),
+                              Concat(Concat({"データテキスト－ ds64", "データ長－ 28", ""}, kStereo16FormatLines),
                                      DataLines("8", "0.00秒")),
                               4},
                     // 5 GiB of data, past what 32 bits hold: the report and the time
@@ -356,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   .Chunk("data", -1, Repeat(8))
                                   .RiffSize(-1)
                                   .Build(),
-                              Concat(Concat({"", "データテキスト－ ds64", "データ長－ 28", ""}, kStereo16FormatLines),
+                              Concat(Concat({"データテキスト－ ds64", "データ長－ 28", ""}, kStereo16FormatLines),
                                      Concat(DataLines("5368709120", "30434.86秒"),
                                             {"チャンク data が途中で切れています(5368709120バイト中 8バイト)。"})),
                               0xA0000000}),
@@ -699,7 +706,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0},
         RejectionRow{
             "unreadable_file", "locked.wav", {}, {"WAVEファイルが異常です", "ファイルを開けません－ locked.wav"}, 0},
-        RejectionRow{"forty_four_bytes", "test.wav", Repeat(44, 'R'), {"WAVEファイルが異常です"}, 0},
+        RejectionRow{"forty_three_bytes", "test.wav", Repeat(43, 'R'), {"WAVEファイルが異常です"}, 0},
         RejectionRow{"no_riff_tag", "test.wav", WithByte(Canonical(), 0, 'r'),
                      Concat(FileLines(52), {"ヘッダーが \"RIFF\" になっていません"}), 1},
         RejectionRow{"no_wave_tag", "test.wav", WithByte(Canonical(), 8, 'w'),
@@ -708,7 +715,7 @@ INSTANTIATE_TEST_SUITE_P(
         // chunk follows.
         RejectionRow{
             "no_fmt_tag", "test.wav", WithByte(Canonical(), 15, 0),
-            Concat(FileLines(52), {"", "データテキスト－ fmt\uFFFD", "データ長－ 16", "", "データテキスト－ data",
+            Concat(FileLines(52), {"データテキスト－ fmt\uFFFD", "データ長－ 16", "", "データテキスト－ data",
                                    "データ長－ 8", "データヘッダーが \"WAVEfmt \" になっていません。"}),
             1}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -918,7 +925,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EventRow{"rejected_after_the_file_lines",
                              WithByte(Canonical(), 0, 'r'),
                              {"path test.wav", "file 52", "end rejected"}},
-                    EventRow{"rejected_before_them", Repeat(44, 'R'), {"path test.wav", "end rejected"}}),
+                    EventRow{"rejected_before_them", Repeat(43, 'R'), {"path test.wav", "end rejected"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WaveWalkTest, WalksAMillionEmptyChunksInOnePassOverTheFile)
@@ -928,9 +935,7 @@ TEST(WaveWalkTest, WalksAMillionEmptyChunksInOnePassOverTheFile)
     for (int i = 0; i < 1'000'000; ++i)
         builder.Chunk("junk", {});
     InspectedFile run(builder.Build());
-    // The last header has only its own 8 bytes after it, fewer than the 10
-    // that the walk asks for, so it is not read.
-    EXPECT_EQ(run.lines().size(), 10 + 3 * 999'999u + 1) << "and no data chunk";
+    EXPECT_EQ(run.lines().size(), 10 + 3 * 1'000'000u + 1) << "and no data chunk";
     EXPECT_TRUE(run.state.HeaderOK);
     EXPECT_LE(run.files.bytesRead, 8'000'036 + 64 * 1024) << "each byte is read once";
 }
