@@ -393,6 +393,14 @@ Call ParseCall(const std::vector<std::string>& arguments, ByteSink& errors)
     return CallParser(arguments, errors).Parse();
 }
 
+std::vector<std::string_view> ListLongOptions()
+{
+    std::vector<std::string_view> names;
+    for (const OptionRow& row : kOptions)
+        names.push_back(row.longName);
+    return names;
+}
+
 std::string Usage()
 {
     return "usage: kelvorin-report [OPTIONS] PATH...\n"
