@@ -142,8 +142,8 @@ constexpr OptionRow kOptions[] = {
      "for one PATH: also draw the waveform strip as the window draws it\nand save it to OUT.png (\"-\": to "
      "standard output, instead of the\nreport; a rejected file gives the window's plain black strip)",
      TakePlot},
-    {'\0', "--size", "WxH",
-     "the picture's size in pixels, 1 to {max-side} each\n(default {strip}, the window's strip)", TakePlotSize},
+    {'\0', "--size", "WxH", "the picture's size in pixels, 1 to {max-side} each\n(default {strip}, the window's strip)",
+     TakePlotSize},
     {'\0', "--repair", "OUT",
      "for one PATH: write a repaired copy of a cut or unfinished file to\nOUT (never over an existing file); the "
      "original is only read",
