@@ -19,42 +19,207 @@ constexpr int kMaxJobs = 1024;
 
 int DefaultJobs() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
-enum class OptionId { Json, Details, Strict, FilesFrom, Null, Jobs, Plot, Size, Repair, RepairDir, Help, Version };
+std::optional<int> ParseNumber(std::string_view text, int least, int most)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < least || value > most)
+        return std::nullopt;
+    return value;
+}
 
-// One row per option: the parser takes its names and whether it wants a
-// value from here, and the help is printed from the same rows.
+// "WxH" with two decimal sides and nothing else.
+std::optional<PlotSize> ParsePlotSize(std::string_view text)
+{
+    const std::size_t x = text.find('x');
+    if (x == std::string_view::npos)
+        return std::nullopt;
+    const std::optional<int> width = ParseNumber(text.substr(0, x), 1, kMaxPlotSide);
+    const std::optional<int> height = ParseNumber(text.substr(x + 1), 1, kMaxPlotSide);
+    if (!width || !height)
+        return std::nullopt;
+    return PlotSize{*width, *height};
+}
+
+bool EndsInPng(std::string_view name)
+{
+    if (name.size() < 4)
+        return false;
+    std::string tail(name.substr(name.size() - 4));
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+    return tail == ".png";
+}
+
+// What an option does with the value given (empty for one that takes none):
+// stores it in the call, or says what is wrong with it. The parser puts the
+// value in quotes after what is said.
+using Complaint = std::optional<std::string>;
+using TakeValue = Complaint (*)(Call& call, const std::string& value);
+
+template <bool Call::*flag>
+Complaint SetFlag(Call& call, const std::string&)
+{
+    call.*flag = true;
+    return std::nullopt;
+}
+
+// --help and --version: the parser reads no further argument.
+template <Call::Kind kind>
+Complaint SetKind(Call& call, const std::string&)
+{
+    call.kind = kind;
+    return std::nullopt;
+}
+
+template <std::optional<std::string> Call::*path>
+Complaint SetPath(Call& call, const std::string& value)
+{
+    call.*path = value;
+    return std::nullopt;
+}
+
+Complaint TakeJobs(Call& call, const std::string& value)
+{
+    const std::optional<int> jobs = ParseNumber(value, 1, kMaxJobs);
+    if (!jobs)
+        return "--jobs takes a number from 1 to " + std::to_string(kMaxJobs) + ", not";
+    call.jobs = *jobs;
+    return std::nullopt;
+}
+
+Complaint TakeList(Call& call, const std::string& value)
+{
+    if (call.listPath)
+        return "--files-from is given twice:";
+    call.listPath = value;
+    return std::nullopt;
+}
+
+Complaint TakePlot(Call& call, const std::string& value)
+{
+    if (value != "-" && !EndsInPng(value))
+        return "the picture's name must end in .png, not";
+    call.plotPath = value;
+    return std::nullopt;
+}
+
+Complaint TakePlotSize(Call& call, const std::string& value)
+{
+    const std::optional<PlotSize> size = ParsePlotSize(value);
+    if (!size)
+        return "the size must be WxH, each side from 1 to " + std::to_string(kMaxPlotSide) + ", not";
+    call.plotSize = *size;
+    return std::nullopt;
+}
+
+// One row per option: the parser takes its names, whether it wants a value
+// and where the value goes from here, and the help is printed from the same
+// rows.
 struct OptionRow {
-    OptionId id;
     char shortName;  // '\0': none
     std::string_view longName;
     std::string_view value;  // the value's name in the help; empty: takes none
     std::string_view help;   // lines after the first start with "\n"
+    TakeValue take;
 };
 
 constexpr OptionRow kOptions[] = {
-    {OptionId::Json, '\0', "--json", "", "one JSON object per file, one per line, in the order given"},
-    {OptionId::Details, '\0', "--details", "",
+    {'\0', "--json", "", "one JSON object per file, one per line, in the order given", SetFlag<&Call::json>},
+    {'\0', "--details", "",
      "after each chunk's length line, what its body says (titles, the\nbroadcast fields, iXML, cue points and their "
-     "labels, loops, the\nfact count), one indented line a field"},
-    {OptionId::Strict, '\0', "--strict", "",
+     "labels, loops, the\nfact count), one indented line a field",
+     SetFlag<&Call::details>},
+    {'\0', "--strict", "",
      "count a file with any warning (format fields that contradict each\nother, a cut or unfinished file, bytes "
-     "after the RIFF body, a\nwrong RIFF size, no data chunk) as failed: exit status 1"},
-    {OptionId::FilesFrom, '\0', "--files-from", "LIST",
-     "read the paths from LIST, one per line, after any PATH given\n(\"-\": standard input)"},
-    {OptionId::Null, '0', "--null", "", "the paths in LIST end with a NUL byte, as find -print0 writes them"},
-    {OptionId::Jobs, 'j', "--jobs", "N", "inspect N files at once (default: the number of processors, {jobs} here)"},
-    {OptionId::Plot, '\0', "--plot", "OUT.png",
+     "after the RIFF body, a\nwrong RIFF size, no data chunk) as failed: exit status 1",
+     SetFlag<&Call::strict>},
+    {'\0', "--files-from", "LIST",
+     "read the paths from LIST, one per line, after any PATH given\n(\"-\": standard input)", TakeList},
+    {'0', "--null", "", "the paths in LIST end with a NUL byte, as find -print0 writes them",
+     SetFlag<&Call::nulSeparated>},
+    {'j', "--jobs", "N", "inspect N files at once (default: the number of processors, {jobs} here)", TakeJobs},
+    {'\0', "--plot", "OUT.png",
      "for one PATH: also draw the waveform strip as the window draws it\nand save it to OUT.png (\"-\": to "
-     "standard output, instead of the\nreport; a rejected file gives the window's plain black strip)"},
-    {OptionId::Size, '\0', "--size", "WxH",
-     "the picture's size in pixels, 1 to {max-side} each\n(default {strip}, the window's strip)"},
-    {OptionId::Repair, '\0', "--repair", "OUT",
+     "standard output, instead of the\nreport; a rejected file gives the window's plain black strip)",
+     TakePlot},
+    {'\0', "--size", "WxH", "the picture's size in pixels, 1 to {max-side} each\n(default {strip}, the window's strip)",
+     TakePlotSize},
+    {'\0', "--repair", "OUT",
      "for one PATH: write a repaired copy of a cut or unfinished file to\nOUT (never over an existing file); the "
-     "original is only read"},
-    {OptionId::RepairDir, '\0', "--repair-dir", "DIR",
-     "write a repaired copy of each damaged file into DIR, under its\nown name; whole files get no copy"},
-    {OptionId::Help, 'h', "--help", "", "show this help"},
-    {OptionId::Version, '\0', "--version", "", "show the version"},
+     "original is only read",
+     SetPath<&Call::repairPath>},
+    {'\0', "--repair-dir", "DIR",
+     "write a repaired copy of each damaged file into DIR, under its\nown name; whole files get no copy",
+     SetPath<&Call::repairDir>},
+    {'h', "--help", "", "show this help", SetKind<Call::Kind::Help>},
+    {'\0', "--version", "", "show the version", SetKind<Call::Kind::Version>},
+};
+
+constexpr std::size_t kOptionCount = std::size(kOptions);
+
+// The row of a long name, found while compiling: a name that is in no row
+// does not compile.
+consteval std::size_t RowOf(std::string_view longName)
+{
+    for (std::size_t row = 0; row < kOptionCount; ++row)
+        if (kOptions[row].longName == longName)
+            return row;
+    throw "no option of that name";
+}
+
+// An option as typed in a rule: "--plot" for any value, "--plot -" for that
+// value only.
+struct OptionUse {
+    std::size_t row;
+    std::string_view only;  // empty: any value
+};
+
+consteval OptionUse Use(std::string_view typed)
+{
+    const std::size_t space = typed.find(' ');
+    if (space == std::string_view::npos)
+        return {RowOf(typed), {}};
+    return {RowOf(typed.substr(0, space)), typed.substr(space + 1)};
+}
+
+// How options go together. They are checked once every argument is read,
+// in the order of kRules, and the first that is broken is the one reported.
+struct Rule {
+    enum class Kind {
+        Needs,     // the option means nothing without the other
+        Excludes,  // not both
+        OnePath,   // the option is for exactly one PATH, and no --files-from
+    } kind;
+    OptionUse option;
+    OptionUse other;  // Needs and Excludes
+    std::string_view message;
+};
+
+consteval Rule Needs(std::string_view option, std::string_view other, std::string_view message)
+{
+    return {Rule::Kind::Needs, Use(option), Use(other), message};
+}
+
+consteval Rule Excludes(std::string_view option, std::string_view other, std::string_view message)
+{
+    return {Rule::Kind::Excludes, Use(option), Use(other), message};
+}
+
+consteval Rule OnePath(std::string_view option, std::string_view message)
+{
+    return {Rule::Kind::OnePath, Use(option), {}, message};
+}
+
+constexpr std::string_view kPictureAlone = "--plot - prints the picture alone, without the repair's lines";
+
+constexpr Rule kRules[] = {
+    Needs("--size", "--plot", "--size needs '--plot OUT.png'"),
+    Needs("--null", "--files-from", "-0 needs '--files-from LIST'"),
+    OnePath("--plot", "--plot takes one PATH, and no --files-from"),
+    Excludes("--repair", "--repair-dir", "--repair and --repair-dir exclude each other"),
+    OnePath("--repair", "--repair takes one PATH, and no --files-from"),
+    Excludes("--plot -", "--repair", kPictureAlone),
+    Excludes("--plot -", "--repair-dir", kPictureAlone),
 };
 
 std::string Replace(std::string text, std::string_view token, const std::string& value)
@@ -99,37 +264,6 @@ std::string OptionHelp()
     return help;
 }
 
-std::optional<int> ParseNumber(std::string_view text, int least, int most)
-{
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < least || value > most)
-        return std::nullopt;
-    return value;
-}
-
-// "WxH" with two decimal sides and nothing else.
-std::optional<PlotSize> ParsePlotSize(std::string_view text)
-{
-    const std::size_t x = text.find('x');
-    if (x == std::string_view::npos)
-        return std::nullopt;
-    const std::optional<int> width = ParseNumber(text.substr(0, x), 1, kMaxPlotSide);
-    const std::optional<int> height = ParseNumber(text.substr(x + 1), 1, kMaxPlotSide);
-    if (!width || !height)
-        return std::nullopt;
-    return PlotSize{*width, *height};
-}
-
-bool EndsInPng(std::string_view name)
-{
-    if (name.size() < 4)
-        return false;
-    std::string tail(name.substr(name.size() - 4));
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
-    return tail == ".png";
-}
-
 const OptionRow* FindLong(std::string_view name)
 {
     for (const OptionRow& row : kOptions)
@@ -168,18 +302,9 @@ public:
         }
         if (call_.kind != Call::Kind::Inspect)
             return call_;
-        if (sizeGiven_ && call_.plotPath.empty())
-            return Wrong("--size needs", "--plot OUT.png");
-        if (call_.nulSeparated && !call_.listPath)
-            return Wrong("-0 needs", "--files-from LIST");
-        if (!call_.plotPath.empty() && (call_.listPath || call_.paths.size() != 1))
-            return Wrong("--plot takes one PATH, and no --files-from");
-        if (call_.repairPath && call_.repairDir)
-            return Wrong("--repair and --repair-dir exclude each other");
-        if (call_.repairPath && (call_.listPath || call_.paths.size() != 1))
-            return Wrong("--repair takes one PATH, and no --files-from");
-        if ((call_.repairPath || call_.repairDir) && call_.plotPath == "-")
-            return Wrong("--plot - prints the picture alone, without the repair's lines");
+        for (const Rule& rule : kRules)
+            if (Breaks(rule))
+                return Wrong(std::string(rule.message));
         if (call_.paths.empty() && !call_.listPath)
             return Wrong("no path given");
         return call_;
@@ -209,7 +334,7 @@ private:
             if (value)
                 Wrong("this option takes no value:", arg);
             else
-                TakeFlag(row->id);
+                Store(*row, "");
             return;
         }
         if (!value && i_ + 1 < arguments_.size())
@@ -218,52 +343,30 @@ private:
             Wrong("a value must follow", std::string(row->longName));
             return;
         }
-        TakeValue(row->id, *value);
+        Store(*row, *value);
     }
 
-    void TakeFlag(OptionId id)
+    void Store(const OptionRow& row, const std::string& value)
     {
-        switch (id) {
-        case OptionId::Help: call_.kind = Call::Kind::Help; break;
-        case OptionId::Version: call_.kind = Call::Kind::Version; break;
-        case OptionId::Json: call_.json = true; break;
-        case OptionId::Details: call_.details = true; break;
-        case OptionId::Strict: call_.strict = true; break;
-        case OptionId::Null: call_.nulSeparated = true; break;
-        default: break;
-        }
+        given_[static_cast<std::size_t>(&row - kOptions)] = value;
+        if (const Complaint complaint = row.take(call_, value))
+            Wrong(*complaint, value);
     }
 
-    void TakeValue(OptionId id, const std::string& value)
+    bool Given(const OptionUse& use) const
     {
-        switch (id) {
-        case OptionId::Jobs:
-            if (const std::optional<int> jobs = ParseNumber(value, 1, kMaxJobs))
-                call_.jobs = *jobs;
-            else
-                Wrong("--jobs takes a number from 1 to " + std::to_string(kMaxJobs) + ", not", value);
-            break;
-        case OptionId::FilesFrom:
-            if (call_.listPath)
-                Wrong("--files-from is given twice:", value);
-            call_.listPath = value;
-            break;
-        case OptionId::Plot:
-            if (value != "-" && !EndsInPng(value))
-                Wrong("the picture's name must end in .png, not", value);
-            call_.plotPath = value;
-            break;
-        case OptionId::Repair: call_.repairPath = value; break;
-        case OptionId::RepairDir: call_.repairDir = value; break;
-        case OptionId::Size:
-            sizeGiven_ = true;
-            if (const std::optional<PlotSize> size = ParsePlotSize(value))
-                call_.plotSize = *size;
-            else
-                Wrong("the size must be WxH, each side from 1 to " + std::to_string(kMaxPlotSide) + ", not", value);
-            break;
-        default: break;
+        const std::optional<std::string>& value = given_[use.row];
+        return value && (use.only.empty() || *value == use.only);
+    }
+
+    bool Breaks(const Rule& rule) const
+    {
+        switch (rule.kind) {
+        case Rule::Kind::Needs: return Given(rule.option) && !Given(rule.other);
+        case Rule::Kind::Excludes: return Given(rule.option) && Given(rule.other);
+        case Rule::Kind::OnePath: return Given(rule.option) && (call_.listPath || call_.paths.size() != 1);
         }
+        return false;
     }
 
     Call Wrong(const std::string& message, const std::optional<std::string>& arg = std::nullopt)
@@ -279,7 +382,8 @@ private:
     ByteSink& errors_;
     Call call_;
     std::size_t i_ = 0;
-    bool sizeGiven_ = false;
+    // Each option's last value ("" for one that takes none), for the rules.
+    std::optional<std::string> given_[kOptionCount];
 };
 
 }  // namespace
@@ -287,6 +391,14 @@ private:
 Call ParseCall(const std::vector<std::string>& arguments, ByteSink& errors)
 {
     return CallParser(arguments, errors).Parse();
+}
+
+std::vector<std::string_view> ListLongOptions()
+{
+    std::vector<std::string_view> names;
+    for (const OptionRow& row : kOptions)
+        names.push_back(row.longName);
+    return names;
 }
 
 std::string Usage()

@@ -45,4 +45,7 @@ Call ParseCall(const std::vector<std::string>& arguments, ByteSink& errors);
 // The help text, made from the same table as the parser.
 std::string Usage();
 
+// Every long option, "--json" and so on, in the help's order.
+std::vector<std::string_view> ListLongOptions();
+
 }  // namespace kelvorin
