@@ -2,7 +2,7 @@
 
 #include "inspect/SampleReader.h"
 #include "inspect/WaveState.h"
-#include "toolkit/PictureControl.h"
+#include "PictureControl.h"
 
 namespace kelvorin {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/PictureControl.h"
+#include "PictureControl.h"
 
 #include <cstdint>
 #include <functional>

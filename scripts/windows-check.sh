@@ -2,11 +2,12 @@
 # windows-check.sh: builds the native Windows programs with mingw-w64 into
 # build-win/ and checks them under Wine:
 #   1. the toolkit-free unit tests and the tests of the Windows layers;
-#   2. kelvorin-report.exe prints byte for byte what the Linux kelvorin-report
-#      prints, with the same exit status, for a set of generated files, one
-#      at a time and many in one call (--files-from lists, --jobs), and with
-#      --details; its --json lines match Linux's but for the system's
-#      wording of a reason;
+#   2. kelvorin-report.exe imports nothing from user32, gdi32, comctl32 or
+#      comdlg32 (objdump -p), and prints byte for byte what the Linux
+#      kelvorin-report prints, with the same exit status, for a set of
+#      generated files, one at a time and many in one call (--files-from
+#      lists, --jobs), and with --details; its --json lines match Linux's
+#      but for the system's wording of a reason;
 #      --repair writes the same copy with the same lines, and refuses a
 #      target that is a hard link to the input;
 #      its --plot picture (WIC) holds the very pixels of the Linux one

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Colour.h"
 #include "ListControl.h"
-#include "PictureControl.h"
 #include "Twips.h"
+#include "plot/Colour.h"
+#include "plot/PictureControl.h"
 
 #include <cstddef>
 #include <functional>

@@ -8,12 +8,7 @@
 #include "platform/ByteSink.h"
 #include "plot/DrawWave.h"
 #include "plot/PlotRaster.h"
-
-#ifdef _WIN32
-#include "toolkit/win32/Win32PngFile.h"
-#else
-#include "RasterPng.h"
-#endif
+#include "plot/PngFile.h"
 
 #ifdef _WIN32
 #include "platform/ArgumentString.h"
@@ -31,7 +26,7 @@
 namespace {
 
 // Draws the strip from the file as it is now, as the window would, into the
-// raster the window shows, and encodes it: libpng here, WIC on Windows.
+// raster the window shows, and encodes it (libpng, or WIC on Windows).
 kelvorin::PlotEncoder PictureEncoder()
 {
     return [](const kelvorin::WaveState& state, kelvorin::FileSystem& files, int width,

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# 2. kelvorin-report.exe against the Linux kelvorin-report: text, --details,
-# JSON, repairs and --plot pixels over the fixture and fuzz corpora.
+# 2. kelvorin-report.exe imports no window library; against the Linux
+# kelvorin-report: text, --details, JSON, repairs and --plot pixels over the
+# fixture and fuzz corpora.
 # Part of windows-check.sh; run alone, it does the shared set-up first
 # (scripts/windows/common.sh) and ends with PASS or FAIL.
 if [ -z "${windows_check_common:-}" ]; then
@@ -9,6 +10,17 @@ if [ -z "${windows_check_common:-}" ]; then
   windows_check_alone=yes
 fi
 cd "$root"
+# kelvorin-report.exe opens no window: it may import nothing from the window
+# libraries (its PNG goes through WIC, which is COM, not USER or GDI).
+imports=$(x86_64-w64-mingw32-objdump -p "$win_report" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ') || true
+window_imports=$(tr ' ' '\n' <<<"$imports" | grep -ixE '(user32|gdi32|comctl32|comdlg32)\.dll' | tr '\n' ' ') || true
+if ! grep -qi 'kernel32\.dll' <<<"$imports"; then
+  fail "kelvorin-report.exe: no import table read: '$imports'"
+elif [ -n "$window_imports" ]; then
+  fail "kelvorin-report.exe imports window libraries: $window_imports"
+else
+  echo "ok   kelvorin-report.exe imports no window library: $imports"
+fi
 cd "$fixtures"
 compare_report() {
   local name=$1

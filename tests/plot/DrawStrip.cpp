@@ -2,7 +2,6 @@
 // Draws a file's strip into a raster of W × H device pixels at the given
 // device pixel ratio and writes it as PNG: the picture a window on a scaled
 // screen shows, for the Windows check to compare a screenshot with.
-#include "app/report/RasterPng.h"
 #include "platform/FileSystem.h"
 #include "present/ReportFormatter.h"
 #include "inspect/SampleReader.h"
@@ -10,6 +9,7 @@
 #include "inspect/WaveWalk.h"
 #include "plot/DrawWave.h"
 #include "plot/PlotRaster.h"
+#include "plot/PngFile.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 // each trace is a flat line at a known row, and the check of such a picture,
 // in memory (PlotRaster) or as a toolkit shows it (QtPlotRows.h adds QImage).
 #include "WaveBuilder.h"
+#include "plot/Colour.h"
 #include "plot/PlotRaster.h"
-#include "toolkit/Colour.h"
 
 #include <cmath>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/PictureControl.h"
+#include "plot/PictureControl.h"
 
 #include <cstdio>
 #include <ostream>

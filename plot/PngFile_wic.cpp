@@ -1,4 +1,6 @@
-#include "Win32PngFile.h"
+// PNG through the Windows Imaging Component, which Windows ships (and Wine
+// implements): COM from ole32, no window library.
+#include "PngFile.h"
 
 #include <objbase.h>
 #include <wincodec.h>

@@ -1,4 +1,6 @@
-#include "RasterPng.h"
+// PNG through libpng, with no gamma or other ancillary chunks: the file holds
+// the pixels and nothing that a viewer could change them by.
+#include "PngFile.h"
 
 #include <png.h>
 
