@@ -14,30 +14,27 @@ report=$build/app/kelvorin-report
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
-python3 - "$dir" <<'PY'
-import struct, sys
-d = sys.argv[1]
-fmt = struct.pack("<4sI HHIIHH", b"fmt ", 16, 1, 1, 48000, 96000, 2, 16)
-data = b"data" + struct.pack("<I", 8) + bytes(8)
-
-def chunk(cid, body):
-    return cid + struct.pack("<I", len(body)) + body + (b"\0" if len(body) % 2 else b"")
-
-def write(name, *chunks):
-    body = b"WAVE" + fmt + b"".join(chunks) + data
-    open(f"{d}/{name}", "wb").write(b"RIFF" + struct.pack("<I", len(body)) + body)
-
-point = lambda i: struct.pack("<II4sIII", i, i, b"data", 0, 0, i)
-write("cue-claims-a-million.wav", chunk(b"cue ", struct.pack("<I", 1_000_000) + point(1)))
-write("cue-of-a-million.wav", chunk(b"cue ", struct.pack("<I", 1_000_000) + b"".join(point(i) for i in range(1_000_000))))
-write("info-of-a-million.wav", chunk(b"LIST", b"INFO" + b"INAM\x02\0\0\0ab" * 1_000_000))
-write("adtl-of-a-million.wav",
-      chunk(b"cue ", struct.pack("<I", 1000) + b"".join(point(i) for i in range(1000))),
-      chunk(b"LIST", b"adtl" + b"".join(b"labl\x06\0\0\0" + struct.pack("<I", i % 2000) + b"ab" for i in range(1_000_000))))
-write("smpl-claims-a-million.wav", chunk(b"smpl", struct.pack("<9I", 0, 0, 20833, 60, 0, 0, 0, 1_000_000, 0)))
-write("ixml-of-64-mib.wav", chunk(b"iXML", b"<BWFXML><NOTE>" + b"x" * (64 << 20) + b"</NOTE></BWFXML>"))
-write("info-text-of-16-mib.wav", chunk(b"LIST", b"INFO" + chunk(b"ICMT", b"y" * (16 << 20))))
-PY
+# Each file: the 48 kHz 16-bit mono format, the hostile chunks, then 8 bytes
+# of data (tools/MakeWave.cpp reads the statements).
+write() {  # NAME STATEMENTS
+  "$build/tools/make-wave" "$dir/$1" "header 1 48000 16; $2; chunk data 8; bytes 8 0; riff"
+}
+# A cue point of id and position N, in the data chunk from its start.
+point() { echo "le32 $1; le32 $1; text data; le32 0; le32 0; le32 $1"; }
+# "cue " has a blank in its id: \x20.
+write cue-claims-a-million.wav "chunk cue\x20 28; le32 1000000; $(point 1)"
+write cue-of-a-million.wav "chunk cue\x20 $((4 + 24 * 1000000)); le32 1000000; repeat 1000000; $(point i); end"
+write info-of-a-million.wav "chunk LIST $((4 + 10 * 1000000)); text INFO; repeat 1000000; chunk INAM 2; text ab; end"
+# A thousand cue points, then a million labels naming cue ids 0 to 1999 in turn.
+write adtl-of-a-million.wav "chunk cue\x20 $((4 + 24 * 1000)); le32 1000; repeat 1000; $(point i); end
+  chunk LIST $((4 + 14 * 1000000)); text adtl; repeat 500; repeat 2000; chunk labl 6; le32 i; text ab; end; end"
+write smpl-claims-a-million.wav "chunk smpl 36; le32 0; le32 0; le32 20833; le32 60; le32 0; le32 0; le32 0
+  le32 1000000; le32 0"
+# Bodies of "x" (0x78) and "y" (0x79).
+write ixml-of-64-mib.wav \
+  "chunk iXML $((14 + (64 << 20) + 16)); text <BWFXML><NOTE>; bytes $((64 << 20)) 0x78; text </NOTE></BWFXML>"
+write info-text-of-16-mib.wav \
+  "chunk LIST $((4 + 8 + (16 << 20))); text INFO; chunk ICMT $((16 << 20)); bytes $((16 << 20)) 0x79"
 
 printf '%-28s %-10s %10s %12s %12s\n' "file" "call" "wall s" "peak MiB" "output KiB"
 measure() {

@@ -12,13 +12,7 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
 # "RIFF", "WAVE", a 16-byte format chunk, then a million chunks "junk" of size 0.
-python3 - "$dir/million.wav" <<'PY'
-import struct, sys
-chunks = b"junk\0\0\0\0" * 1_000_000
-fmt = struct.pack("<4sI HHIIHH", b"fmt ", 16, 1, 2, 44100, 176400, 4, 16)
-body = b"WAVE" + fmt + chunks
-open(sys.argv[1], "wb").write(b"RIFF" + struct.pack("<I", len(body)) + body)
-PY
+"$build/tools/make-wave" "$dir/million.wav" 'header 2 44100 16; repeat 1000000; chunk junk 0; end; riff'
 "$build/tools/make-demo-wave" "$dir/demo.wav"
 
 printf '%-44s %10s %12s\n' "call" "wall s" "peak MiB"

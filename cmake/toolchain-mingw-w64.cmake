@@ -2,7 +2,7 @@
 # threads variant, which libstdc++'s <mutex> and <thread> need) and runs what
 # the build or ctest must execute under Wine.
 #
-#   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake
+#   cmake --preset windows      (CMakePresets.json: build-win/ with this file)
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -16,8 +16,8 @@ ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -LE 'integration|unit'
 # kelvorin-report --jobs: the inspection, the file layer and the chunk-id
 # decoder on many threads at once. Any report fails the run.
 tsan_dir=build-tsan
-CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja} cmake -S . -B "$tsan_dir" -DKELVORIN_SANITIZE_THREAD=ON \
-  -DKELVORIN_BUILD_QT=OFF -DKELVORIN_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_UNITY_BUILD=ON >/dev/null
+source scripts/configure.sh
+configure_preset tsan "$tsan_dir"
 cmake --build "$tsan_dir" -j"$(nproc)" --target report_tests kelvorin-report make-demo-wave
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   "$tsan_dir/tests/app/report_tests" --gtest_brief=1 --gtest_filter='*Report*:*InOrder*'

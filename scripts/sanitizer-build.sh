@@ -6,15 +6,12 @@
 #   sanitizer-build.sh [TARGET ...]   only these targets (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/configure.sh
 dir=build-sanitize
-# A new build folder gets Ninja, which starts fewer processes than make; one
-# that exists keeps the generator it was made with.
-export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
-# -O1 keeps the fuzzer quick and the stacks readable; the tests' own code
-# stays at -O0 (tests/CMakeLists.txt). Line tables are all a sanitizer's or
-# the fuzzer's stack needs for files and lines.
-CC=clang CXX=clang++ cmake -S . -B "$dir" -DKELVORIN_SANITIZE=ON -DKELVORIN_FUZZ=ON -DKELVORIN_BUILD_BENCH=OFF \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_UNITY_BUILD=ON >/dev/null
+# The sanitize preset: -O1 keeps the fuzzer quick and the stacks readable;
+# the tests' own code stays at -O0 (tests/CMakeLists.txt). Line tables are
+# all a sanitizer's or the fuzzer's stack needs for files and lines.
+configure_preset sanitize "$dir"
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
 # sanitize.sh and fuzz.sh may run side by side; one build at a time.

@@ -87,21 +87,16 @@ WaveBuilder& WaveBuilder::Raw(const Bytes& bytes)
 WaveBuilder& WaveBuilder::RiffSize(std::int32_t value)
 {
     riffSizeGiven_ = true;
-    Bytes patched;
-    PutLE(patched, static_cast<std::uint32_t>(value), 4);
     if (bytes_.size() >= 8)
-        std::copy(patched.begin(), patched.end(), bytes_.begin() + 4);
+        PatchLe32(bytes_, 4, static_cast<std::uint32_t>(value));
     return *this;
 }
 
 WaveBuilder::Bytes WaveBuilder::Build() const
 {
     Bytes out = bytes_;
-    if (!riffSizeGiven_ && out.size() >= 8 && out[0] == 'R' && out[1] == 'I' && out[2] == 'F' && out[3] == 'F') {
-        const auto size = static_cast<std::uint32_t>(out.size() - 8);
-        for (int i = 0; i < 4; ++i)
-            out[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
-    }
+    if (!riffSizeGiven_ && out.size() >= 8 && out[0] == 'R' && out[1] == 'I' && out[2] == 'F' && out[3] == 'F')
+        PatchLe32(out, 4, static_cast<std::uint32_t>(out.size() - 8));
     return out;
 }
 
@@ -133,5 +128,45 @@ WaveBuilder::Bytes ToneSamples(double hertz, double seconds, int samplesPerSec, 
     }
     return out;
 }
+
+void PatchLe32(WaveBuilder::Bytes& bytes, std::size_t at, std::uint32_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+namespace pieces {
+
+WaveBuilder::Bytes Le16(std::int16_t value) { return WaveBuilder().Int16(value).Written(); }
+
+WaveBuilder::Bytes Le32(std::uint32_t value) { return WaveBuilder().Int32(static_cast<std::int32_t>(value)).Written(); }
+
+WaveBuilder::Bytes Text(std::string_view text) { return WaveBuilder::Bytes(text.begin(), text.end()); }
+
+WaveBuilder::Bytes Fixed(std::string_view text, std::size_t width)
+{
+    WaveBuilder::Bytes bytes = Text(text.substr(0, width));
+    bytes.resize(width, 0);
+    return bytes;
+}
+
+WaveBuilder::Bytes Join(std::initializer_list<WaveBuilder::Bytes> parts)
+{
+    WaveBuilder::Bytes all;
+    for (const WaveBuilder::Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+WaveBuilder::Bytes Chunk(std::string_view id, const WaveBuilder::Bytes& body)
+{
+    WaveBuilder chunk;
+    chunk.Chunk(id, body);
+    if (body.size() % 2 == 1)
+        chunk.Pad();
+    return chunk.Written();
+}
+
+}  // namespace pieces
 
 }  // namespace kelvorin

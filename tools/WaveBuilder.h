@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -60,5 +62,26 @@ private:
 WaveBuilder::Bytes Int16Samples(const std::vector<std::int16_t>& samples);
 // A sine tone, every channel the same, at the given width (8, 16, 24 or 32).
 WaveBuilder::Bytes ToneSamples(double hertz, double seconds, int samplesPerSec, int channels, int bitsPerSample);
+
+// Overwrites the four bytes at `at` with `value`, little-endian: a size
+// field of a file already made.
+void PatchLe32(WaveBuilder::Bytes& bytes, std::size_t at, std::uint32_t value);
+
+// Pieces of a body put together field by field, for chunks whose layout the
+// builder does not know:
+//   Join({Le32(2), Text("data"), Chunk("labl", Join({Le32(1), Text("Start\0"s)}))})
+namespace pieces {
+
+WaveBuilder::Bytes Le16(std::int16_t value);
+WaveBuilder::Bytes Le32(std::uint32_t value);
+WaveBuilder::Bytes Text(std::string_view text);
+// Text in a field `width` bytes wide: cut to it, or filled with NULs.
+WaveBuilder::Bytes Fixed(std::string_view text, std::size_t width);
+WaveBuilder::Bytes Join(std::initializer_list<WaveBuilder::Bytes> parts);
+// An id, the body's size and the body, then the pad byte after a body of
+// odd size, as chunks follow one another.
+WaveBuilder::Bytes Chunk(std::string_view id, const WaveBuilder::Bytes& body);
+
+}  // namespace pieces
 
 }  // namespace kelvorin

@@ -16,8 +16,7 @@ linux_dir=$root/${KELVORIN_BUILD_DIR:-build}
 win_dir=$root/${KELVORIN_WIN_BUILD_DIR:-build-win}
 screenshot=${KELVORIN_WINDOWS_SCREENSHOT:-$win_dir/window-wine.png}
 wine_run=$root/cmake/wine-run.sh
-# A new build folder gets Ninja, which starts fewer processes than make.
-export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
+source "$root/scripts/configure.sh"
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -45,8 +44,7 @@ fi
 # --- Builds --------------------------------------------------------------------
 build_windows() {
   local build_started=$SECONDS
-  cmake -S . -B "$win_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON >/dev/null
+  configure_preset windows "$win_dir"
   cmake --build "$win_dir" -j"$(nproc)"
   echo "windows-check: Windows build took $((SECONDS - build_started)) s"
 }

@@ -19,12 +19,34 @@
 namespace kelvorin {
 namespace {
 
-TEST(Form1Test, AsksForTheLayoutInFocusOrder)
-{
+// A Form1 over the recording toolkit, files in memory and the recording
+// sound service. A test adds its files, then starts the window.
+class Form1Test : public testing::Test {
+protected:
+    // The window as the program makes it for ARGUMENT, not shown yet.
+    Form1& StartForm(const std::string& argument)
+    {
+        form_.emplace(toolkit, files, sound, argument);
+        return *form_;
+    }
+    // Made and shown: the report is in the list and the plot drawn.
+    Form1& ShowForm(const std::string& argument)
+    {
+        StartForm(argument).Show();
+        return *form_;
+    }
+
     RecordingToolkit toolkit;
     MemoryFileSystem files;
     RecordingSoundService sound;
-    Form1 form(toolkit, files, sound, "");
+
+private:
+    std::optional<Form1> form_;  // last: it ends before what it uses
+};
+
+TEST_F(Form1Test, AsksForTheLayoutInFocusOrder)
+{
+    StartForm("");
 
     EXPECT_EQ(toolkit.window.caption, "Kelvorin");
     EXPECT_EQ((std::vector<int>{toolkit.window.clientArea.left, toolkit.window.clientArea.top,
@@ -41,13 +63,10 @@ TEST(Form1Test, AsksForTheLayoutInFocusOrder)
     EXPECT_EQ(describe(toolkit.controls[2]), "picture Picture1 0,3480 6615x1560 ");
 }
 
-TEST(Form1Test, InspectsAndDrawsOnceBeforeTheWindowAppears)
+TEST_F(Form1Test, InspectsAndDrawsOnceBeforeTheWindowAppears)
 {
-    RecordingToolkit toolkit;
-    MemoryFileSystem files;
     files.AddFile("a.wav", WaveBuilder().Header(ConsistentFormat(1, 8000, 8)).Data({1, 2, 3, 4}).Build());
-    RecordingSoundService sound;
-    Form1 form(toolkit, files, sound, "a.wav");
+    Form1& form = StartForm("a.wav");
     EXPECT_TRUE(toolkit.list.lines.empty()) << "nothing happens before the window is shown";
 
     form.Show();
@@ -60,14 +79,10 @@ TEST(Form1Test, InspectsAndDrawsOnceBeforeTheWindowAppears)
     EXPECT_EQ(toolkit.events.front(), "clear plot") << "the plot is drawn before the first show";
 }
 
-TEST(Form1Test, DrawsTheSameStateAgainWhenThePictureIsMadeAnew)
+TEST_F(Form1Test, DrawsTheSameStateAgainWhenThePictureIsMadeAnew)
 {
-    RecordingToolkit toolkit;
-    MemoryFileSystem files;
     files.AddFile("a.wav", WaveBuilder().Header(ConsistentFormat(1, 8000, 8)).Data({1, 2, 3, 4}).Build());
-    RecordingSoundService sound;
-    Form1 form(toolkit, files, sound, "a.wav");
-    form.Show();
+    ShowForm("a.wav");
     EXPECT_EQ(files.openFiles, 0) << "the window does not hold the file once it is drawn";
     const std::vector<std::string> firstDrawing = toolkit.events;
     const auto lines = toolkit.list.lines;
@@ -89,14 +104,10 @@ TEST(Form1Test, DrawsTheSameStateAgainWhenThePictureIsMadeAnew)
 // A file changed after it was inspected is not what the report describes:
 // a redraw gives the centre line only, and Play inspects it again first, as
 // a dropped file is, so the sound never plays under an old report.
-TEST(Form1Test, ChangedFileIsNotDrawnAndIsInspectedAgainBeforeItPlays)
+TEST_F(Form1Test, ChangedFileIsNotDrawnAndIsInspectedAgainBeforeItPlays)
 {
-    RecordingToolkit toolkit;
-    MemoryFileSystem files;
     files.AddFile("a.wav", WaveBuilder().Header(ConsistentFormat(1, 8000, 8)).Data({1, 2, 3, 4}).Build());
-    RecordingSoundService sound;
-    Form1 form(toolkit, files, sound, "a.wav");
-    form.Show();
+    Form1& form = ShowForm("a.wav");
     const auto firstReport = toolkit.list.lines;
     files.AddFile("a.wav", WaveBuilder().Header(ConsistentFormat(2, 8000, 16)).Data({1, 2, 3, 4, 5, 6, 7, 8}).Build(),
                   {2025, 6, 7, 8, 9, 10});
@@ -127,17 +138,13 @@ struct PressRow {
 
 void PrintTo(const PressRow& row, std::ostream* os) { *os << row.name; }
 
-class Command1ClickTest : public testing::TestWithParam<PressRow> {};
+class Command1ClickTest : public Form1Test, public testing::WithParamInterface<PressRow> {};
 
 TEST_P(Command1ClickTest, HandsThePathUnchangedOnEveryPress)
 {
     const PressRow& row = GetParam();
-    RecordingToolkit toolkit;
-    MemoryFileSystem files;
     files.AddFile("ok.wav", WaveBuilder().Header(ConsistentFormat(2, 44100, 16)).Data({0, 0, 0, 0}).Build());
-    RecordingSoundService sound;
-    Form1 form(toolkit, files, sound, row.argument);
-    form.Show();
+    ShowForm(row.argument);
     const auto linesBefore = toolkit.list.lines;
 
     for (int i = 0; i < row.presses; ++i)
@@ -162,18 +169,14 @@ struct DropRow {
 
 void PrintTo(const DropRow& row, std::ostream* os) { *os << row.name; }
 
-class FormDragDropTest : public testing::TestWithParam<DropRow> {};
+class FormDragDropTest : public Form1Test, public testing::WithParamInterface<DropRow> {};
 
 TEST_P(FormDragDropTest, InspectsTheDroppedFileAsAtStart)
 {
     const DropRow& row = GetParam();
-    RecordingToolkit toolkit;
-    MemoryFileSystem files;
     files.AddFile("first.wav", WaveBuilder().Header(ConsistentFormat(2, 44100, 16)).Data({1, 2, 3, 4}).Build());
     files.AddFile("dropped.wav", WaveBuilder().Header(ConsistentFormat(1, 8000, 8)).Data({9, 8, 7}).Build());
-    RecordingSoundService sound;
-    Form1 form(toolkit, files, sound, "first.wav");
-    form.Show();
+    Form1& form = ShowForm("first.wav");
     toolkit.click();
     toolkit.events.clear();
     ASSERT_TRUE(toolkit.drop);
@@ -225,17 +228,13 @@ struct RepairRow {
 
 void PrintTo(const RepairRow& row, std::ostream* os) { *os << row.name; }
 
-class RepairCopyMenuTest : public testing::TestWithParam<RepairRow> {};
+class RepairCopyMenuTest : public Form1Test, public testing::WithParamInterface<RepairRow> {};
 
 TEST_P(RepairCopyMenuTest, SavesTheCopyWhereChosenAndTellsTheOutcome)
 {
     const RepairRow& row = GetParam();
-    RecordingToolkit toolkit;
-    MemoryFileSystem files;
     files.AddFile("/rec/take.wav", row.file);
-    RecordingSoundService sound;
-    Form1 form(toolkit, files, sound, "/rec/take.wav");
-    form.Show();
+    ShowForm("/rec/take.wav");
     const std::vector<std::string> report = toolkit.list.lines;
     const std::vector<std::string> paths = files.Paths();
 
@@ -303,17 +302,13 @@ struct DetailsRow {
 
 void PrintTo(const DetailsRow& row, std::ostream* os) { *os << row.name; }
 
-class Form1DetailsTest : public testing::TestWithParam<DetailsRow> {};
+class Form1DetailsTest : public Form1Test, public testing::WithParamInterface<DetailsRow> {};
 
 TEST_P(Form1DetailsTest, OpensTheDetailsOfTheLinesChunkOnly)
 {
     const DetailsRow& row = GetParam();
-    RecordingToolkit toolkit;
-    MemoryFileSystem files;
     files.AddFile("a.wav", FactAndData());
-    RecordingSoundService sound;
-    Form1 form(toolkit, files, sound, "a.wav");
-    form.Show();
+    ShowForm("a.wav");
     const std::vector<std::string> report = toolkit.list.lines;
     ASSERT_EQ(report.size(), 17u);
     toolkit.list.current = row.line;
@@ -421,17 +416,14 @@ struct OpenRow {
 
 void PrintTo(const OpenRow& row, std::ostream* os) { *os << row.name; }
 
-class OpenFileTest : public testing::TestWithParam<OpenRow> {};
+class OpenFileTest : public Form1Test, public testing::WithParamInterface<OpenRow> {};
 
 TEST_P(OpenFileTest, InspectsTheChosenFileAsADroppedOne)
 {
     const OpenRow& row = GetParam();
-    RecordingToolkit toolkit;
-    MemoryFileSystem files;
     files.AddFile("a.wav", WaveBuilder().Header(ConsistentFormat(2, 44100, 16)).Data({1, 2, 3, 4}).Build());
     files.AddFile("/music/b.wav", FactAndData());
-    RecordingSoundService sound;
-    Form1 form(toolkit, files, sound, row.argument);
+    Form1& form = StartForm(row.argument);
     toolkit.openPathAnswer = row.chosen;
     form.Show();
     EXPECT_EQ(toolkit.openDialogs, 0) << "no dialog before the window is on the screen";
@@ -480,17 +472,13 @@ struct StopRow {
 
 void PrintTo(const StopRow& row, std::ostream* os) { *os << row.name; }
 
-class StopSoundTest : public testing::TestWithParam<StopRow> {};
+class StopSoundTest : public Form1Test, public testing::WithParamInterface<StopRow> {};
 
 TEST_P(StopSoundTest, EndsTheSound)
 {
     const StopRow& row = GetParam();
-    RecordingToolkit toolkit;
-    MemoryFileSystem files;
     files.AddFile("a.wav", WaveBuilder().Header(ConsistentFormat(2, 44100, 16)).Data({1, 2, 3, 4}).Build());
-    RecordingSoundService sound;
-    Form1 form(toolkit, files, sound, "a.wav");
-    form.Show();
+    ShowForm("a.wav");
     const std::vector<std::string> report = toolkit.list.lines;
     toolkit.click();
 
@@ -522,16 +510,12 @@ struct ReasonRow {
 
 void PrintTo(const ReasonRow& row, std::ostream* os) { *os << row.name; }
 
-class ReasonLineTest : public testing::TestWithParam<ReasonRow> {};
+class ReasonLineTest : public Form1Test, public testing::WithParamInterface<ReasonRow> {};
 
 TEST_P(ReasonLineTest, TheSystemsReasonFollowsTheRejection)
 {
-    RecordingToolkit toolkit;
-    MemoryFileSystem files;
     GetParam().make(files);
-    RecordingSoundService sound;
-    Form1 form(toolkit, files, sound, "x.wav");
-    form.Show();
+    ShowForm("x.wav");
     EXPECT_EQ(toolkit.list.lines, GetParam().report);
 }
 

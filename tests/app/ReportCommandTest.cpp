@@ -924,34 +924,7 @@ TEST(ReportCommandTest, TakesEachPathAsGiven)
 namespace rich {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-Bytes Join(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-Bytes Fixed(std::string_view text, std::size_t width)
-{
-    Bytes bytes = Text(text);
-    bytes.resize(width, 0);
-    return bytes;
-}
-
-Bytes Le32(std::uint32_t value) { return WaveBuilder().Int32(static_cast<std::int32_t>(value)).Written(); }
-Bytes Le16(std::int16_t value) { return WaveBuilder().Int16(value).Written(); }
-
-Bytes Chunk(std::string_view id, const Bytes& body)
-{
-    Bytes bytes = WaveBuilder().Chunk(id, body).Written();
-    if (body.size() % 2 == 1)
-        bytes.push_back(0);
-    return bytes;
-}
+using namespace pieces;
 
 // A broadcast recorder's file: bext and iXML before the format chunk, then
 // the titles, two cue points with their labels, a loop, and the samples.

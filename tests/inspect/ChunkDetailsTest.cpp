@@ -20,6 +20,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 using namespace std::string_view_literals;
+using namespace pieces;
 
 // Every chunk's details, each headed by "[id]".
 class DetailRecorder final : public WalkListener {
@@ -48,46 +49,8 @@ Lines DetailsOf(const Bytes& file)
 
 const PcmFormat kMono48k = ConsistentFormat(1, 48000, 16);
 
-Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-// Text in a fixed-width field, padded with NULs.
-Bytes Fixed(std::string_view text, std::size_t width)
-{
-    Bytes bytes = Text(text.substr(0, width));
-    bytes.resize(width, 0);
-    return bytes;
-}
-
-Bytes Join(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-Bytes Le32(std::uint32_t value) { return WaveBuilder().Int32(static_cast<std::int32_t>(value)).Written(); }
-Bytes Le16(std::int16_t value) { return WaveBuilder().Int16(value).Written(); }
-
-// A subchunk of a LIST, padded to an even length.
-Bytes Sub(std::string_view id, const Bytes& body)
-{
-    Bytes bytes = WaveBuilder().Chunk(id, body).Written();
-    if (body.size() % 2 == 1)
-        bytes.push_back(0);
-    return bytes;
-}
-
 // A file of 48 kHz mono with the given chunks after the format, then data.
 Bytes After(const Bytes& chunks) { return WaveBuilder().Header(kMono48k).Raw(chunks).Data(Bytes(8, 0)).Build(); }
-
-Bytes Chunk(std::string_view id, const Bytes& body)
-{
-    Bytes bytes = WaveBuilder().Chunk(id, body).Written();
-    if (body.size() % 2 == 1)
-        bytes.push_back(0);
-    return bytes;
-}
 
 // The 602 bytes of a version 2 bext, then its coding history.
 Bytes Bext(std::uint16_t version, std::uint64_t timeReference, std::string_view codingHistory)
@@ -158,7 +121,7 @@ Bytes ManyItems(std::size_t count)
 {
     Bytes body = Text("INFO");
     for (std::size_t i = 0; i < count; ++i)
-        body = Join({body, Sub("INAM", Text("ab"))});
+        body = Join({body, Chunk("INAM", Text("ab"))});
     return body;
 }
 
@@ -219,12 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "  作成時刻－ ", "  タイムリファレンス(サンプル)－ 0", "  タイムリファレンス(時刻)－ 00:00:00.000",
                    "  バージョン－ 0"}},
         DetailRow{"info_in_utf8_with_a_control",
-                  After(Chunk("LIST", Join({Text("INFO"), Sub("INAM", Text("朝の\x1b[31m歌\0\0"sv)),
-                                            Sub("IART", Text("Someone\0"sv)), Sub("IXYZ", Text("odd"))}))),
+                  After(Chunk("LIST", Join({Text("INFO"), Chunk("INAM", Text("朝の\x1b[31m歌\0\0"sv)),
+                                            Chunk("IART", Text("Someone\0"sv)), Chunk("IXYZ", Text("odd"))}))),
                   {"[LIST]", "  リストの種類－ INFO", "  題名－ 朝の\uFFFD[31m歌", "  アーティスト－ Someone",
                    "  IXYZ－ odd"}},
         DetailRow{"info_in_cp932",
-                  After(Chunk("LIST", Join({Text("INFO"), Sub("ICMT", Text("\x83\x65\x83\x58\x83\x67\xB1"))}))),
+                  After(Chunk("LIST", Join({Text("INFO"), Chunk("ICMT", Text("\x83\x65\x83\x58\x83\x67\xB1"))}))),
                   {"[LIST]", "  リストの種類－ INFO", "  コメント－ テストｱ"}},
         DetailRow{
             "info_item_longer_than_the_list",
@@ -233,15 +196,15 @@ INSTANTIATE_TEST_SUITE_P(
         DetailRow{"info_of_more_items_than_kept", After(Chunk("LIST", ManyItems(1003))), ManyItemLines(1000, 3)},
         DetailRow{
             "info_text_capped",
-            After(Chunk("LIST", Join({Text("INFO"), Sub("ICMT", Text(kLongNote))}))),
+            After(Chunk("LIST", Join({Text("INFO"), Chunk("ICMT", Text(kLongNote))}))),
             {"[LIST]", "  リストの種類－ INFO", "  コメント－ " + std::string(kMaxDetailTextBytes - 3, 'n') + "…"}},
         DetailRow{"cue_and_its_labels",
                   After(Join({Chunk("cue ", Join({Le32(2), CuePoint(1, 48000), CuePoint(7, 72024)})),
-                              Chunk("LIST", Join({Text("adtl"), Sub("labl", Join({Le32(1), Text("Intro\0"sv)})),
-                                                  Sub("note", Join({Le32(7), Text("a note\0"sv)})),
-                                                  Sub("ltxt", Join({Le32(7), Le32(480), Text("rgn "), Le16(0), Le16(0),
-                                                                    Le16(0), Le16(0), Text("region")})),
-                                                  Sub("labl", Join({Le32(9), Text("no point")}))}))})),
+                              Chunk("LIST", Join({Text("adtl"), Chunk("labl", Join({Le32(1), Text("Intro\0"sv)})),
+                                                  Chunk("note", Join({Le32(7), Text("a note\0"sv)})),
+                                                  Chunk("ltxt", Join({Le32(7), Le32(480), Text("rgn "), Le16(0),
+                                                                      Le16(0), Le16(0), Le16(0), Text("region")})),
+                                                  Chunk("labl", Join({Le32(9), Text("no point")}))}))})),
                   {"[cue ]",
                    "  キューポイント数－ 2",
                    "  キューポイント 1－",
@@ -311,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetailRow{"ixml_cut_off",
                   After(Chunk("iXML", Text("<BWFXML><SCENE>4</SCENE><TAKE>2"))),
                   {"[iXML]", "  シーン－ 4", "  文書－ <BWFXML><SCENE>4</SCENE><TAKE>2"}},
-        DetailRow{"list_of_another_kind", After(Chunk("LIST", Join({Text("exif"), Sub("ever", Text("1"))}))), {}}),
+        DetailRow{"list_of_another_kind", After(Chunk("LIST", Join({Text("exif"), Chunk("ever", Text("1"))}))), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An iXML body past the parse limit is read from its start only, and says so.

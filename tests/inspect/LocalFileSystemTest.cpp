@@ -311,9 +311,7 @@ TEST_F(LocalFileSystemTest, SizesThatWentRoundPastFourGiBAreReadAndRepairedWhole
         WaveBuilder().Header(ConsistentFormat(2, 44100, 16)).Chunk("data", static_cast<std::int32_t>(kData), {}).Build();
     const std::int64_t length = static_cast<std::int64_t>(head.size()) + kData + static_cast<std::int64_t>(list.size());
     Bytes wrapped = head;
-    const auto riff = static_cast<std::uint32_t>(length - 8);
-    for (int i = 0; i < 4; ++i)
-        wrapped[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+    PatchLe32(wrapped, 4, static_cast<std::uint32_t>(length - 8));
     const std::string path = Write("wrapped.wav", wrapped);
     ASSERT_EQ(truncate(path.c_str(), length - static_cast<off_t>(list.size())), 0);
     {

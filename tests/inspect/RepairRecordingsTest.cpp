@@ -3,6 +3,7 @@
 // length of the whole frames it holds, holds the original's first samples
 // byte for byte, and shows no damage; the damaged file is never changed.
 #include "RunCommand.h"
+#include "WaveBuilder.h"
 #include "inspect/RepairCopy.h"
 #include "present/Verdicts.h"
 
@@ -36,12 +37,6 @@ Bytes ReadBytes(const fs::path& path)
 void WriteBytes(const fs::path& path, const Bytes& bytes, std::size_t length)
 {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), length);
-}
-
-void PutUint32(Bytes& bytes, std::size_t at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 class RepairRecordingsTest : public testing::Test {
@@ -114,8 +109,8 @@ TEST_F(RepairRecordingsTest, AnUnfinishedRecordingGetsItsSizes)
 {
     for (const std::uint32_t unfilled : {0u, 0xFFFFFFFFu}) {
         Bytes unfinished = original_;
-        PutUint32(unfinished, 4, unfilled == 0 ? 36 : unfilled);
-        PutUint32(unfinished, 40, unfilled);
+        PatchLe32(unfinished, 4, unfilled == 0 ? 36 : unfilled);
+        PatchLe32(unfinished, 40, unfilled);
         // A recorder that lost power mid-frame: three bytes of a last frame.
         const std::size_t length = unfinished.size() - 1;
         const fs::path path = dir_ / "unfinished.wav";
@@ -132,7 +127,7 @@ TEST_F(RepairRecordingsTest, AnUnfinishedRecordingGetsItsSizes)
 TEST_F(RepairRecordingsTest, ACopyPastFourGibibytesBecomesRf64)
 {
     Bytes head(original_.begin(), original_.begin() + 44);
-    PutUint32(head, 40, 0);
+    PatchLe32(head, 40, 0);
     const fs::path path = dir_ / "huge.wav";
     WriteBytes(path, head, head.size());
     const std::uint64_t length = (std::uint64_t{5} << 30) + 2;  // half a frame at the end

@@ -81,7 +81,7 @@ Bytes SunAu()
     return out;
 }
 
-Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
+using pieces::Text;
 
 enum class Kind { File, EmptyPath, Missing, Directory, Fifo };
 
