@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace kelvorin {
@@ -90,20 +91,30 @@ std::optional<SizeFields> ReadSizeFields(InputFile& file, const ChunkHeader& dat
     return fields;
 }
 
+// Bytes of the original left out of the copy at `at`, and bytes put in
+// their place: a pad byte a writer forgot, a ds64 chunk, the part of a
+// frame past the last whole one.
+struct Edit {
+    std::int64_t at = 0;
+    std::int64_t remove = 0;
+    std::vector<std::uint8_t> insert;
+};
+
 // What the copy is: the original's first `length` bytes with some size
-// fields rewritten, a ds64 chunk after "WAVE" when the copy becomes RF64,
-// and a pad byte after them where the data needs one.
+// fields rewritten and the edits made, in the order of their offsets.
 struct CopyPlan {
     std::int64_t length = 0;
-    bool padByte = false;
-    std::vector<std::uint8_t> ds64;  // inserted at kDs64Offset, when not empty
+    std::vector<Edit> edits;
     std::vector<Patch> patches;
     std::vector<RepairStep> steps;
     RepairProblem problem = RepairProblem::None;
 
     std::int64_t CopyLength() const
     {
-        return length + static_cast<std::int64_t>(ds64.size()) + (padByte ? 1 : 0);
+        std::int64_t total = length;
+        for (const Edit& edit : edits)
+            total += static_cast<std::int64_t>(edit.insert.size()) - edit.remove;
+        return total;
     }
 };
 
@@ -143,10 +154,27 @@ public:
             step.to = static_cast<std::uint64_t>(trailing->bytes);
             plan_.steps.push_back(step);
         }
+        if (const Damage* cut = FindDamage(inspection_, DamageKind::CutHeader)) {
+            plan_.length = std::min(plan_.length, cut->chunk.offset);
+            RepairStep step;
+            step.kind = RepairKind::DroppedHeader;
+            step.to = static_cast<std::uint64_t>(cut->presentBytes);
+            plan_.steps.push_back(step);
+        }
+        const Damage* partial = FindDamage(inspection_, DamageKind::PartialFrame);
+        if (partial != nullptr)
+            DropPartialFrame(*partial, data);
+        for (const Damage& damage : inspection_.damage)
+            if (damage.kind == DamageKind::MissingPad && !(partial && damage.chunk.offset == dataHeader.offset))
+                InsertPad(damage.chunk);
+        if (padAfterData_)
+            plan_.edits.push_back({plan_.length, 0, {0}});
         // A copy past 4 GiB cannot say its sizes in 32 bits: it becomes RF64.
-        if (!fields_.rf64 && (dataSize64_ || plan_.length + (plan_.padByte ? 1 : 0) - kChunkHeaderBytes >
-                                                  static_cast<std::int64_t>(kLargestRiffSize)))
+        if (!fields_.rf64 &&
+            (dataSize64_ || plan_.CopyLength() - kChunkHeaderBytes > static_cast<std::int64_t>(kLargestRiffSize)))
             MakeRf64(dataHeader);
+        std::stable_sort(plan_.edits.begin(), plan_.edits.end(),
+                         [](const Edit& a, const Edit& b) { return a.at < b.at; });
         if (plan_.problem == RepairProblem::None)
             SetRiffSize();
         return plan_;
@@ -170,13 +198,14 @@ private:
         const std::int64_t frame = std::max<std::int64_t>(1, inspection_.format->record.BlockAlign);
         const std::uint64_t size = static_cast<std::uint64_t>(present / frame * frame);
         plan_.length = data.bodyOffset + static_cast<std::int64_t>(size);
-        plan_.padByte = size % 2 == 1;
+        padAfterData_ = size % 2 == 1;
         RepairStep step;
         step.kind = kind;
         step.chunk = header;
         step.from = header.size;
         step.to = size;
-        step.padByte = plan_.padByte;
+        step.padByte = padAfterData_;
+        SetFactSampleCount(size);
         if (fields_.rf64 && fields_.ds64 && fields_.dataSize32 == kSeeDs64) {
             step.inDs64 = true;
             plan_.patches.push_back(SizePatch(kDs64DataSize, size, 8));
@@ -207,6 +236,63 @@ private:
         plan_.steps.push_back(step);
     }
 
+    // A body of odd size gets the pad byte its writer left out, so that the
+    // next chunk stands where every reader looks for it.
+    void InsertPad(const ChunkHeader& chunk)
+    {
+        plan_.edits.push_back({chunk.offset + kChunkHeaderBytes + static_cast<std::int64_t>(chunk.size), 0, {0}});
+        RepairStep step;
+        step.kind = RepairKind::PadByte;
+        step.chunk = chunk;
+        plan_.steps.push_back(step);
+    }
+
+    // The bytes past the last whole frame are no sound anyone can play: the
+    // data ends at the frame, padded when odd, and what follows moves up.
+    void DropPartialFrame(const Damage& partial, const DataChunk& data)
+    {
+        const ChunkHeader& header = data.header;
+        const std::uint64_t size = header.size - static_cast<std::uint64_t>(partial.bytes);
+        const std::int64_t wholeEnd = data.bodyOffset + static_cast<std::int64_t>(size);
+        const std::int64_t bodyEnd = data.bodyOffset + static_cast<std::int64_t>(header.size);
+        // The old body's pad byte goes with it, where it was written.
+        const bool hadPad = header.size % 2 == 1 && padAfterBody_(bodyEnd);
+        const std::int64_t removed = bodyEnd + (hadPad ? 1 : 0) - wholeEnd;
+        if (bodyEnd >= plan_.length) {
+            plan_.length = std::min(plan_.length, wholeEnd);
+            padAfterData_ = size % 2 == 1;
+        } else {
+            plan_.edits.push_back({wholeEnd, removed, size % 2 == 1 ? std::vector<std::uint8_t>{0} : std::vector<std::uint8_t>{}});
+        }
+        plan_.patches.push_back(SizePatch(header.offset + 4, size, 4));
+        SetFactSampleCount(size);
+        RepairStep step;
+        step.kind = RepairKind::PartialFrame;
+        step.chunk = header;
+        step.from = header.size;
+        step.to = size;
+        step.padByte = size % 2 == 1;
+        plan_.steps.push_back(step);
+    }
+
+    // A fact chunk's sample count follows the data it counts: whole frames
+    // of PCM, whole blocks of compressed data at the format's samples per
+    // block. Left as it is where neither is known.
+    void SetFactSampleCount(std::uint64_t dataSize)
+    {
+        if (!inspection_.factChunk)
+            return;
+        const FormatChunk& format = *inspection_.format;
+        const std::int16_t block = format.record.BlockAlign;
+        if (block <= 0)
+            return;
+        std::optional<std::uint64_t> samples = FramesIn(dataSize);
+        if (!samples && format.samplesPerBlock)
+            samples = dataSize / static_cast<std::uint64_t>(block) * *format.samplesPerBlock;
+        if (samples && *samples <= kSeeDs64 && inspection_.factSamples != static_cast<std::uint32_t>(*samples))
+            plan_.patches.push_back(SizePatch(inspection_.factChunk->offset + kChunkHeaderBytes, *samples, 4));
+    }
+
     void SetDs64SampleCount(std::uint64_t dataSize)
     {
         if (const std::optional<std::uint64_t> frames = FramesIn(dataSize);
@@ -223,12 +309,14 @@ private:
             plan_.patches.push_back(SizePatch(dataHeader.offset + 4, kSeeDs64, 4));
         }
         plan_.patches.push_back(Patch{0, {'R', 'F', '6', '4'}});
-        plan_.ds64.assign({'d', 's', '6', '4'});
-        AppendLE(plan_.ds64, kDs64BodyBytes, 4);
-        AppendLE(plan_.ds64, 0, 8);  // the RIFF size, set by SetRiffSize
-        AppendLE(plan_.ds64, *dataSize64_, 8);
-        AppendLE(plan_.ds64, FramesIn(*dataSize64_).value_or(0), 8);
-        AppendLE(plan_.ds64, 0, 4);  // no table of other chunks' sizes
+        std::vector<std::uint8_t> ds64{'d', 's', '6', '4'};
+        AppendLE(ds64, kDs64BodyBytes, 4);
+        AppendLE(ds64, 0, 8);  // the RIFF size, set by SetRiffSize
+        AppendLE(ds64, *dataSize64_, 8);
+        AppendLE(ds64, FramesIn(*dataSize64_).value_or(0), 8);
+        AppendLE(ds64, 0, 4);  // no table of other chunks' sizes
+        plan_.edits.push_back({kDs64Offset, 0, std::move(ds64)});
+        newDs64_ = true;
         RepairStep step;
         step.kind = RepairKind::ToRf64;
         plan_.steps.push_back(step);
@@ -241,11 +329,13 @@ private:
         step.kind = RepairKind::RiffSize;
         step.to = size;
         step.from = fields_.riffSize;
-        if (!plan_.ds64.empty()) {
+        if (newDs64_) {
             step.inDs64 = true;
             plan_.patches.push_back(SizePatch(4, kSeeDs64, 4));
             const std::vector<std::uint8_t> bytes = SizePatch(0, size, 8).bytes;
-            std::copy(bytes.begin(), bytes.end(), plan_.ds64.begin() + kChunkHeaderBytes);
+            for (Edit& edit : plan_.edits)
+                if (edit.at == kDs64Offset && edit.insert.size() == kChunkHeaderBytes + kDs64BodyBytes)
+                    std::copy(bytes.begin(), bytes.end(), edit.insert.begin() + kChunkHeaderBytes);
         } else if (fields_.rf64 && fields_.ds64 && fields_.riffSize == kSeeDs64) {
             step.inDs64 = true;
             step.from = fields_.ds64RiffSize;
@@ -266,6 +356,11 @@ private:
     const SizeFields& fields_;
     CopyPlan plan_;
     std::optional<std::uint64_t> dataSize64_;  // a data size past 32 bits, for a new ds64
+    bool newDs64_ = false;
+    bool padAfterData_ = false;  // the data ends the copy at an odd size
+public:
+    // Whether the original has a zero pad byte at this offset.
+    std::function<bool(std::int64_t)> padAfterBody_;
 };
 
 // Why no copy can mend this file, before anything is read.
@@ -327,19 +422,20 @@ bool CopyRange(InputFile& input, const CopyPlan& plan, std::int64_t from, std::i
     return true;
 }
 
-// Writes the planned copy: the original's bytes, a new ds64 chunk after
-// "WAVE" where the copy becomes RF64, and the pad byte.
+// Writes the planned copy: the original's bytes with the edits made.
 bool WriteCopy(InputFile& input, const CopyPlan& plan, NewFile& out, bool& inputShort)
 {
-    const std::int64_t split = plan.ds64.empty() ? plan.length : std::min(kDs64Offset, plan.length);
-    if (!CopyRange(input, plan, 0, split, out, inputShort))
-        return false;
-    if (!plan.ds64.empty() && !out.Write(plan.ds64.data(), plan.ds64.size()))
-        return false;
-    if (!CopyRange(input, plan, split, plan.length, out, inputShort))
-        return false;
-    const std::uint8_t pad = 0;
-    return !plan.padByte || out.Write(&pad, 1);
+    std::int64_t at = 0;
+    for (const Edit& edit : plan.edits) {
+        const std::int64_t to = std::min(edit.at, plan.length);
+        if (to > at && !CopyRange(input, plan, at, to, out, inputShort))
+            return false;
+        at = std::max(at, to);
+        if (!edit.insert.empty() && !out.Write(edit.insert.data(), edit.insert.size()))
+            return false;
+        at = std::max(at, std::min(edit.at + edit.remove, plan.length));
+    }
+    return CopyRange(input, plan, at, plan.length, out, inputShort);
 }
 
 // The copy, read back by the same walk, must show no damage at all; what it
@@ -382,7 +478,12 @@ RepairResult RepairInspectedFile(const Inspection& inspection, const std::string
     const std::optional<SizeFields> fields = ReadSizeFields(*input, inspection.data->header);
     if (!fields)
         return Fail(result, RepairStatus::CannotRepair, RepairProblem::InputChanged);
-    CopyPlan plan = Planner(inspection, *fields).Make();
+    Planner planner(inspection, *fields);
+    planner.padAfterBody_ = [&](std::int64_t offset) {
+        std::uint8_t pad = 0xFF;
+        return input->ReadAt(offset, &pad, 1) == 1 && pad == 0;
+    };
+    CopyPlan plan = planner.Make();
     result.steps = plan.steps;
     if (plan.problem != RepairProblem::None)
         return Fail(result, RepairStatus::CannotRepair, plan.problem);

@@ -21,6 +21,9 @@ enum class RepairKind {
     RiffSize,        // the RIFF size, set to what the copy holds
     WrappedData,     // a data size that went round past 4 GiB, set in full in ds64
     ToRf64,          // the copy is RF64, with a ds64 chunk first, to hold sizes past 4 GiB
+    PadByte,         // the pad byte a writer left out after an odd-sized body, put in
+    DroppedHeader,   // a chunk header cut at the end of the file, left out
+    PartialFrame,    // the data's bytes past its last whole frame, left out
 };
 
 struct RepairStep {

@@ -106,16 +106,67 @@ std::int64_t CountPlotSamples(std::int64_t bytes, const WaveFormatRecord& f)
     return f.BitsPerSample == 8 ? bytes : bytes / 2;
 }
 
-// Compressed data with a fact chunk before it lasts the fact's sample count
-// over the rate. 8-bit and 16-bit data count their samples as the plot does;
-// any other width is timed from the bytes and the sample width, since the
-// plot's 16-bit count is not its samples. Nothing when unknown.
+// The sample frames of the whole blocks in `bytes` of compressed data,
+// where its format says how many each block holds; with `lastPart`, a last
+// short block counts as a whole one.
+std::optional<std::uint64_t> BlockFrames(std::uint64_t bytes, const FormatChunk& format, bool lastPart = false)
+{
+    const std::int16_t block = format.record.BlockAlign;
+    if (!format.samplesPerBlock || block <= 0)
+        return std::nullopt;
+    const std::uint64_t width = static_cast<std::uint64_t>(block);
+    return (bytes / width + (lastPart && bytes % width != 0 ? 1 : 0)) * *format.samplesPerBlock;
+}
+
+// The frames of uncompressed data: whole frames of the block size.
+std::optional<std::uint64_t> WholeFrames(std::uint64_t bytes, const FormatChunk& format)
+{
+    const std::int16_t block = format.record.BlockAlign;
+    if (IsCompressed(format.encoding) || block <= 0)
+        return std::nullopt;
+    return bytes / static_cast<std::uint64_t>(block);
+}
+
+// A stored sample count fits the data when the data can hold it (a last
+// short block included) and its whole blocks leave no more than one block
+// unused.
+bool CountFits(std::uint64_t count, std::uint64_t bytes, const FormatChunk& format)
+{
+    const bool compressed = IsCompressed(format.encoding);
+    const std::optional<std::uint64_t> whole = compressed ? BlockFrames(bytes, format) : WholeFrames(bytes, format);
+    const std::optional<std::uint64_t> most = compressed ? BlockFrames(bytes, format, true) : whole;
+    if (!whole || !most)
+        return true;  // nothing to hold it against
+    const std::uint64_t perBlock = compressed ? *format.samplesPerBlock : 1;
+    return count <= *most && (count >= *whole || *whole - count <= perBlock);
+}
+
+// The frames the playing time counts: the fact chunk's for compressed data,
+// unless the data cannot hold it or leaves more than a block unused, when
+// the data's own count serves.
+std::optional<std::uint64_t> TimedFrames(std::uint64_t bytes, const FormatChunk& format,
+                                         const std::optional<std::uint32_t>& factSamples)
+{
+    if (!IsCompressed(format.encoding))
+        return WholeFrames(bytes, format);
+    if (factSamples && CountFits(*factSamples, bytes, format))
+        return *factSamples;
+    return BlockFrames(bytes, format);
+}
+
+// Compressed data lasts its timed frames over the rate. 8-bit and 16-bit
+// data count their samples as the plot does; any other width is timed from
+// the bytes and the sample width, since the plot's 16-bit count is not its
+// samples. Nothing when unknown.
 std::optional<double> PlayingSeconds(std::uint64_t bytes, const FormatChunk& format,
                                      const std::optional<std::uint32_t>& factSamples)
 {
     const WaveFormatRecord& f = format.record;
-    if (IsCompressed(format.encoding) && factSamples && f.SamplesPerSec > 0)
-        return static_cast<double>(*factSamples) / f.SamplesPerSec;
+    if (IsCompressed(format.encoding)) {
+        const std::optional<std::uint64_t> frames = TimedFrames(bytes, format, factSamples);
+        if (frames && f.SamplesPerSec > 0)
+            return static_cast<double>(*frames) / f.SamplesPerSec;
+    }
     const bool countedAsSamples = f.BitsPerSample == 8 || f.BitsPerSample == 16;
     // A width of 0 or below gives no time at all, not a time of 0 or below.
     if (f.Channels == 0 || f.SamplesPerSec == 0 || (!countedAsSamples && f.BitsPerSample <= 0))
@@ -212,6 +263,8 @@ private:
             return;
         riffSize64_ = ReadUInt64(in_);
         dataSize64_ = ReadUInt64(in_);
+        if (chunk.size >= 24 && in_.Remaining() >= 8)
+            sampleCount64_ = ReadUInt64(in_);
         in_.Seek(chunk.offset + kChunkHeaderBytes);
     }
 
@@ -230,6 +283,7 @@ private:
         format.record = ReadFormatRecord(in_);
         const auto tag = static_cast<std::uint16_t>(format.record.FormatTag);
         format.encoding = EncodingOf(tag);
+        format.samplesPerBlock = ReadSamplesPerBlock(format, body);
         if (format.record.FormatTag == kExtensibleTag && formatChunk_.size >= kExtensibleFormatBytes &&
             in_.Length() - body >= kExtensibleFormatBytes) {
             format.extension = ReadExtension(body + kFormatRecordBytes);
@@ -256,6 +310,28 @@ private:
         if (!SkipBody(formatChunk_))
             return false;
         return in_.Remaining() >= kLeastRemainderToWalk && !StopsAtRiffEnd();
+    }
+
+    // IMA and MS ADPCM and GSM 6.10 store the samples in each block after
+    // the record's extra-byte count; GSM's blocks of 65 bytes hold 320 when
+    // a writer left the field out.
+    std::optional<std::uint32_t> ReadSamplesPerBlock(const FormatChunk& format, std::int64_t body)
+    {
+        const bool blocked = format.encoding == Encoding::ImaAdpcm || format.encoding == Encoding::MsAdpcm ||
+                             format.encoding == Encoding::Gsm;
+        if (!blocked)
+            return std::nullopt;
+        std::optional<std::uint32_t> perBlock;
+        if (formatChunk_.size >= kFormatRecordBytes + 4 && in_.Length() - body >= kFormatRecordBytes + 4) {
+            in_.Seek(body + kFormatRecordBytes);
+            const std::uint16_t extraBytes = ReadUInt16(in_);
+            const std::uint16_t samples = ReadUInt16(in_);
+            if (extraBytes >= 2 && samples > 0)
+                perBlock = samples;
+        }
+        if (!perBlock && format.encoding == Encoding::Gsm && format.record.BlockAlign == 65)
+            perBlock = 320;
+        return perBlock;
     }
 
     std::optional<FormatExtension> ReadExtension(std::int64_t at)
@@ -315,9 +391,12 @@ private:
                 LocateData(chunk, AsOffset(whole.value_or(chunk.size)));
             } else if (IsId(chunk.id, "fact") && !inspection_.data && chunk.size >= 4) {
                 ReadFact();
+                inspection_.factChunk = chunk;
             }
             if (Tell(chunk, data ? &*inspection_.data : nullptr) == Walking::Stop)
                 return;
+            if (data)
+                CheckSampleCounts(*inspection_.data);
             // The walk goes on after the body the file really holds.
             chunk.size = whole.value_or(chunk.size);
             if (!SkipBody(chunk))
@@ -411,9 +490,45 @@ private:
         data.dataLength = CountPlotSamples(data.sampleBytes, format.record);
         const std::int64_t used = format.record.BitsPerSample == 8 ? data.dataLength : 2 * data.dataLength;
         data.presentBytes = std::clamp<std::int64_t>(in_.Remaining(), 0, used);
-        data.playingSeconds = PlayingSeconds(
-            wrappedData_ ? static_cast<std::uint64_t>(sampleBytes) : chunk.size, format, inspection_.factSamples);
+        const std::uint64_t timedBytes = wrappedData_ ? static_cast<std::uint64_t>(sampleBytes) : chunk.size;
+        data.playingSeconds = PlayingSeconds(timedBytes, format, inspection_.factSamples);
+        data.frames = TimedFrames(timedBytes, format, inspection_.factSamples);
+        data.playableFrames = PlayableFrames(data, sampleBytes);
         inspection_.data = data;
+    }
+
+    // Whole frames (or whole blocks' samples) of the bytes the file holds,
+    // no more than the data's own count.
+    std::optional<std::uint64_t> PlayableFrames(const DataChunk& data, std::int64_t sampleBytes)
+    {
+        const FormatChunk& format = *inspection_.format;
+        const auto present = static_cast<std::uint64_t>(std::clamp<std::int64_t>(in_.Remaining(), 0, sampleBytes));
+        std::optional<std::uint64_t> frames = WholeFrames(present, format);
+        if (IsCompressed(format.encoding) && format.samplesPerBlock && format.record.BlockAlign > 0)
+            frames = present / static_cast<std::uint64_t>(format.record.BlockAlign) * *format.samplesPerBlock;
+        // The data's own count where all of it is there; a placeholder
+        // size counts nothing, the bytes after it do.
+        if (frames && data.frames && !unfinishedData_)
+            frames = present == static_cast<std::uint64_t>(sampleBytes) ? *data.frames : std::min(*frames, *data.frames);
+        return frames;
+    }
+
+    // A fact or ds64 sample count that the data cannot hold, or that leaves
+    // more than a block of it unused, is told; the time then comes from the
+    // data.
+    void CheckSampleCounts(const DataChunk& data)
+    {
+        const FormatChunk& format = *inspection_.format;
+        const std::uint64_t bytes = static_cast<std::uint64_t>(data.sampleBytes);
+        if (inspection_.factSamples && !CountFits(*inspection_.factSamples, bytes, format)) {
+            inspection_.factWarning = true;
+            listener_.OnWarning(FormatWarning::FactSamples);
+        }
+        // Writers leave 0 where they keep the count in fact alone.
+        if (rf64_ && sampleCount64_ && *sampleCount64_ != 0 && !CountFits(*sampleCount64_, bytes, format)) {
+            inspection_.ds64Warning = true;
+            listener_.OnWarning(FormatWarning::Ds64Samples);
+        }
     }
 
     // A recorder that never finished its file leaves the data size at 0 (or
@@ -445,6 +560,7 @@ private:
     // report says how long they play. The declared size stays what it is.
     void TakeUnfinishedData(const ChunkHeader& chunk)
     {
+        unfinishedData_ = true;
         LocateData(chunk, in_.Remaining());
         if (Tell(chunk, &*inspection_.data) == Walking::Stop)
             return;
@@ -630,6 +746,8 @@ private:
     std::int64_t riffTurns_ = 0;                // turns of 4 GiB the RIFF size lost
     std::optional<std::uint64_t> wrappedData_;  // the data's true size, when it went round
     std::optional<std::uint64_t> dataSize64_;
+    std::optional<std::uint64_t> sampleCount64_;  // ds64's, when it has room for it
+    bool unfinishedData_ = false;                 // the data's size is a placeholder
     ChunkHeader formatChunk_;
     std::int64_t chunksEnd_ = 0;  // after the last body walked, and its pad byte
     bool lastBodyOdd_ = false;

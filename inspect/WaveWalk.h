@@ -44,6 +44,9 @@ struct FormatExtension {
 // The format chunk as read.
 struct FormatChunk {
     WaveFormatRecord record;
+    // Compressed data in blocks of a fixed number of samples (IMA and MS
+    // ADPCM, GSM 6.10): that number, from the format's extra bytes.
+    std::optional<std::uint32_t> samplesPerBlock;
     std::optional<FormatExtension> extension;
     Encoding encoding = Encoding::Other;
 };
@@ -55,6 +58,8 @@ enum class Rejection { None, EmptyPath, Unreadable, TooSmall, NoRiff, NoWave, No
 enum class FormatWarning {
     BytesPerSecond,  // bytes per second against channels, rate and bits
     BlockAlign,      // block size against channels and bits
+    FactSamples,     // the fact chunk's sample count against the data
+    Ds64Samples,     // the ds64 chunk's sample count against the data
 };
 
 // One chunk header met on the walk.
@@ -81,6 +86,14 @@ struct DataChunk {
     // unfinished recording the bytes after the header.
     std::int64_t sampleBytes = 0;
     std::optional<double> playingSeconds;  // nothing when unknown
+    // Sample frames, as the playing time counts them: the whole frames of
+    // the size taken, or for compressed data the fact chunk's count (or,
+    // where that cannot be right, the data's whole blocks); nothing when
+    // unknown.
+    std::optional<std::uint64_t> frames;
+    // The frames a reader can decode from the bytes the file holds: never a
+    // placeholder's, and the same as `frames` for a whole file.
+    std::optional<std::uint64_t> playableFrames;
 };
 
 // What is wrong with a file whose header could be read.
@@ -127,7 +140,10 @@ struct Inspection {
     std::optional<FormatChunk> format;
     bool bytesPerSecondWarning = false;
     bool blockAlignWarning = false;
+    bool factWarning = false;  // a fact count the data cannot hold, or far short of it
+    bool ds64Warning = false;  // the same of a ds64 sample count
     std::optional<std::uint32_t> factSamples;  // of a fact chunk before the data
+    std::optional<ChunkHeader> factChunk;      // the fact chunk it stands in
     std::optional<DataChunk> data;             // the last data chunk walked
     std::vector<Damage> damage;                // in the order found
 
@@ -135,7 +151,10 @@ struct Inspection {
     bool stopped = false;
 
     bool ok() const { return rejection == Rejection::None; }
-    bool Warned() const { return bytesPerSecondWarning || blockAlignWarning || !damage.empty(); }
+    bool Warned() const
+    {
+        return bytesPerSecondWarning || blockAlignWarning || factWarning || ds64Warning || !damage.empty();
+    }
 };
 
 // One chunk met on the walk, with everything the walk tells of it.

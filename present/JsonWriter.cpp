@@ -59,6 +59,10 @@ Json WarningList(const Inspection& inspection)
         warnings.push_back("bytes-per-second");
     if (inspection.blockAlignWarning)
         warnings.push_back("block-align");
+    if (inspection.factWarning)
+        warnings.push_back("fact-samples");
+    if (inspection.ds64Warning)
+        warnings.push_back("ds64-samples");
     for (const Damage& damage : inspection.damage)
         warnings.push_back(std::string(DamageKindName(damage.kind)));
     return warnings;
@@ -98,23 +102,16 @@ Json DamageObject(const Inspection& inspection)
     return damage;
 }
 
-// The number of sample frames: a compressed file's fact count, else the
-// data's bytes over the block size; null when neither is known.
-Json FrameCount(const Inspection& inspection)
+// The time of the frames a reader can decode: the playing time itself
+// for a whole file.
+Json PlayableSeconds(const Inspection& inspection)
 {
-    if (!inspection.format || !inspection.data)
+    const std::optional<DataChunk>& data = inspection.data;
+    if (!data || !data->playableFrames || inspection.format->record.SamplesPerSec <= 0)
         return nullptr;
-    if (IsCompressed(inspection.format->encoding))
-        return OrNull(inspection.factSamples);
-    const std::int16_t block = inspection.format->record.BlockAlign;
-    if (block <= 0)
-        return nullptr;
-    // Sizes that went round past 4 GiB count the frames the file holds.
-    std::uint64_t bytes = inspection.data->declaredSize;
-    for (const Damage& d : inspection.damage)
-        if (d.kind == DamageKind::SizesWrapped && d.bytes > 0)
-            bytes = static_cast<std::uint64_t>(d.bytes);
-    return bytes / static_cast<std::uint64_t>(block);
+    if (data->frames == data->playableFrames && data->playingSeconds)
+        return *data->playingSeconds;
+    return static_cast<double>(*data->playableFrames) / inspection.format->record.SamplesPerSec;
 }
 
 // What a repair did, or why it made no copy.
@@ -282,8 +279,11 @@ void JsonWriter::OnEnd(const Inspection& inspection)
     std::string tail(1, ']');
     AppendField(tail, "data_length", inspection.data ? inspection.data->dataLength : 0);
     AppendField(tail, "data_bytes", inspection.data ? Json(inspection.data->declaredSize) : Json(nullptr));
-    AppendField(tail, "frames", FrameCount(inspection));
-    AppendField(tail, "playing_time", inspection.data ? OrNull(inspection.data->playingSeconds) : Json(nullptr));
+    const std::optional<DataChunk>& data = inspection.data;
+    AppendField(tail, "frames", data ? OrNull(data->frames) : Json(nullptr));
+    AppendField(tail, "playing_time", data ? OrNull(data->playingSeconds) : Json(nullptr));
+    AppendField(tail, "playable_frames", data ? OrNull(data->playableFrames) : Json(nullptr));
+    AppendField(tail, "playable_time", PlayableSeconds(inspection));
     OpenListField(tail, "report");
     out_.Append(tail);
     whole_ = lines_.entries.MoveTo(out_) && whole_;

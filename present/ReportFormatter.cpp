@@ -74,7 +74,12 @@ void ReportFormatter::OnFormat(const FormatChunk& format)
 
 void ReportFormatter::OnWarning(FormatWarning warning)
 {
-    lines_.AppendLine(warning == FormatWarning::BytesPerSecond ? report::kWarningRate : report::kWarningBlock);
+    switch (warning) {
+    case FormatWarning::BytesPerSecond: lines_.AppendLine(report::kWarningRate); break;
+    case FormatWarning::BlockAlign: lines_.AppendLine(report::kWarningBlock); break;
+    case FormatWarning::FactSamples: lines_.AppendLine(report::kWarningFact); break;
+    case FormatWarning::Ds64Samples: lines_.AppendLine(report::kWarningDs64); break;
+    }
 }
 
 Walking ReportFormatter::OnChunk(const WalkedChunk& chunk)

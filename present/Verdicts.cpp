@@ -201,6 +201,24 @@ const RepairKindRow kRepairKinds[] = {
      [](const RepairStep& step) {
          return std::vector<Figure>{{"from", step.from}, {"to", step.to}, {"ds64", step.inDs64}};
      }},
+    {RepairKind::PadByte, "pad-byte",
+     [](const RepairStep& step) {
+         return "修復: チャンク " + DecodeChunkId(step.chunk.id) + " の後に埋め草の1バイトを入れました。";
+     },
+     [](const RepairStep& step) {
+         return std::vector<Figure>{{"chunk", DecodeChunkId(step.chunk.id)}, {"offset", step.chunk.offset}};
+     }},
+    {RepairKind::DroppedHeader, "dropped-header",
+     [](const RepairStep& step) {
+         return "修復: 途中で切れたチャンクの見出し(" + Number(step.to) + "バイト)を除きました。";
+     },
+     [](const RepairStep& step) { return std::vector<Figure>{{"bytes", step.to}}; }},
+    {RepairKind::PartialFrame, "partial-frame",
+     [](const RepairStep& step) {
+         return "修復: データ長を " + Number(step.from) + " から " + Number(step.to) +
+                "バイトにし、端数のバイトを除きました" + (step.padByte ? "(埋め草1バイト付き)。" : "。");
+     },
+     DataSizeFigures},
     {RepairKind::ToRf64, "to-rf64",
      [](const RepairStep&) {
          return std::string("修復: 4GiBを超えるサイズを書けるよう、RF64にしてds64チャンクを加えました。");

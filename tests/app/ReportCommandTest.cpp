@@ -400,6 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
             "encoding": "pcm", "warnings": [], "damage": {},
             "chunks": [{"id": "data", "id_hex": "64617461", "offset": 36, "size": 176400}],
             "data_length": 88200, "data_bytes": 176400, "frames": 44100, "playing_time": 1.0,
+            "playable_frames": 44100, "playable_time": 1.0,
             "report": ["ファイル名－ test.wav", "ファイルサイズ－ 176444", "ファイルの日付－ 2024/01/02 03:04:05", "",
                        "ファイル形式－ 1(PCM)", "チャンネル数－ 2(ステレオ)", "サンプリングレート－ 44100Hz",
                        "１秒あたりのバイト数－ 176400バイト", "最小データ長－ 4バイト", "サンプリングビット数－ 16ビット", "",
@@ -408,14 +409,14 @@ INSTANTIATE_TEST_SUITE_P(
             "path": "test.wav", "path_hex": null, "ok": false, "rejected": "no-riff", "reason": "no RIFF header",
             "size": 176444, "modified": "2024-01-02T03:04:05+09:00",
             "format": null, "encoding": null, "warnings": [], "damage": {}, "chunks": [], "data_length": 0,
-            "data_bytes": null, "frames": null, "playing_time": null,
+            "data_bytes": null, "frames": null, "playing_time": null, "playable_frames": null, "playable_time": null,
             "report": ["ファイル名－ test.wav", "ファイルサイズ－ 176444", "ファイルの日付－ 2024/01/02 03:04:05", "",
                        "ヘッダーが \"RIFF\" になっていません"]})json"},
                     JsonRow{"missing_file", {}, 1, R"json({
             "path": "test.wav", "path_hex": null, "ok": false, "rejected": "unreadable",
             "reason": "No such file or directory", "size": null, "modified": null,
             "format": null, "encoding": null, "warnings": [], "damage": {}, "chunks": [], "data_length": 0,
-            "data_bytes": null, "frames": null, "playing_time": null,
+            "data_bytes": null, "frames": null, "playing_time": null, "playable_frames": null, "playable_time": null,
             "report": ["WAVEファイルが異常です", "ファイルを開けません－ test.wav"]})json"},
                     JsonRow{"two_data_chunks_and_warnings",
                             WaveBuilder()
@@ -436,6 +437,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"id": "デー", "id_hex": "8366815b", "offset": 16044, "size": 3},
                        {"id": "data", "id_hex": "64617461", "offset": 16056, "size": 4000}],
             "data_length": 2000, "data_bytes": 4000, "frames": 2000, "playing_time": 0.25,
+            "playable_frames": 2000, "playable_time": 0.25,
             "report": ["ファイル名－ test.wav", "ファイルサイズ－ 20064", "ファイルの日付－ 2024/01/02 03:04:05", "",
                        "ファイル形式－ 1(PCM)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 8000Hz",
                        "１秒あたりのバイト数－ 8000バイト", "最小データ長－ 2バイト", "サンプリングビット数－ 16ビット",
@@ -454,6 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
             "encoding": "pcm", "warnings": [], "damage": {},
             "chunks": [{"id": "data", "id_hex": "64617461", "offset": 36, "size": 8}],
             "data_length": 4, "data_bytes": 8, "frames": null, "playing_time": null,
+            "playable_frames": null, "playable_time": null,
             "report": ["ファイル名－ test.wav", "ファイルサイズ－ 52", "ファイルの日付－ 2024/01/02 03:04:05", "",
                        "ファイル形式－ 1(PCM)", "チャンネル数－ 0", "サンプリングレート－ 0Hz",
                        "１秒あたりのバイト数－ 0バイト", "最小データ長－ 0バイト", "サンプリングビット数－ 16ビット", "",
@@ -864,7 +867,8 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 R"({"path":"gone.wav","path_hex":null,"ok":false,"rejected":"unreadable","reason":"Permission denied",)"
                 R"("size":null,"modified":null,"format":null,"encoding":null,"warnings":[],"damage":{},"chunks":[],)"
-                R"("data_length":0,"data_bytes":null,"frames":null,"playing_time":null,)"
+                R"("data_length":0,"data_bytes":null,"frames":null,"playing_time":null,"playable_frames":null,)"
+                R"("playable_time":null,)"
                 R"("report":["WAVEファイルが異常です","ファイルを開けません－ gone.wav"]})"
                 "\n",
                 "kelvorin-report: gone.wav: Permission denied\n",
