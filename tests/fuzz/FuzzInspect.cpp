@@ -100,8 +100,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> expected = repair.status == kelvorin::RepairStatus::Repaired
                                                   ? std::vector<std::string>{"copy.wav", "fuzz.wav"}
                                                   : std::vector<std::string>{"fuzz.wav"};
+    // A copy grows by no more than the pad bytes it puts in.
+    std::size_t padBytes = 1;
+    for (const kelvorin::RepairStep& step : repair.steps)
+        padBytes += step.kind == kelvorin::RepairKind::PadByte ? 1 : 0;
     if (files.Paths() != expected || files.BytesOf("fuzz.wav") != std::vector<std::uint8_t>(data, data + size) ||
-        files.BytesOf("copy.wav").size() > size + 1 || files.openFiles != 0)
+        files.BytesOf("copy.wav").size() > size + padBytes || files.openFiles != 0)
         std::abort();
+    // No repair drops a whole frame of sound.
+    if (repair.status == kelvorin::RepairStatus::Repaired) {
+        kelvorin::WalkListener none;
+        const kelvorin::Inspection original = kelvorin::WalkWaveFile("fuzz.wav", files, none);
+        const kelvorin::Inspection copy = kelvorin::WalkWaveFile("copy.wav", files, none);
+        const auto playable = [](const kelvorin::Inspection& i) {
+            return i.data && i.data->playableFrames ? *i.data->playableFrames : 0;
+        };
+        if (playable(copy) < playable(original))
+            std::abort();
+    }
     return 0;
 }
