@@ -4,7 +4,9 @@
 #include "Inspection.h"
 #include "RecordingPicture.h"
 #include "RunCommand.h"
+#include "inspect/RepairCopy.h"
 #include "present/ReportFormatter.h"
+#include "present/Verdicts.h"
 
 #include <gtest/gtest.h>
 
@@ -369,6 +371,96 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"IART", "IART"},
                                  {"ICMT", "ICMT"},
                                  {"ICOP", "ICOP"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelvorin
+
+namespace kelvorin {
+namespace {
+
+// Files that other programs write at the edges: what Kelvorin says of each,
+// and, where it repairs one, that sox, libsndfile and ffmpeg read the copy
+// at the frames Kelvorin gives, with the original's samples.
+struct VerdictRow {
+    const char* name;
+    const char* command;       // a shell command that writes $OUT
+    const char* verdicts;      // warning and damage names, space-separated
+    bool repaired;             // whether --repair makes a copy
+};
+
+void PrintTo(const VerdictRow& row, std::ostream* os) { *os << row.name; }
+
+class OtherWritersVerdictTest : public InTemporaryFolder<VerdictRow> {};
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+std::string VerdictNames(const Inspection& inspection)
+{
+    std::string names;
+    const auto add = [&](std::string_view name) { names.append(names.empty() ? "" : " ").append(name); };
+    if (inspection.factWarning)
+        add("fact-samples");
+    for (const Damage& damage : inspection.damage)
+        add(DamageKindName(damage.kind));
+    return names;
+}
+
+TEST_P(OtherWritersVerdictTest, SaysWhatTheFileIsAndRepairsItWhole)
+{
+    const VerdictRow& row = GetParam();
+    const std::string path = (dir_ / "in.wav").string();
+    const std::string makeLog = RunForOutput("OUT='" + path + "'; " + row.command + " 2>&1");
+    ASSERT_TRUE(fs::exists(path)) << makeLog;
+
+    WalkListener none;
+    const Inspection inspection = WalkWaveFile(path, LocalFileSystem(), none);
+    ASSERT_TRUE(inspection.ok());
+    EXPECT_EQ(VerdictNames(inspection), row.verdicts);
+    ASSERT_TRUE(inspection.data && inspection.data->frames);
+    const std::string frames = std::to_string(*inspection.data->frames);
+    EXPECT_EQ(Trimmed(RunForOutput("soxi -s '" + path + "' 2>&1")), frames);
+
+    const std::string copy = (dir_ / "copy.wav").string();
+    const RepairResult result = RepairIntoCopy(path, copy, LocalFileSystem());
+    EXPECT_EQ(result.status == RepairStatus::Repaired, row.repaired) << RepairLines(result).front();
+    if (!row.repaired)
+        return;
+    EXPECT_EQ(Trimmed(RunForOutput("soxi -s '" + copy + "' 2>&1")), frames);
+    EXPECT_NE(RunForOutput("sndfile-info '" + copy + "' 2>&1").find("Frames      : " + frames), std::string::npos);
+    EXPECT_EQ(Trimmed(RunForOutput("ffprobe -v error -show_entries stream=duration_ts -of csv=p=0 '" + copy + "'")),
+              frames);
+    const auto samples = [](const std::string& file) {
+        return RunForOutput("sox '" + file + "' -t raw - 2>/dev/null | md5sum");
+    };
+    EXPECT_EQ(samples(copy), samples(path)) << "the copy holds the original's samples";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OtherWritersVerdictTest,
+    testing::Values(
+        // ffmpeg ends a file of no frames with a data header of size 0.
+        VerdictRow{"ffmpeg_no_frames",
+                   "ffmpeg -nostdin -loglevel error -y -f lavfi -i anullsrc=r=44100:cl=stereo -t 0 "
+                   "-c:a pcm_s16le \"$OUT\"",
+                   "", false},
+        VerdictRow{"sox_empty", "sox -n -r 8000 -c 1 -b 16 \"$OUT\" trim 0 0", "", false},
+        // libsndfile's IMA writer counts half the stereo frames in fact.
+        VerdictRow{"sndfile_ima_stereo",
+                   "sox -n -r 8000 -c 2 -b 16 \"$OUT.s16.wav\" synth 1.0205 sine 440 && "
+                   "sndfile-convert -ima-adpcm \"$OUT.s16.wav\" \"$OUT\"",
+                   "fact-samples", false},
+        // A tagger appends a LIST after the RIFF end: the copy's RIFF size
+        // takes it in, and the title stays.
+        VerdictRow{"list_appended_after_the_riff_end",
+                   "sox -n -r 8000 -c 1 -b 16 \"$OUT\" synth 0.5 sine 440 && "
+                   "printf 'LIST\\022\\000\\000\\000INFOINAM\\006\\000\\000\\000Title\\000' >>\"$OUT\"",
+                   "chunks-after-riff", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

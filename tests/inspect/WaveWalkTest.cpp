@@ -130,6 +130,27 @@ TEST_P(ChunkWalkTest, ListsEveryChunkWalked)
 INSTANTIATE_TEST_SUITE_P(
     Rows, ChunkWalkTest,
     testing::Values(
+        // Compressed data without fact: GSM 6.10's blocks of 65 bytes hold
+        // 320 samples each, IMA ADPCM's as many as its format says.
+        WalkRow{"gsm_without_fact_timed_by_its_blocks",
+                WaveBuilder().Header({0x31, 1, 8000, 1625, 65, 0}).Data(Repeat(130)).Build(),
+                {"", "データテキスト－ data", "データ長－ 130", "再生時間 － 0.08秒"},
+                65,
+                {"ファイル形式－ 49(PCMでない)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 8000Hz",
+                 "１秒あたりのバイト数－ 1625バイト", "最小データ長－ 65バイト", "サンプリングビット数－ 0ビット"}},
+        WalkRow{"ima_adpcm_fact_far_short_of_the_data",
+                WaveBuilder()
+                    .Header({0x11, 1, 8000, 4055, 256, 4}, 20)
+                    .Int16(2)
+                    .Int16(505)
+                    .Chunk("fact", {0xF9, 0x01, 0, 0})
+                    .Data(Repeat(1024))
+                    .Build(),
+                {"", "データテキスト－ fact", "データ長－ 4", "", "データテキスト－ data", "データ長－ 1024",
+                 "再生時間 － 0.25秒", "factチャンクのサンプル数とデータ長が矛盾してます。"},
+                512,
+                {"ファイル形式－ 17(PCMでない)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 8000Hz",
+                 "１秒あたりのバイト数－ 4055バイト", "最小データ長－ 256バイト", "サンプリングビット数－ 4ビット"}},
         WalkRow{"fact_before_data",
                 WaveBuilder().Header(kStereo16).Chunk("fact", {1, 0, 0, 0}).Data(Repeat(8)).Build(),
                 {"", "データテキスト－ fact", "データ長－ 4", "", "データテキスト－ data", "データ長－ 8",
