@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <concepts>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,27 +15,6 @@ namespace {
 
 // Keys in the order a reader expects them, not sorted.
 using Json = nlohmann::ordered_json;
-
-// Objects are filled in place: an initializer list would build each
-// key-value pair as a small array first, a cost paid for every file.
-Json FormatObject(const FormatChunk& format)
-{
-    const WaveFormatRecord& f = format.record;
-    const std::optional<FormatExtension>& x = format.extension;
-    Json object = Json::object();
-    Json::object_t& fields = object.get_ref<Json::object_t&>();
-    fields.reserve(9);
-    fields.emplace("tag", f.FormatTag);
-    fields.emplace("channels", f.Channels);
-    fields.emplace("sample_rate", f.SamplesPerSec);
-    fields.emplace("bytes_per_second", f.AvgBytesPerSec);
-    fields.emplace("block_align", f.BlockAlign);
-    fields.emplace("bits_per_sample", f.BitsPerSample);
-    fields.emplace("sub_format", x && x->subFormat ? Json(*x->subFormat) : Json(nullptr));
-    fields.emplace("valid_bits", x ? Json(x->validBits) : Json(nullptr));
-    fields.emplace("channel_mask", x ? Json(x->channelMask) : Json(nullptr));
-    return object;
-}
 
 const char* EncodingName(Encoding encoding)
 {
@@ -156,19 +136,6 @@ std::string HexOfBytes(std::string_view bytes)
     return hex;
 }
 
-Json ChunkObject(const ChunkHeader& chunk)
-{
-    Json entry = Json::object();
-    Json::object_t& fields = entry.get_ref<Json::object_t&>();
-    fields.reserve(4);
-    fields.emplace("id", DecodeChunkId(chunk.id));
-    fields.emplace("id_hex",
-                   HexOfBytes(std::string_view(reinterpret_cast<const char*>(chunk.id.data()), chunk.id.size())));
-    fields.emplace("offset", chunk.offset);
-    fields.emplace("size", chunk.size);
-    return entry;
-}
-
 // A chunk's details: each field under its key, a list as an array of
 // objects with the count of entries left out beside it, and what a short
 // body lacks.
@@ -208,13 +175,129 @@ void AppendDump(std::string& text, const Json& value)
     text += value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-void AppendField(std::string& text, const char* key, const Json& value)
+// A string as JSON writes it, escapes and all, without a serializer for
+// each: most of a file's JSON is its report lines, and building a
+// serializer per line cost six times the text report. Text that is not
+// UTF-8 takes the library's way, which shows bad bytes as U+FFFD.
+void AppendString(std::string& text, std::string_view value)
+{
+    if (!IsUtf8(value)) {
+        AppendDump(text, Json(value));
+        return;
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    text += '"';
+    std::size_t plain = 0;  // where the run of bytes that need no escape began
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        const auto c = static_cast<unsigned char>(value[at]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        text.append(value, plain, at - plain);
+        plain = at + 1;
+        switch (c) {
+        case '"': text += "\\\""; break;
+        case '\\': text += "\\\\"; break;
+        case '\b': text += "\\b"; break;
+        case '\f': text += "\\f"; break;
+        case '\n': text += "\\n"; break;
+        case '\r': text += "\\r"; break;
+        case '\t': text += "\\t"; break;
+        default:
+            text += "\\u00";
+            text += kDigits[c >> 4];
+            text += kDigits[c & 0x0F];
+        }
+    }
+    text.append(value, plain, value.size() - plain);
+    text += '"';
+}
+
+// A value as JSON writes it: strings, whole numbers and null directly,
+// anything else through the library.
+void AppendValue(std::string& text, const Json& value)
+{
+    if (value.is_string())
+        AppendString(text, value.get_ref<const std::string&>());
+    else if (value.is_number_unsigned())
+        text += std::to_string(value.get<std::uint64_t>());
+    else if (value.is_number_integer())
+        text += std::to_string(value.get<std::int64_t>());
+    else if (value.is_null())
+        text += "null";
+    else if (value.is_boolean())
+        text += value.get<bool>() ? "true" : "false";
+    else
+        AppendDump(text, value);
+}
+
+void AppendKey(std::string& text, const char* key)
 {
     if (!text.empty() && text.back() != '{')
         text += ',';
-    AppendDump(text, key);
+    AppendString(text, key);
     text += ':';
-    AppendDump(text, value);
+}
+
+void AppendField(std::string& text, const char* key, std::string_view value)
+{
+    AppendKey(text, key);
+    AppendString(text, value);
+}
+
+void AppendField(std::string& text, const char* key, const std::string& value)
+{
+    AppendField(text, key, std::string_view(value));
+}
+
+void AppendField(std::string& text, const char* key, bool value)
+{
+    AppendKey(text, key);
+    text += value ? "true" : "false";
+}
+
+template <std::integral Number>
+    requires(!std::same_as<Number, bool>)
+void AppendField(std::string& text, const char* key, Number value)
+{
+    AppendKey(text, key);
+    text += std::to_string(value);
+}
+
+template <std::integral Number>
+void AppendField(std::string& text, const char* key, const std::optional<Number>& value)
+{
+    AppendKey(text, key);
+    text += value ? std::to_string(*value) : "null";
+}
+
+// The format record and the extensible layout's fields, null where absent.
+void AppendFormat(std::string& text, const std::optional<FormatChunk>& format)
+{
+    if (!format) {
+        AppendKey(text, "format");
+        text += "null";
+        return;
+    }
+    const WaveFormatRecord& f = format->record;
+    const std::optional<FormatExtension>& x = format->extension;
+    AppendKey(text, "format");
+    text += '{';
+    AppendField(text, "tag", f.FormatTag);
+    AppendField(text, "channels", f.Channels);
+    AppendField(text, "sample_rate", f.SamplesPerSec);
+    AppendField(text, "bytes_per_second", f.AvgBytesPerSec);
+    AppendField(text, "block_align", f.BlockAlign);
+    AppendField(text, "bits_per_sample", f.BitsPerSample);
+    AppendField(text, "sub_format", x ? x->subFormat : std::nullopt);
+    AppendField(text, "valid_bits", x ? std::optional<std::uint16_t>(x->validBits) : std::nullopt);
+    AppendField(text, "channel_mask", x ? std::optional<std::uint32_t>(x->channelMask) : std::nullopt);
+    text += '}';
+}
+
+void AppendField(std::string& text, const char* key, const Json& value)
+{
+    AppendKey(text, key);
+    AppendValue(text, value);
 }
 
 // Opens a list field: its entries follow, then "]".
@@ -235,18 +318,24 @@ void JsonWriter::ReportLines::AppendLine(std::string_view line)
 {
     std::string entry = first ? "" : ",";
     first = false;
-    AppendDump(entry, Json(line));
+    AppendString(entry, line);
     entries.Append(entry);
 }
 
 Walking JsonWriter::OnChunk(const WalkedChunk& chunk)
 {
-    Json object = ChunkObject(chunk.header);
-    if (chunk.details != nullptr)
-        object["details"] = DetailsObject(*chunk.details);
-    std::string entry = firstChunk_ ? "" : ",";
+    // Written field by field: a chunk's object is most of a file's JSON.
+    const ChunkHeader& header = chunk.header;
+    std::string entry = firstChunk_ ? "{" : ",{";
     firstChunk_ = false;
-    AppendDump(entry, object);
+    AppendField(entry, "id", DecodeChunkId(header.id));
+    AppendField(entry, "id_hex",
+                HexOfBytes(std::string_view(reinterpret_cast<const char*>(header.id.data()), header.id.size())));
+    AppendField(entry, "offset", header.offset);
+    AppendField(entry, "size", header.size);
+    if (chunk.details != nullptr)
+        AppendField(entry, "details", DetailsObject(*chunk.details));
+    entry += '}';
     chunks_.Append(entry);
     return ForwardingListener::OnChunk(chunk);
 }
@@ -268,7 +357,7 @@ void JsonWriter::OnEnd(const Inspection& inspection)
     AppendField(text, "reason", inspection.ok() ? Json(nullptr) : Json(RejectionReason(inspection)));
     AppendField(text, "size", file ? Json(file->size) : Json(nullptr));
     AppendField(text, "modified", file ? Json(FormatIsoDateTime(file->modified)) : Json(nullptr));
-    AppendField(text, "format", format ? FormatObject(*format) : Json(nullptr));
+    AppendFormat(text, format);
     AppendField(text, "encoding", format ? Json(EncodingName(format->encoding)) : Json(nullptr));
     AppendField(text, "warnings", WarningList(inspection));
     AppendField(text, "damage", DamageObject(inspection));
