@@ -52,12 +52,12 @@ measure() {  # label, cold|warm, command...
 cat "$big" >/dev/null
 echo "| command | page cache | wall time | peak resident memory | read from storage |"
 echo "|---|---|---|---|---|"
-measure "kelvorin-report --plot, 2 s demo" warm "$report" --plot "$dir/out.png" "$demo"
-measure "kelvorin-report --plot, 1 GiB 16-bit stereo" warm "$report" --plot "$dir/out.png" "$big"
-measure "kelvorin-report --plot, 1 GiB 16-bit stereo" cold "$report" --plot "$dir/out.png" "$big"
+measure "kelvorin-report --plot, 2 s demo" warm "$report" --plot - "$demo"
+measure "kelvorin-report --plot, 1 GiB 16-bit stereo" warm "$report" --plot - "$big"
+measure "kelvorin-report --plot, 1 GiB 16-bit stereo" cold "$report" --plot - "$big"
 measure "kelvorin-report, 1 GiB 16-bit stereo" warm "$report" "$big"
-measure "kelvorin-report --plot, 4 GiB sparse file" warm "$report" --plot "$dir/out.png" "$sparse"
-measure "kelvorin-report --plot, 100-byte file declaring 2 GiB" warm "$report" --plot "$dir/out.png" "$liar"
+measure "kelvorin-report --plot, 4 GiB sparse file" warm "$report" --plot - "$sparse"
+measure "kelvorin-report --plot, 100-byte file declaring 2 GiB" warm "$report" --plot - "$liar"
 measure "kelvorin-report, 3 million report lines" warm "$report" "$million"
 if command -v sox >/dev/null; then measure "sox FILE -n stat, 1 GiB" warm sox "$big" -n stat; fi
 if command -v ffmpeg >/dev/null; then
@@ -69,8 +69,8 @@ fi
 run_us() { local s e; s=$(date +%s%N); "$@" >/dev/null 2>&1 || true; e=$(date +%s%N); echo $(((e - s) / 1000)); }
 demo_us=() big_us=()
 for _ in $(seq 11); do
-  demo_us+=("$(run_us "$report" --plot "$dir/out.png" "$demo")")
-  big_us+=("$(run_us "$report" --plot "$dir/out.png" "$big")")
+  demo_us+=("$(run_us "$report" --plot - "$demo")")
+  big_us+=("$(run_us "$report" --plot - "$big")")
 done
 median_of() { printf '%s\n' "$@" | sort -n | sed -n 6p; }
 d=$(median_of "${demo_us[@]}") b=$(median_of "${big_us[@]}")
