@@ -30,6 +30,17 @@ LocalDateTime ToLocalDateTime(std::time_t t)
             static_cast<int>(tm.tm_gmtoff / 60)};
 }
 
+// Size, date and identity from what stat tells, the time to the nanosecond.
+FileFacts FactsOf(const struct stat& st)
+{
+    FileFacts facts{static_cast<std::int64_t>(st.st_size), ToLocalDateTime(st.st_mtime), {}};
+    facts.identity.volume = static_cast<std::uint64_t>(st.st_dev);
+    facts.identity.index = static_cast<std::uint64_t>(st.st_ino);
+    facts.identity.modifiedTicks =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    return facts;
+}
+
 // strerror's text, through a call that is safe on many threads at once.
 void TellWhy(std::string* whyNot, int error)
 {
@@ -75,6 +86,14 @@ public:
     }
 
     void AdviseRandomAccess() override { posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM); }
+
+    std::optional<FileFacts> Facts() const override
+    {
+        struct stat st {};
+        if (fstat(fd_, &st) != 0)
+            return std::nullopt;
+        return FactsOf(st);
+    }
 
     std::int64_t DataFrom(std::int64_t offset) override
     {
@@ -221,7 +240,7 @@ public:
             TellWhy(whyNot, errno);
             return std::nullopt;
         }
-        return FileFacts{static_cast<std::int64_t>(st.st_size), ToLocalDateTime(st.st_mtime)};
+        return FactsOf(st);
     }
 
     bool Exists(const std::string& path) override

@@ -64,6 +64,17 @@ void TellWhy(std::string* whyNot, DWORD error)
 
 std::int64_t SizeOf(DWORD high, DWORD low) { return static_cast<std::int64_t>((std::uint64_t{high} << 32) | low); }
 
+// Size, date and identity from what the handle tells: the volume's serial
+// number, the file's index on it and the write time in 100 ns ticks.
+FileFacts FactsOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    FileFacts facts{SizeOf(info.nFileSizeHigh, info.nFileSizeLow), ToLocalDateTime(info.ftLastWriteTime), {}};
+    facts.identity.volume = info.dwVolumeSerialNumber;
+    facts.identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    facts.identity.modifiedTicks = SizeOf(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    return facts;
+}
+
 // Looked at by name before anything is opened: opening a device can have
 // effects of its own (a serial port raises its lines), and a directory is
 // never a file to read.
@@ -134,6 +145,14 @@ public:
             done += got;
         }
         return done;
+    }
+
+    std::optional<FileFacts> Facts() const override
+    {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!GetFileInformationByHandle(file_, &info))
+            return std::nullopt;
+        return FactsOf(info);
     }
 
 private:
@@ -238,7 +257,7 @@ public:
         BY_HANDLE_FILE_INFORMATION info{};
         std::optional<FileFacts> facts;
         if (IsDiskFile(file, info))
-            facts = FileFacts{SizeOf(info.nFileSizeHigh, info.nFileSizeLow), ToLocalDateTime(info.ftLastWriteTime)};
+            facts = FactsOf(info);
         else if (whyNot != nullptr)
             *whyNot = "Not a regular file";
         CloseHandle(file);

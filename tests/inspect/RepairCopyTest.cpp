@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,67 @@ TEST(RepairTargetTest, AFullDiskLeavesNoPartialFile)
     EXPECT_EQ(result.detail, "No space left on device");
     EXPECT_EQ(disk.Paths(), std::vector<std::string>{"in.wav"});
 }
+
+// The original changed after the walk, before the copy opens it or while
+// the copy reads it: a copy of it would hold bytes no inspection saw, so
+// none is made and nothing is left behind.
+struct ChangeRow {
+    const char* name;
+    bool whileCopying;  // at the copy's first read rather than before it opens the file
+    std::function<void(MemoryFileSystem&)> change;
+    RepairProblem problem = RepairProblem::InputChanged;
+};
+
+void PrintTo(const ChangeRow& row, std::ostream* os) { *os << row.name; }
+
+class RepairInputChangeTest : public testing::TestWithParam<ChangeRow> {};
+
+TEST_P(RepairInputChangeTest, RefusesTheCopyAndLeavesNothing)
+{
+    const ChangeRow& row = GetParam();
+    MemoryFileSystem disk;
+    disk.AddFile("in.wav", kCutFile);
+    WalkListener none;
+    const Inspection inspection = WalkWaveFile("in.wav", disk, none);
+    if (row.whileCopying)
+        disk.WhenRead("in.wav", [&] { row.change(disk); });
+    else
+        row.change(disk);
+
+    const RepairResult result = RepairInspectedFile(inspection, "out.wav", disk);
+
+    EXPECT_EQ(result.problem, row.problem);
+    if (row.problem == RepairProblem::None) {
+        EXPECT_EQ(result.status, RepairStatus::Repaired);
+        EXPECT_EQ(disk.Paths(), (std::vector<std::string>{"in.wav", "out.wav"}));
+    } else {
+        EXPECT_EQ(result.status, RepairStatus::CannotRepair);
+        EXPECT_EQ(disk.Paths(), std::vector<std::string>{"in.wav"});
+    }
+}
+
+Bytes ChangedAt(Bytes bytes, std::size_t at, std::uint8_t value)
+{
+    bytes.at(at) = value;
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RepairInputChangeTest,
+    testing::Values(ChangeRow{"read_again_unchanged", true, [](MemoryFileSystem&) {}, RepairProblem::None},
+                    ChangeRow{"swapped_for_the_same_bytes", false,
+                              [](MemoryFileSystem& d) { d.AddFile("in.wav", kCutFile); }},
+                    ChangeRow{"written_again_with_the_same_bytes", false,
+                              [](MemoryFileSystem& d) { d.Overwrite("in.wav", kCutFile); }},
+                    ChangeRow{"samples_written_over_at_the_same_size", false,
+                              [](MemoryFileSystem& d) { d.Overwrite("in.wav", ChangedAt(kCutFile, 50, 0x7F)); }},
+                    ChangeRow{"samples_written_over_while_copied", true,
+                              [](MemoryFileSystem& d) { d.Overwrite("in.wav", ChangedAt(kCutFile, 50, 0x7F)); }},
+                    ChangeRow{"swapped_while_copied", true,
+                              [](MemoryFileSystem& d) { d.AddFile("in.wav", ChangedAt(kCutFile, 50, 0x7F)); }},
+                    ChangeRow{"grown_while_copied", true,
+                              [](MemoryFileSystem& d) { d.Overwrite("in.wav", Join(kCutFile, Count(8))); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RepairLinesTest, TellEachChangeAndWhereTheCopyWent)
 {

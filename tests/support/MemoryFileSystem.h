@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,8 +11,9 @@
 
 namespace kelvorin {
 
-// A disk held in memory: files by path, each with its bytes and its
-// modification time. Counts opens and bytes read, so tests can show that a
+// A disk held in memory: files by path, each with its bytes, its
+// modification time and an identity (a new one for each file added, a new
+// time for each change in place). Counts opens and bytes read, so tests can show that a
 // file was or was not read. An open file shares its bytes and the counts, so
 // it stays valid after the disk is gone, as a real open file does. Once
 // filled, many threads may read it at once.
@@ -25,6 +27,13 @@ public:
     void AddUnreadable(const std::string& path, std::string reason = "Permission denied");
     // Cuts a file short, open or not, as another program might.
     void Truncate(const std::string& path, std::size_t length);
+    // Writes new bytes into the file itself, open or not: the same file, a
+    // new modification time.
+    void Overwrite(const std::string& path, std::vector<std::uint8_t> bytes);
+    // Runs `change` once, at the next read of the file that `path` names
+    // now, through any handle open on it: a file changed or swapped while
+    // it is being read.
+    void WhenRead(const std::string& path, std::function<void()> change);
 
     std::optional<FileFacts> QueryFile(const std::string& path, std::string* whyNot = nullptr) override;
     bool Exists(const std::string& path) override { return files_.count(path) != 0; }
@@ -58,13 +67,27 @@ public:
     std::atomic<int>& openFiles = tally_->openFiles;
 
 private:
-    struct File {
-        std::shared_ptr<std::vector<std::uint8_t>> bytes;
+public:
+    // The file itself, shared by its name and its open handles.
+    struct Content {
+        std::vector<std::uint8_t> bytes;
         LocalDateTime modified;
+        FileIdentity identity;
+        std::function<void()> onRead;
+
+        FileFacts Facts() const { return {static_cast<std::int64_t>(bytes.size()), modified, identity}; }
+    };
+
+private:
+    struct File {
+        std::shared_ptr<Content> content;
         bool readable = true;
         std::string reason;
     };
+    File NewEntry(std::vector<std::uint8_t> bytes, LocalDateTime modified);
     std::map<std::string, File> files_;
+    std::uint64_t lastIndex_ = 0;
+    std::int64_t clock_ = 0;  // the ticks of the latest change
     std::size_t space_ = static_cast<std::size_t>(-1);
     std::string refusal_;
 
