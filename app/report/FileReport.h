@@ -24,12 +24,6 @@ struct FileReportStyle {
     bool quiet = false;
 };
 
-// Where a repaired copy of a damaged file goes, when one is asked for.
-struct RepairAsk {
-    std::optional<std::string> out;     // under this name
-    std::optional<std::string> folder;  // in this folder, under the file's own name
-};
-
 // What the run needs to know of one file once its report is written.
 struct FileOutcome {
     WaveState state;
@@ -43,9 +37,10 @@ struct FileOutcome {
 // Inspects one file and writes its report (text or JSON line) to `out` as
 // the walk goes. The one path every file takes, alone or among thousands,
 // on any thread: it touches nothing shared but the file system.
-// With a repair asked for, the copy is made once the walk ends, and its
-// outcome follows the report (lines after the text, fields in the JSON).
+// With a repair asked for (to `repairTo`, a name the caller chose), the
+// copy is made once the walk ends, and its outcome follows the report (lines
+// after the text, fields in the JSON).
 FileOutcome ReportFile(const std::string& path, const FileReportStyle& style, FileSystem& files, ByteWriter& out,
-                       const RepairAsk& repair = {});
+                       const std::optional<std::string>& repairTo = std::nullopt);
 
 }  // namespace kelvorin

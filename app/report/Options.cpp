@@ -52,7 +52,9 @@ constexpr OptionRow kOptions[] = {
      "for one PATH: write a repaired copy of a cut or unfinished file to\nOUT (never over an existing file); the "
      "original is only read"},
     {OptionId::RepairDir, '\0', "--repair-dir", "DIR",
-     "write a repaired copy of each damaged file into DIR, under its\nown name; whole files get no copy"},
+     "write a repaired copy of each damaged file into DIR, under its\nown name; whole files get no copy. The k-th "
+     "input of one file\nname (k = 2, 3, ..., counted in input order, damaged or not) gets\nSTEM-k.EXT, so the "
+     "names follow from the list alone"},
     {OptionId::Help, 'h', "--help", "", "show this help"},
     {OptionId::Version, '\0', "--version", "", "show the version"},
 };

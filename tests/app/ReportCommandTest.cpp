@@ -49,6 +49,11 @@ public:
     {
         return files_.OpenForReading(path, whyNot);
     }
+    std::unique_ptr<NewFile> CreateNewFile(const std::string& path, std::string* whyNot) override
+    {
+        return files_.CreateNewFile(path, whyNot);
+    }
+    bool IsSameFile(const std::string& a, const std::string& b) override { return files_.IsSameFile(a, b); }
 
 private:
     MemoryFileSystem& files_;
@@ -748,13 +753,35 @@ INSTANTIATE_TEST_SUITE_P(
                                   {},
                                   "修復したコピーを保存できません: cut.wav は元のファイルです。\n",
                                   "kelvorin-report: write error: cut.wav: the target is the input file\n"},
-                    RepairCallRow{"folder_of_many_two_of_one_name",
+                    RepairCallRow{"folder_of_many_numbers_a_name_met_again",
                                   {"-j", "1", "--repair-dir", "fixed/", "cut.wav", "b.wav", "sub/cut.wav"},
-                                  3,
-                                  {"fixed/cut.wav"},
-                                  "修復したコピーを保存できません: fixed/cut.wav はすでにあります。\n",
-                                  "kelvorin-report: write error: fixed/cut.wav: the target exists\n"}),
+                                  0,
+                                  {"fixed/cut-2.wav", "fixed/cut.wav"},
+                                  "修復したコピーを保存しました: fixed/cut-2.wav\n",
+                                  ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Recorders reuse names. Inputs of one name get NAME, NAME-2, NAME-3 in
+// input order, a whole one counted too, whichever copy is made first: here
+// the later inputs finish first.
+TEST(ReportCommandTest, RepairDirNamesTheCopiesInInputOrderAtAnyJobs)
+{
+    std::vector<std::uint8_t> longer = CanonicalFile();
+    longer.resize(2044);
+    for (const char* jobs : {"4", "4", "4", "1"}) {
+        Report report;
+        report.files.AddFile("0/ZOOM0001.WAV", CutFile());
+        report.files.AddFile("5/ZOOM0001.WAV", EightBitFile());
+        report.files.AddFile("9/ZOOM0001.WAV", longer);
+        SlowFirstFiles slow(report.files);
+        const Outcome outcome = report.Run(
+            {"-j", jobs, "--repair-dir", "fixed/", "0/ZOOM0001.WAV", "5/ZOOM0001.WAV", "9/ZOOM0001.WAV"}, "", &slow);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(report.files.BytesOf("fixed/ZOOM0001.WAV").size(), 1044u) << jobs << " jobs";
+        EXPECT_EQ(report.files.BytesOf("fixed/ZOOM0001-3.WAV").size(), 2044u) << jobs << " jobs";
+        EXPECT_FALSE(report.files.Exists("fixed/ZOOM0001-2.WAV")) << "no copy of the whole file";
+    }
+}
 
 TEST(ReportCommandTest, JsonGivesTheRepairAndEachChange)
 {

@@ -286,5 +286,50 @@ INSTANTIATE_TEST_SUITE_P(
         NameRow{"hidden_file", "rec/.take", "o", "o" + kSeparator + ".take", "rec/.take-repaired.wav"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --repair-dir's names: one an input, in input order, never two alike.
+struct FolderNamesRow {
+    const char* name;
+    std::vector<std::string> inputs;
+    std::vector<std::string> targets;  // in the folder "out/"
+};
+
+void PrintTo(const FolderNamesRow& row, std::ostream* os) { *os << row.name; }
+
+class RepairFolderNamesTest : public testing::TestWithParam<FolderNamesRow> {};
+
+TEST_P(RepairFolderNamesTest, NumbersANameMetAgain)
+{
+    RepairNamesInFolder names("out/");
+    std::vector<std::string> targets;
+    for (const std::string& input : GetParam().inputs)
+        targets.push_back(names.Next(input));
+    EXPECT_EQ(targets, GetParam().targets);
+}
+
+// Names compare as the file system compares them.
+#ifdef _WIN32
+const FolderNamesRow kCaseRow{"case_is_one_name_on_windows", {"a/T.WAV", "b\\t.wav"}, {"out/T.WAV", "out/t-2.wav"}};
+#else
+const FolderNamesRow kCaseRow{"case_tells_names_apart", {"a/T.WAV", "b/t.wav"}, {"out/T.WAV", "out/t.wav"}};
+#endif
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RepairFolderNamesTest,
+    testing::Values(FolderNamesRow{"first_of_each_name_keeps_it", {"a/x.wav", "b/y.wav"}, {"out/x.wav", "out/y.wav"}},
+                    FolderNamesRow{"name_met_again",
+                                   {"a/t.wav", "b/t.wav", "c/t.wav"},
+                                   {"out/t.wav", "out/t-2.wav", "out/t-3.wav"}},
+                    FolderNamesRow{"hidden_and_bare_names",
+                                   {"a/.take", "b/.take", "a/take", "b/take"},
+                                   {"out/.take", "out/.take-2", "out/take", "out/take-2"}},
+                    FolderNamesRow{"numbered_name_held_by_an_earlier_input",
+                                   {"t-2.wav", "a/t.wav", "b/t.wav"},
+                                   {"out/t-2.wav", "out/t.wav", "out/t-3.wav"}},
+                    FolderNamesRow{"numbered_name_given_before_an_input_of_it",
+                                   {"a/t.wav", "b/t.wav", "t-2.wav"},
+                                   {"out/t.wav", "out/t-2.wav", "out/t-2-2.wav"}},
+                    kCaseRow),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace kelvorin

@@ -50,12 +50,14 @@ public:
     {}
     ~MemoryNewFile() override
     {
+        const std::lock_guard lock(disk_.guard_);
         if (!committed_)
             disk_.files_.erase(temporary_);
     }
 
     bool Write(const std::uint8_t* bytes, std::size_t size) override
     {
+        const std::lock_guard lock(disk_.guard_);
         std::vector<std::uint8_t>& file = disk_.files_.at(temporary_).content->bytes;
         if (!error_.empty() || file.size() + size > disk_.space_) {
             error_ = "No space left on device";
@@ -67,6 +69,7 @@ public:
 
     bool Commit() override
     {
+        const std::lock_guard lock(disk_.guard_);
         if (!error_.empty())
             return false;
         if (disk_.files_.count(final_) != 0) {
@@ -92,24 +95,27 @@ private:
 
 std::unique_ptr<NewFile> MemoryFileSystem::CreateNewFile(const std::string& path, std::string* whyNot)
 {
+    const std::lock_guard lock(guard_);
     if (!refusal_.empty()) {
         if (whyNot != nullptr)
             *whyNot = refusal_;
         return nullptr;
     }
-    const std::string temporary = path + ".part";
-    AddFile(temporary, {});
+    const std::string temporary = path + "." + std::to_string(serial_++) + ".part";
+    files_[temporary] = NewEntry({}, kDefaultTime);
     return std::make_unique<MemoryNewFile>(*this, temporary, path);
 }
 
 std::vector<std::uint8_t> MemoryFileSystem::BytesOf(const std::string& path) const
 {
+    const std::lock_guard lock(guard_);
     const auto it = files_.find(path);
     return it == files_.end() ? std::vector<std::uint8_t>() : it->second.content->bytes;
 }
 
 std::vector<std::string> MemoryFileSystem::Paths() const
 {
+    const std::lock_guard lock(guard_);
     std::vector<std::string> paths;
     for (const auto& [path, file] : files_)
         paths.push_back(path);
@@ -127,11 +133,13 @@ MemoryFileSystem::File MemoryFileSystem::NewEntry(std::vector<std::uint8_t> byte
 
 void MemoryFileSystem::AddFile(const std::string& path, std::vector<std::uint8_t> bytes, LocalDateTime modified)
 {
+    const std::lock_guard lock(guard_);
     files_[path] = NewEntry(std::move(bytes), modified);
 }
 
 void MemoryFileSystem::AddUnreadable(const std::string& path, std::string reason)
 {
+    const std::lock_guard lock(guard_);
     File file = NewEntry({}, kDefaultTime);
     file.readable = false;
     file.reason = std::move(reason);
@@ -140,6 +148,7 @@ void MemoryFileSystem::AddUnreadable(const std::string& path, std::string reason
 
 void MemoryFileSystem::Truncate(const std::string& path, std::size_t length)
 {
+    const std::lock_guard lock(guard_);
     const auto it = files_.find(path);
     if (it != files_.end() && it->second.content->bytes.size() > length) {
         it->second.content->bytes.resize(length);
@@ -149,6 +158,7 @@ void MemoryFileSystem::Truncate(const std::string& path, std::size_t length)
 
 void MemoryFileSystem::Overwrite(const std::string& path, std::vector<std::uint8_t> bytes)
 {
+    const std::lock_guard lock(guard_);
     const auto it = files_.find(path);
     if (it == files_.end())
         return;
@@ -158,13 +168,21 @@ void MemoryFileSystem::Overwrite(const std::string& path, std::vector<std::uint8
 
 void MemoryFileSystem::WhenRead(const std::string& path, std::function<void()> change)
 {
+    const std::lock_guard lock(guard_);
     const auto it = files_.find(path);
     if (it != files_.end())
         it->second.content->onRead = std::move(change);
 }
 
+bool MemoryFileSystem::Exists(const std::string& path)
+{
+    const std::lock_guard lock(guard_);
+    return files_.count(path) != 0;
+}
+
 std::optional<FileFacts> MemoryFileSystem::QueryFile(const std::string& path, std::string* whyNot)
 {
+    const std::lock_guard lock(guard_);
     const auto it = files_.find(path);
     if (it == files_.end() || !it->second.readable) {
         if (whyNot != nullptr)
@@ -177,6 +195,7 @@ std::optional<FileFacts> MemoryFileSystem::QueryFile(const std::string& path, st
 std::unique_ptr<InputFile> MemoryFileSystem::OpenForReading(const std::string& path, std::string* whyNot)
 {
     ++opens;
+    const std::lock_guard lock(guard_);
     const auto it = files_.find(path);
     if (it == files_.end() || !it->second.readable) {
         if (whyNot != nullptr)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,11 @@ namespace kelvorin {
 
 // A disk held in memory: files by path, each with its bytes, its
 // modification time and an identity (a new one for each file added, a new
-// time for each change in place). Counts opens and bytes read, so tests can show that a
-// file was or was not read. An open file shares its bytes and the counts, so
-// it stays valid after the disk is gone, as a real open file does. Once
-// filled, many threads may read it at once.
+// time for each change in place). Counts opens and bytes read, so tests can
+// show that a file was or was not read. An open file shares its bytes and
+// the counts, so it stays valid after the disk is gone, as a real open file
+// does. Many threads may read it and make new files on it at once; a test
+// changes a file only while nothing else runs.
 class MemoryFileSystem final : public FileSystem {
 public:
     static constexpr LocalDateTime kDefaultTime = {2024, 1, 2, 3, 4, 5};
@@ -36,15 +38,23 @@ public:
     void WhenRead(const std::string& path, std::function<void()> change);
 
     std::optional<FileFacts> QueryFile(const std::string& path, std::string* whyNot = nullptr) override;
-    bool Exists(const std::string& path) override { return files_.count(path) != 0; }
+    bool Exists(const std::string& path) override;
     std::unique_ptr<InputFile> OpenForReading(const std::string& path, std::string* whyNot = nullptr) override;
     // A new file shows under a temporary name beside its final one until
     // it is committed; the disk holds at most `LimitSpace` bytes of new files.
     std::unique_ptr<NewFile> CreateNewFile(const std::string& path, std::string* whyNot = nullptr) override;
-    void LimitSpace(std::size_t bytes) { space_ = bytes; }
+    void LimitSpace(std::size_t bytes)
+    {
+        const std::lock_guard lock(guard_);
+        space_ = bytes;
+    }
     // From now on no new file can be made, for this reason (a folder we may
     // not write in).
-    void RefuseNewFiles(std::string reason) { refusal_ = std::move(reason); }
+    void RefuseNewFiles(std::string reason)
+    {
+        const std::lock_guard lock(guard_);
+        refusal_ = std::move(reason);
+    }
     // The bytes of a file, empty when there is none.
     std::vector<std::uint8_t> BytesOf(const std::string& path) const;
     // Every path on the disk, in order.
@@ -66,8 +76,6 @@ public:
     std::atomic<std::int64_t>& bytesRead = tally_->bytesRead;
     std::atomic<int>& openFiles = tally_->openFiles;
 
-private:
-public:
     // The file itself, shared by its name and its open handles.
     struct Content {
         std::vector<std::uint8_t> bytes;
@@ -85,11 +93,13 @@ private:
         std::string reason;
     };
     File NewEntry(std::vector<std::uint8_t> bytes, LocalDateTime modified);
+    mutable std::mutex guard_;  // over everything below
     std::map<std::string, File> files_;
     std::uint64_t lastIndex_ = 0;
     std::int64_t clock_ = 0;  // the ticks of the latest change
     std::size_t space_ = static_cast<std::size_t>(-1);
     std::string refusal_;
+    unsigned serial_ = 0;  // for the names of temporary files
 
     friend class MemoryNewFile;
 };
