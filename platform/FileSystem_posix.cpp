@@ -1,12 +1,15 @@
 // The file layer on POSIX systems.
 #include "FileSystem.h"
 
+#include "TempFile.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -115,7 +118,8 @@ private:
 class PosixNewFile final : public NewFile {
 public:
     PosixNewFile(int fd, std::string temporary, std::string final)
-        : fd_(fd), temporary_(std::move(temporary)), final_(std::move(final))
+        : fd_(fd), temporary_(std::move(temporary)), final_(std::move(final)),
+          remembered_(RememberTemporaryFile(temporary_))
     {}
     ~PosixNewFile() override
     {
@@ -123,6 +127,7 @@ public:
             close(fd_);
         if (!committed_)
             unlink(temporary_.c_str());
+        ForgetTemporaryFile(remembered_);
     }
     PosixNewFile(const PosixNewFile&) = delete;
     PosixNewFile& operator=(const PosixNewFile&) = delete;
@@ -167,6 +172,7 @@ public:
         if (!MoveIntoPlace())
             return false;
         committed_ = true;
+        ForgetTemporaryFile(std::exchange(remembered_, -1));
         SyncFolder();
         return true;
     }
@@ -221,6 +227,7 @@ private:
     std::string final_;
     std::string error_;
     bool committed_ = false;
+    int remembered_;  // in the list a signal removes, until moved into place
 };
 
 class PosixFileSystem final : public FileSystem {

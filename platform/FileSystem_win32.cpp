@@ -2,6 +2,7 @@
 // Japanese path opens whatever the ANSI code page.
 #include "FileSystem.h"
 
+#include "platform/TempFile.h"
 #include "platform/WideText.h"
 
 #include <algorithm>
@@ -167,7 +168,7 @@ class Win32NewFile final : public NewFile {
 public:
     Win32NewFile(HANDLE file, std::wstring temporary, std::wstring final, std::string temporaryUtf8)
         : file_(file), temporary_(std::move(temporary)), final_(std::move(final)),
-          temporaryUtf8_(std::move(temporaryUtf8))
+          temporaryUtf8_(std::move(temporaryUtf8)), remembered_(RememberTemporaryFile(temporaryUtf8_))
     {}
     ~Win32NewFile() override
     {
@@ -175,6 +176,7 @@ public:
             CloseHandle(file_);
         if (!committed_)
             DeleteFileW(temporary_.c_str());
+        ForgetTemporaryFile(remembered_);
     }
     Win32NewFile(const Win32NewFile&) = delete;
     Win32NewFile& operator=(const Win32NewFile&) = delete;
@@ -203,6 +205,7 @@ public:
         if (!MoveFileExW(temporary_.c_str(), final_.c_str(), MOVEFILE_WRITE_THROUGH))
             return Failed(GetLastError());
         committed_ = true;
+        ForgetTemporaryFile(std::exchange(remembered_, -1));
         return true;
     }
 
@@ -223,6 +226,7 @@ private:
     std::string temporaryUtf8_;
     std::string error_;
     bool committed_ = false;
+    int remembered_;  // in the list Ctrl+C removes, until moved into place
 };
 
 // The volume and the file's index on it: the same for every name of a file.
@@ -306,8 +310,9 @@ public:
             const std::optional<std::wstring> wide = ToWidePath(temporary);
             if (!wide)
                 break;
-            const HANDLE file = CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+            // Shared for deleting, so that Ctrl+C can remove it while it is open.
+            const HANDLE file = CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (file != INVALID_HANDLE_VALUE)
                 return std::make_unique<Win32NewFile>(file, *wide, *final, temporary);
             error = GetLastError();

@@ -2,7 +2,8 @@
 # kelvorin-report on real descriptors: exit 3 with the system's reason when
 # standard output is a full disk or closed, or when the picture cannot be
 # written; the SIGPIPE exit when a reader goes away; a list from
-# find -print0 through a real file.
+# find -print0 through a real file; no temporary file left by a signal that
+# ends a repair.
 #   report-output-check.sh KELVORIN_REPORT MAKE_DEMO_WAVE
 set -uo pipefail
 report=$1
@@ -119,6 +120,43 @@ if mount -t tmpfs -o size=16k tmpfs "$work/small" 2>/dev/null; then
 else
   echo "skip full disk: no tmpfs can be mounted here"
 fi
+# A signal that ends the program while a copy is written: the hidden
+# temporary file goes, and the exit status is still the signal's. A file
+# size limit raises SIGXFSZ at a known point of the copy.
+mkdir "$work/sig"
+"$make_wave" "$work/thirty.wav" 16 2 30 440 >/dev/null
+head -c 4000001 "$work/thirty.wav" >"$work/thirty-cut.wav"
+status=0
+{ (ulimit -f 1000; exec "$report" --repair "$work/sig/fixed.wav" "$work/thirty-cut.wav") >/dev/null 2>&1; } 2>/dev/null ||
+  status=$?
+[ "$status" -eq 153 ] || fail "SIGXFSZ mid-repair: exit status $status, expected 153"
+[ -z "$(ls -A "$work/sig")" ] || fail "SIGXFSZ mid-repair left: $(ls -A "$work/sig")"
+# SIGTERM: 200 MB cut short, so that the copy takes a while; the program is
+# stopped once its temporary file is seen, so the signal lands mid-copy.
+printf 'RIFF\x24\x00\x00\x10WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00\x10\x00data\x00\x00\x00\x10' \
+  >"$work/huge-cut.wav"
+head -c 200000000 /dev/zero >>"$work/huge-cut.wav"
+"$report" --repair "$work/sig/fixed.wav" "$work/huge-cut.wav" >/dev/null 2>&1 &
+pid=$!
+caught=
+while kill -0 "$pid" 2>/dev/null; do
+  if [ -n "$(find "$work/sig" -name '.*.part')" ]; then
+    kill -STOP "$pid"
+    [ -n "$(find "$work/sig" -name '.*.part')" ] && caught=yes
+    kill -TERM "$pid"; kill -CONT "$pid"
+    break
+  fi
+  sleep 0.01
+done
+status=0; wait "$pid" || status=$?
+if [ -n "$caught" ]; then
+  [ "$status" -eq 143 ] || fail "SIGTERM mid-repair: exit status $status, expected 143"
+  [ -z "$(ls -A "$work/sig")" ] || fail "SIGTERM mid-repair left: $(ls -A "$work/sig")"
+else
+  echo "skip SIGTERM mid-repair: the copy was done before it could be stopped"
+fi
+rm -rf "$work/sig" "$work/huge-cut.wav"
+
 cmp -s "$work/cut.wav" "$work/cut.orig" || fail "--repair changed the original"
 [ "$(stat -c %Y "$work/cut.wav")" = "$(stat -c %Y "$work/cut.orig")" ] || fail "--repair touched the original's date"
 
