@@ -56,7 +56,11 @@ public:
             if (list == nullptr)
                 return kExitUsage;
         }
-        PathSource source(call_.paths, list, call_.nulSeparated, environment_.expandPath);
+        // A refused entry is told at once, and the list goes on.
+        const auto refuse = [this](const std::string& why) {
+            TellProblem(std::string(kProgram) + ": " + ShowPath(*call_.listPath) + ": " + why + "\n");
+        };
+        PathSource source(call_.paths, list, call_.nulSeparated, environment_.expandPath, refuse);
         // Two paths read ahead tell one file (printed without a heading) from many.
         std::optional<std::string> first = source.Next();
         std::optional<std::string> second = first ? source.Next() : std::nullopt;
@@ -71,6 +75,10 @@ public:
                                       ": the list could not be read to its end\n");
             return kExitUsage;
         }
+        // A list with entries that name no path is a wrong call, as one that
+        // cannot be read is, though every other path was inspected.
+        if (source.Refused())
+            return kExitUsage;
         if (out_.Failed())
             return WriteError(out_.Error());
         if (heldLost_)

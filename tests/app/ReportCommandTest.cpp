@@ -234,12 +234,31 @@ INSTANTIATE_TEST_SUITE_P(
                 "==> b.wav <==\n" + kEightBitText + "\n" + kHeadA + kCanonicalText,
                 ""},
         ManyRow{"list_of_one_prints_as_one_file", {"--files-from", "-"}, "a.wav\n", 0, kCanonicalText, ""},
-        ManyRow{"empty_line_is_the_empty_path",
+        ManyRow{"empty_lines_are_passed_over",
                 {"--files-from", "-"},
-                "a.wav\n\n",
+                "\na.wav\n\r\nb.wav\n\n",
+                0,
+                kHeadA + kCanonicalText + kHeadB + kEightBitText,
+                ""},
+        ManyRow{"empty_nul_ended_entry_is_the_empty_path",
+                {"--files-from", "-", "-0"},
+                "a.wav\0\0"s,
                 1,
                 kHeadA + kCanonicalText + "\n==>  <==\nWAVEファイルが異常です\n",
                 ""},
+        ManyRow{"line_holding_a_nul_byte_is_refused",
+                {"--files-from", "-"},
+                "a.wav\nb.wav\0a.wav\0\nb.wav\n"s,
+                2,
+                kHeadA + kCanonicalText + kHeadB + kEightBitText,
+                "kelvorin-report: -: line 2 holds a NUL byte; use -0 for a list from find -print0\n"},
+        ManyRow{"entry_longer_than_any_path_is_refused",
+                {"--files-from", "-", "-0", "--jobs", "2"},
+                "a.wav\0"s + std::string(PathSource::kLongestPath + 1, 'x') + "\0b.wav\0"s,
+                2,
+                kHeadA + kCanonicalText + kHeadB + kEightBitText,
+                "kelvorin-report: -: entry 2 is longer than the longest path (" +
+                    std::to_string(PathSource::kLongestPath) + " " + PathSource::kLongestPathUnit + ")\n"},
         ManyRow{"empty_list_prints_nothing", {"--files-from", "-"}, "", 0, "", ""},
         ManyRow{"a_dash_after_the_options_is_a_path",
                 {"--", "-", "a.wav"},
@@ -294,6 +313,62 @@ INSTANTIATE_TEST_SUITE_P(
                 "==> b.wav <==\n" + kEightBitText + "\n==> gone.wav <==\n" + kGoneText + "\n" + kHeadA +
                     kCanonicalText + "\n==> bad.wav <==\n" + kNoRiffText,
                 "kelvorin-report: gone.wav: Permission denied\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The entries of a list as PathSource reads them: what it hands on, and
+// what it refuses and why.
+struct ListEntryRow {
+    const char* name;
+    std::string list;
+    bool nulSeparated;
+    std::vector<std::string> paths;
+    std::vector<std::string> refused;
+};
+
+void PrintTo(const ListEntryRow& row, std::ostream* os) { *os << row.name; }
+
+class PathListEntryTest : public testing::TestWithParam<ListEntryRow> {};
+
+TEST_P(PathListEntryTest, HandsOnEachPathAndRefusesWhatIsNone)
+{
+    const ListEntryRow& row = GetParam();
+    std::istringstream list(row.list);
+    const std::vector<std::string> none;
+    std::vector<std::string> refused;
+    PathSource source(none, &list, row.nulSeparated, nullptr, [&](const std::string& why) { refused.push_back(why); });
+    std::vector<std::string> paths;
+    while (std::optional<std::string> path = source.Next())
+        paths.push_back(*path);
+    EXPECT_EQ(paths, row.paths);
+    EXPECT_EQ(refused, row.refused);
+    EXPECT_EQ(source.Refused(), !row.refused.empty());
+    EXPECT_FALSE(source.ReadFailed());
+}
+
+const std::string kLongestPath(PathSource::kLongestPath, 'p');
+const std::string kTooLong = "line 2 is longer than the longest path (" + std::to_string(PathSource::kLongestPath) +
+                             " " + PathSource::kLongestPathUnit + ")";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PathListEntryTest,
+    testing::Values(
+        ListEntryRow{
+            "the_longest_path_with_cr_lf", "a\r\n" + kLongestPath + "\r\nb\n", false, {"a", kLongestPath, "b"}, {}},
+        ListEntryRow{"a_byte_too_long", "a\n" + kLongestPath + "q\nb", false, {"a", "b"}, {kTooLong}},
+        ListEntryRow{"far_too_long_without_an_end", "a\n" + std::string(1 << 20, 'q'), false, {"a"}, {kTooLong}},
+        ListEntryRow{"nul_bytes_without_a_line_end",
+                     std::string(1 << 20, '\0'),
+                     false,
+                     {},
+                     {"line 1 holds a NUL byte; use -0 for a list from find -print0"}},
+        ListEntryRow{"empty_lines", "\n\r\na\n\n\nb\n\n", false, {"a", "b"}, {}},
+        ListEntryRow{"empty_utf16_lines", Utf16("\r\na\n\nb\r\n"), false, {"a", "b"}, {}},
+        ListEntryRow{"utf16_too_long",
+                     Utf16("a\n" + std::string(PathSource::kLongestPath + 1, 'q') + "\nb"),
+                     false,
+                     {"a", "b"},
+                     {kTooLong}},
+        ListEntryRow{"a_newline_in_a_nul_ended_entry", "a\nb\0\0c\0"s, true, {"a\nb", "", "c"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReportCommandTest, OrderIsKeptWhenLaterFilesFinishFirst)

@@ -58,6 +58,17 @@ for name in c a b; do cp "$work/a.wav" "$work/dir/$name.wav"; done
 got=$(cd "$work/dir" && "$report" --files-from "$work/found.list" -0 --jobs 3 --json | jq -r '.path + " " + (.ok|tostring)')
 [ "$got" = $'./a.wav true\n./b.wav true\n./c.wav true' ] || fail "find -print0 list: got '$got'"
 
+# A list without a single line end: refused with a reason, read in bounded
+# memory to its end, exit status 2.
+if [ -x /usr/bin/time ]; then
+  status=0
+  head -c 300000000 /dev/zero | /usr/bin/time -f %M -o "$work/rss" "$report" --files-from - 2>"$work/err" || status=$?
+  expect "a list of NUL bytes" 2 "kelvorin-report: -: line 1 holds a NUL byte; use -0 for a list from find -print0"
+  [ "$(tail -n 1 "$work/rss")" -lt 200000 ] || fail "a list of NUL bytes took $(tail -n 1 "$work/rss") KiB"
+else
+  echo "skip a list without line ends: no /usr/bin/time"
+fi
+
 # A repaired copy that cannot be written where asked: exit 3, the reason on
 # standard error, the original untouched and nothing half-written left.
 head -c 5000 "$work/a.wav" >"$work/cut.wav"
