@@ -1,5 +1,9 @@
 #include "TempFile.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
 #ifdef _WIN32
 #include "WideText.h"
 
@@ -8,30 +12,64 @@
 #else
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <climits>
 #include <csignal>
 
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
 namespace kelvorin {
 
+namespace {
+
+// "FOLDER: REASON", for a temporary file that could not be made or written.
+void TellFolderAndWhy(std::string* whyNot, int error)
+{
+    if (whyNot != nullptr)
+        *whyNot = TemporaryFolder() + ": " + std::generic_category().message(error);
+}
+
+std::FILE* Unbuffered(std::FILE* file)
+{
+    if (file != nullptr)
+        std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
+}  // namespace
+
 #ifdef _WIN32
+std::string TemporaryFolder()
+{
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH)
+        return "%TEMP%";
+    return win32::ToUtf8(std::wstring(folder, length));
+}
+
 // The C library's tmpfile() makes its file in the root of the current drive,
 // where a user may not write; the user's own temporary folder is the place.
-std::FILE* OpenTemporaryFile()
+std::FILE* OpenTemporaryFile(std::string* whyNot)
 {
     wchar_t folder[MAX_PATH + 1] = {};
     wchar_t name[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"kvr", 0, name) == 0)
+    if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"kvr", 0, name) == 0) {
+        const DWORD error = GetLastError();
+        if (whyNot != nullptr)
+            *whyNot = TemporaryFolder() + ": " + std::system_category().message(static_cast<int>(error));
         return nullptr;
+    }
     // "T": kept in memory while it fits; "D": deleted when closed.
     std::FILE* file = _wfopen(name, L"w+bTD");
-    if (file == nullptr)
+    if (file == nullptr) {
+        const int error = errno;
         DeleteFileW(name);
-    return file;
+        TellFolderAndWhy(whyNot, error);
+    }
+    return Unbuffered(file);
 }
 
 namespace {
@@ -73,7 +111,31 @@ void ForgetTemporaryFile(int number)
 
 void RemoveTemporaryFilesOnSignals() { SetConsoleCtrlHandler(RemoveOnControl, TRUE); }
 #else
-std::FILE* OpenTemporaryFile() { return std::tmpfile(); }
+std::string TemporaryFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+// tmpfile() ignores TMPDIR. The name goes as soon as the file is made, so
+// nothing is left however the program ends.
+std::FILE* OpenTemporaryFile(std::string* whyNot)
+{
+    std::string name = TemporaryFolder() + "/kelvorin-XXXXXX";
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        TellFolderAndWhy(whyNot, errno);
+        return nullptr;
+    }
+    unlink(name.c_str());
+    std::FILE* file = fdopen(fd, "w+b");
+    if (file == nullptr) {
+        const int error = errno;
+        close(fd);
+        TellFolderAndWhy(whyNot, error);
+    }
+    return Unbuffered(file);
+}
 
 namespace {
 

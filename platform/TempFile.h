@@ -6,10 +6,16 @@
 namespace kelvorin {
 
 // A file for bytes the program holds for a while, opened for reading and
-// writing in binary mode and gone from the disk once closed (or once the
-// program ends, however it ends, where the system allows). Nothing when no
-// such file can be made.
-std::FILE* OpenTemporaryFile();
+// writing in binary mode, unbuffered so that a full disk fails the write
+// that meets it, and gone from the disk once closed (or once the program
+// ends, however it ends, where the system allows). It is made in $TMPDIR,
+// else /tmp; on Windows in the user's temporary folder. Nothing when no such
+// file can be made, and then, when asked for, why not: the folder and the
+// system's reason.
+std::FILE* OpenTemporaryFile(std::string* whyNot = nullptr);
+
+// Where such files are made; the path before the file's own name.
+std::string TemporaryFolder();
 
 // The temporary files being written under names of their own (a repaired
 // copy, a picture, before each is moved to its final name), so that a

@@ -97,6 +97,7 @@ FileOutcome ReportFile(const std::string& path, const FileReportStyle& style, Fi
         RepairAtEnd walk(json, repairTo, files, &json);
         inspection = WalkWaveFile(path, files, walk);
         outcome.whole = json.Whole();
+        outcome.heldError = json.Error();
         outcome.repair = walk.result;
     } else {
         TextWriter text(out, style);

@@ -30,7 +30,8 @@ struct FileOutcome {
     std::string problem;  // the line for standard error, or nothing
     bool inspected = false;
     bool warned = false;                 // a format contradiction or damage
-    bool whole = true;                   // false when held bytes could not be written back
+    bool whole = true;                   // false when held bytes could not be held or written back
+    std::string heldError;               // then why
     std::optional<RepairResult> repair;  // when a repair was asked for
 };
 

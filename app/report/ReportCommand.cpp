@@ -82,7 +82,7 @@ public:
         if (out_.Failed())
             return WriteError(out_.Error());
         if (heldLost_)
-            return WriteError("a report held for its turn could not be read back");
+            return WriteError(heldError_);
         if (plotFailed_ || copyFailed_)
             return kExitWriteError;
         return anyRejected_ ? kExitRejected : kExitInspected;
@@ -122,7 +122,10 @@ private:
     // Takes in a file's outcome once its report is out.
     void Settle(const FileOutcome& outcome)
     {
-        heldLost_ |= !outcome.whole;
+        if (!outcome.whole && !heldLost_) {
+            heldLost_ = true;
+            heldError_ = outcome.heldError.empty() ? "a report held for its turn was lost" : outcome.heldError;
+        }
         TellProblem(outcome.problem);
         anyRejected_ |= !outcome.inspected || (call_.strict && outcome.warned);
         if (outcome.repair) {
@@ -189,7 +192,11 @@ private:
             return held;
         };
         const auto deliver = [&](HeldReport&& held) {
-            held.outcome.whole = held.body.MoveTo(out_) && held.outcome.whole;
+            // A report that could not be held whole is left out, not cut.
+            if (!held.body.MoveTo(out_) && held.outcome.whole) {
+                held.outcome.whole = false;
+                held.outcome.heldError = held.body.Error();
+            }
             Settle(held.outcome);
             return !out_.Failed();
         };
@@ -254,6 +261,7 @@ private:
     bool plotFailed_ = false;
     bool copyFailed_ = false;
     bool heldLost_ = false;
+    std::string heldError_;  // why the first report held back was lost
 };
 
 int PrintText(const std::string& text, ByteSink& output, ByteSink& errors)

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -602,6 +604,96 @@ TEST(SpillBufferTest, GivesBackEveryByteInOrderFromMemoryAndFile)
     out.Flush();
     EXPECT_EQ(sink.text, expected);
     EXPECT_TRUE(held.Empty());
+}
+
+// A temporary file that cannot be made, or a temporary folder that is full:
+// what was held is handed on not at all rather than in part, and the
+// buffer says why.
+struct SpillFailureRow {
+    const char* name;
+    SpillBuffer::OpenTemporary open;
+    std::string error;
+};
+
+void PrintTo(const SpillFailureRow& row, std::ostream* os) { *os << row.name; }
+
+class SpillFailureTest : public testing::TestWithParam<SpillFailureRow> {};
+
+TEST_P(SpillFailureTest, HandsOnNothingAndSaysWhy)
+{
+    SpillBuffer held(16, GetParam().open);
+    for (int i = 0; i < 100; ++i)
+        held.Append(std::to_string(i) + ",");
+    EXPECT_TRUE(held.Failed());
+    StringSink sink;
+    OutputBuffer out(sink);
+    EXPECT_FALSE(held.MoveTo(out));
+    out.Flush();
+    EXPECT_EQ(sink.text, "");
+    EXPECT_EQ(held.Error(), GetParam().error);
+}
+
+std::FILE* NoTemporaryFile(std::string* whyNot)
+{
+    *whyNot = "/nowhere: No such file or directory";
+    return nullptr;
+}
+
+#ifdef _WIN32
+const std::vector<SpillFailureRow> kSpillFailures{
+    {"cannot_be_made", NoTemporaryFile, "/nowhere: No such file or directory"}};
+#else
+// /dev/full takes no byte: a temporary folder with no room left.
+std::FILE* FullTemporaryFile(std::string*)
+{
+    std::FILE* file = std::fopen("/dev/full", "w+b");
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
+const std::vector<SpillFailureRow> kSpillFailures{
+    {"cannot_be_made", NoTemporaryFile, "/nowhere: No such file or directory"},
+    {"folder_full", FullTemporaryFile, TemporaryFolder() + ": No space left on device"}};
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Rows, SpillFailureTest, testing::ValuesIn(kSpillFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A report that could not be held is left out whole, and the run ends with
+// a write error that says why; the other reports come out as always.
+TEST(ReportCommandTest, ReportThatCouldNotBeHeldIsLeftOutWhole)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the temporary folder comes from the system";
+#else
+    Report report;
+    WaveBuilder builder;
+    builder.Header(ConsistentFormat(2, 44100, 16));
+    for (int i = 0; i < 20000; ++i)
+        builder.Chunk("junk", {});
+    report.files.AddFile("many.wav", builder.Build());
+    const std::string saved = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "";
+    setenv("TMPDIR", "/nonexistent/kelvorin", 1);
+    const Outcome json = report.Run({"--json", "a.wav", "many.wav", "b.wav"});
+    const Outcome text = report.Run({"--jobs", "2", "a.wav", "many.wav", "b.wav"});
+    if (saved.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", saved.c_str(), 1);
+
+    const std::string error = "kelvorin-report: write error: /nonexistent/kelvorin: No such file or directory\n";
+    EXPECT_EQ(json.status, kExitWriteError);
+    EXPECT_EQ(json.err, error);
+    std::istringstream lines(json.out);
+    std::vector<std::string> paths;
+    for (std::string line; std::getline(lines, line);)
+        paths.push_back(nlohmann::json::parse(line)["path"]);
+    EXPECT_EQ(paths, (std::vector<std::string>{"a.wav", "b.wav"}));
+
+    EXPECT_EQ(text.status, kExitWriteError);
+    EXPECT_EQ(text.err, error);
+    EXPECT_EQ(text.out, kHeadA + kCanonicalText + kHeadB + kEightBitText);
+#endif
 }
 
 // --- Damage and --strict -----------------------------------------------------------

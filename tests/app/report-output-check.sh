@@ -127,6 +127,23 @@ if mount -t tmpfs -o size=16k tmpfs "$work/small" 2>/dev/null; then
     expect "--plot onto a full disk" 3 "kelvorin-report: write error: $work/small/strip.png: No space left on device"
     [ "$(ls -A "$work/small")" = filler ] || fail "--plot onto a full disk left: $(ls -A "$work/small")"
   fi
+  # Reports held in a temporary folder ($TMPDIR) that is full: a write error
+  # with the reason, and the report that could not be held left out whole,
+  # never cut into a line that is not JSON. 16,384 empty chunks make its
+  # lists too long to keep in memory.
+  printf 'junk\0\0\0\0' >"$work/chunks"
+  for _ in $(seq 1 14); do cat "$work/chunks" "$work/chunks" >"$work/chunks2"; mv "$work/chunks2" "$work/chunks"; done
+  { printf 'RIFF\x1c\x00\x02\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00\x10\x00'
+    cat "$work/chunks"; } >"$work/many.wav"
+  head -c 1000000 /dev/zero >"$work/small/filler" 2>/dev/null
+  for jobs in 1 2; do
+    status=0
+    TMPDIR=$work/small "$report" --json -j $jobs "$work/a.wav" "$work/many.wav" "$work/b.wav" >"$work/out" 2>"$work/err" ||
+      status=$?
+    expect "held reports in a full \$TMPDIR, -j $jobs" 3 "kelvorin-report: write error: $work/small: No space left on device"
+    [ "$(jq -r .path "$work/out" | tr '\n' ' ')" = "$work/a.wav $work/b.wav " ] ||
+      fail "held reports in a full \$TMPDIR, -j $jobs: got $(head -c 300 "$work/out")"
+  done
   umount "$work/small"
 else
   echo "skip full disk: no tmpfs can be mounted here"
