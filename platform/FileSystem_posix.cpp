@@ -1,11 +1,13 @@
 // The file layer on POSIX systems.
 #include "FileSystem.h"
 
+#include "PathNames.h"
 #include "TempFile.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <system_error>
@@ -230,6 +232,14 @@ private:
     int remembered_;  // in the list a signal removes, until moved into place
 };
 
+// The longest file name the folder's file system takes (255 bytes almost
+// everywhere).
+std::size_t LongestNameIn(const std::string& folder)
+{
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+}
+
 class PosixFileSystem final : public FileSystem {
 public:
     std::optional<FileFacts> QueryFile(const std::string& path, std::string* whyNot) override
@@ -280,9 +290,10 @@ public:
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         const std::string folder = PosixNewFile::FolderOf(path);
         static std::atomic<unsigned> serial{0};
+        const std::size_t longest = LongestNameIn(folder);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string temporary =
-                folder + "/." + name + "." + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".part";
+            const std::string tail = "." + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".part";
+            const std::string temporary = folder + "/" + TemporaryNameFor(name, tail, longest, NameMeasure::Bytes);
             const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (fd >= 0)
                 return std::make_unique<PosixNewFile>(fd, temporary, path);

@@ -2,6 +2,7 @@
 // Japanese path opens whatever the ANSI code page.
 #include "FileSystem.h"
 
+#include "platform/PathNames.h"
 #include "platform/TempFile.h"
 #include "platform/WideText.h"
 
@@ -305,8 +306,10 @@ public:
         static std::atomic<unsigned> serial{0};
         DWORD error = ERROR_FILE_EXISTS;
         for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
-            const std::string temporary = folder + "." + name + "." + std::to_string(GetCurrentProcessId()) + "-" +
-                                          std::to_string(serial++) + ".part";
+            // NTFS, FAT and exFAT take names of 255 UTF-16 units.
+            const std::string tail =
+                "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(serial++) + ".part";
+            const std::string temporary = folder + TemporaryNameFor(name, tail, 255, NameMeasure::Utf16Units);
             const std::optional<std::wstring> wide = ToWidePath(temporary);
             if (!wide)
                 break;

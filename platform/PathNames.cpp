@@ -59,7 +59,41 @@ std::string NumberedName(const std::string& name, std::uint64_t k)
     return name.substr(0, stemEnd) + "-" + std::to_string(k) + name.substr(stemEnd);
 }
 
+// What one character (from its first byte) counts against a name's limit.
+std::size_t CharacterLength(unsigned char first, std::size_t bytes, NameMeasure measure)
+{
+    if (measure == NameMeasure::Bytes)
+        return bytes;
+    return first >= 0xF0 ? 2 : 1;  // beyond the basic plane: a surrogate pair
+}
+
+std::size_t BytesOfCharacter(unsigned char first)
+{
+    if (first >= 0xF0)
+        return 4;
+    if (first >= 0xE0)
+        return 3;
+    return first >= 0xC0 ? 2 : 1;
+}
+
 }  // namespace
+
+std::string TemporaryNameFor(const std::string& name, const std::string& tail, std::size_t longest, NameMeasure measure)
+{
+    std::string kept = ".";
+    std::size_t length = 1 + tail.size();  // the tail is ASCII: a byte is a unit
+    for (std::size_t at = 0; at < name.size();) {
+        const auto first = static_cast<unsigned char>(name[at]);
+        const std::size_t bytes = std::min(BytesOfCharacter(first), name.size() - at);
+        const std::size_t counts = CharacterLength(first, bytes, measure);
+        if (length + counts > longest)
+            break;
+        kept.append(name, at, bytes);
+        length += counts;
+        at += bytes;
+    }
+    return kept + tail;
+}
 
 std::string RepairTargetIn(const std::string& folder, const std::string& inputPath)
 {

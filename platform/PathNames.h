@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -12,6 +13,18 @@ std::string RepairTargetIn(const std::string& folder, const std::string& inputPa
 
 // The name a window suggests beside the original: NAME-repaired.wav.
 std::string SuggestedRepairPath(const std::string& inputPath);
+
+// How a file system measures a name against its longest: in bytes (Linux),
+// or in UTF-16 units (Windows).
+enum class NameMeasure { Bytes, Utf16Units };
+
+// The hidden name of a file being written before it takes `name`: ".",
+// then `name` cut short where the whole would pass `longest` (at a
+// character's start, so that the name stays UTF-8), then `tail` (which
+// makes it unique). A name of the longest length a folder takes thus gets a
+// temporary name the folder takes too.
+std::string TemporaryNameFor(const std::string& name, const std::string& tail, std::size_t longest,
+                             NameMeasure measure);
 
 // The names of the repaired copies of many inputs in one folder, handed out
 // in input order, so that they follow from the list alone however many

@@ -102,6 +102,14 @@ if [ -z "$no_picture" ]; then
   plot_refused "--plot onto a file that exists" "$work/old.png" "the target exists"
   [ "$(cat "$work/old.png")" = old ] || fail "--plot changed a file that was there"
 fi
+# A target of the longest name the folder takes: the hidden temporary name
+# is cut to fit.
+longest_name=$(printf 'x%.0s' $(seq 1 251)).wav
+status=0; "$report" --repair "$work/$longest_name" "$work/cut.wav" >/dev/null 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] || fail "--repair to a name of 255 bytes: exit status $status: $(cat "$work/err")"
+[ -f "$work/$longest_name" ] || fail "--repair to a name of 255 bytes: no copy"
+[ -z "$(find "$work" -maxdepth 1 -name '.*.part')" ] || fail "--repair to a name of 255 bytes left a temporary file"
+rm -f "$work/$longest_name"
 repair_refused "--repair into a missing folder" "$work/none/fixed.wav" "No such file or directory"
 if [ "$(id -u)" -ne 0 ]; then
   mkdir "$work/locked" && chmod a-w "$work/locked"

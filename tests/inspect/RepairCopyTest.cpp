@@ -286,6 +286,46 @@ INSTANTIATE_TEST_SUITE_P(
         NameRow{"hidden_file", "rec/.take", "o", "o" + kSeparator + ".take", "rec/.take-repaired.wav"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The hidden name a copy is written under, for a final name of any length:
+// never longer than the folder takes, cut at a character's start.
+struct TemporaryNameRow {
+    const char* name;
+    std::string final;
+    NameMeasure measure;
+    std::string expected;  // with the tail ".12-0.part", in at most 255
+};
+
+void PrintTo(const TemporaryNameRow& row, std::ostream* os) { *os << row.name; }
+
+class TemporaryNameTest : public testing::TestWithParam<TemporaryNameRow> {};
+
+TEST_P(TemporaryNameTest, StaysWithinTheLongestName)
+{
+    const TemporaryNameRow& row = GetParam();
+    EXPECT_EQ(TemporaryNameFor(row.final, ".12-0.part", 255, row.measure), row.expected);
+}
+
+std::string Times(int n, const std::string& text)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += text;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TemporaryNameTest,
+    testing::Values(TemporaryNameRow{"short_name_whole", "take.wav", NameMeasure::Bytes, ".take.wav.12-0.part"},
+                    TemporaryNameRow{"longest_name_cut", Times(251, "x") + ".wav", NameMeasure::Bytes,
+                                     "." + Times(244, "x") + ".12-0.part"},
+                    TemporaryNameRow{"cut_at_a_character", Times(85, "\u97F3"), NameMeasure::Bytes,
+                                     "." + Times(81, "\u97F3") + ".12-0.part"},
+                    TemporaryNameRow{"utf16_units_count_characters", Times(85, "\u97F3"), NameMeasure::Utf16Units,
+                                     "." + Times(85, "\u97F3") + ".12-0.part"},
+                    TemporaryNameRow{"pairs_beyond_the_basic_plane", Times(130, "\U0001F600"), NameMeasure::Utf16Units,
+                                     "." + Times(122, "\U0001F600") + ".12-0.part"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --repair-dir's names: one an input, in input order, never two alike.
 struct FolderNamesRow {
     const char* name;
