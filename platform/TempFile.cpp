@@ -157,6 +157,15 @@ struct Slot {
 
 Slot slots[kSlots];
 
+// The slot's name into `path`, ended with a NUL.
+void CopyName(const Slot& slot, char (&path)[PATH_MAX])
+{
+    std::size_t i = 0;
+    while (i + 1 < PATH_MAX && (path[i] = slot.path[i].load(std::memory_order_relaxed)) != '\0')
+        ++i;
+    path[i] = '\0';
+}
+
 void RemoveLiveFiles()
 {
     char path[PATH_MAX];
@@ -164,10 +173,7 @@ void RemoveLiveFiles()
         if (!slot.live.load(std::memory_order_acquire))
             continue;
         const unsigned version = slot.version.load(std::memory_order_acquire);
-        std::size_t i = 0;
-        for (; i + 1 < sizeof path && (path[i] = slot.path[i].load(std::memory_order_relaxed)) != '\0'; ++i) {
-        }
-        path[i] = '\0';
+        CopyName(slot, path);
         std::atomic_thread_fence(std::memory_order_acquire);
         if (version % 2 == 0 && slot.version.load(std::memory_order_relaxed) == version &&
             slot.live.load(std::memory_order_relaxed))
