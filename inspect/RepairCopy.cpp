@@ -438,6 +438,18 @@ bool WriteCopy(InputFile& input, const CopyPlan& plan, NewFile& out, bool& input
     return CopyRange(input, plan, at, plan.length, out, inputShort);
 }
 
+// Whether the original is still the file the walk saw: the same file, size
+// and modification time, through the handle the copy reads and under its
+// name. A file written over in place, or another swapped in under its name,
+// would give a copy of bytes no inspection saw.
+bool IsAsInspected(const Inspection& inspection, const InputFile& input, FileSystem& files)
+{
+    const std::optional<FileFacts> open = input.Facts();
+    if (open ? *open != *inspection.file : input.Length() != inspection.file->size)
+        return false;
+    return files.QueryFile(inspection.path) == inspection.file;
+}
+
 // The copy, read back by the same walk, must show no damage at all; what it
 // still shows goes into the result.
 bool IsWholeCopy(const std::string& path, FileSystem& files, RepairResult& result)
@@ -473,7 +485,7 @@ RepairResult RepairInspectedFile(const Inspection& inspection, const std::string
         return Fail(result, RepairStatus::CannotRepair, problem);
 
     const std::unique_ptr<InputFile> input = files.OpenForReading(inspection.path);
-    if (!input || input->Length() != inspection.file->size)
+    if (!input || !IsAsInspected(inspection, *input, files))
         return Fail(result, RepairStatus::CannotRepair, RepairProblem::InputChanged);
     const std::optional<SizeFields> fields = ReadSizeFields(*input, inspection.data->header);
     if (!fields)
@@ -502,7 +514,15 @@ RepairResult RepairInspectedFile(const Inspection& inspection, const std::string
             return Fail(result, RepairStatus::CannotRepair, RepairProblem::InputChanged);
         return Fail(result, RepairStatus::WriteFailed, RepairProblem::CannotWrite, copy->Error());
     }
-    if (!IsWholeCopy(copy->TemporaryPath(), files, result))
+    const bool whole = IsWholeCopy(copy->TemporaryPath(), files, result);
+    // Changed while it was copied, the copy may mix the old bytes and the
+    // new: that, not the damage it may show, is why it goes.
+    if (!IsAsInspected(inspection, *input, files)) {
+        result.copyRejection = Rejection::None;
+        result.damageLeft.clear();
+        return Fail(result, RepairStatus::CannotRepair, RepairProblem::InputChanged);
+    }
+    if (!whole)
         return Fail(result, RepairStatus::CannotRepair, RepairProblem::StillDamaged);
     if (!copy->Commit())
         return Fail(result, RepairStatus::WriteFailed, RepairProblem::CannotWrite, copy->Error());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ByteSink.h"
+#include "platform/TempFile.h"
 
 #include <cstdio>
 #include <string>
@@ -36,13 +37,18 @@ private:
 
 // Bytes held until their turn comes: in memory up to a limit, then in a
 // temporary file, so that a report of millions of lines waiting behind
-// another costs a fixed amount of memory. Where no temporary file can be
-// made the bytes stay in memory.
+// another costs a fixed amount of memory. Held bytes are handed on whole or
+// not at all: a temporary file that cannot be made or written (a full
+// temporary folder) fails the buffer for good, and Error says why.
 class SpillBuffer final : public ByteWriter {
 public:
     static constexpr std::size_t kDefaultMemoryBytes = 256 * 1024;
+    // Makes the temporary file; nothing, and why not, when it cannot.
+    using OpenTemporary = std::FILE* (*)(std::string* whyNot);
 
-    explicit SpillBuffer(std::size_t memoryBytes = kDefaultMemoryBytes) : memoryBytes_(memoryBytes) {}
+    explicit SpillBuffer(std::size_t memoryBytes = kDefaultMemoryBytes, OpenTemporary open = OpenTemporaryFile)
+        : memoryBytes_(memoryBytes), open_(open)
+    {}
     ~SpillBuffer() override;
     SpillBuffer(SpillBuffer&& other) noexcept;
     SpillBuffer& operator=(SpillBuffer&& other) noexcept;
@@ -52,18 +58,26 @@ public:
     void Append(std::string_view bytes) override;
     bool Empty() const { return spilled_ == 0 && memory_.empty(); }
     bool Spilled() const { return file_ != nullptr; }
+    // Whether held bytes were lost: nothing of them will be handed on.
+    bool Failed() const { return !error_.empty(); }
+    // Why: the temporary folder and the system's reason.
+    const std::string& Error() const { return error_; }
     // Hands every byte held on to `out`, in order, and empties the buffer.
-    // False when the temporary file could not be written or read back.
+    // False when the bytes could not be held or read back; nothing is handed
+    // on then, unless reading back failed part of the way through.
     bool MoveTo(ByteWriter& out);
 
 private:
-    bool Spill();
+    void Spill();
+    void Fail(std::string why);
+    void Close();
 
     std::size_t memoryBytes_;
+    OpenTemporary open_;
     std::string memory_;
     std::FILE* file_ = nullptr;
     std::size_t spilled_ = 0;
-    bool failed_ = false;
+    std::string error_;
 };
 
 }  // namespace kelvorin

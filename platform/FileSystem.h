@@ -23,9 +23,23 @@ struct LocalDateTime {
     bool operator==(const LocalDateTime&) const = default;
 };
 
+// What tells one file from another, and one state of a file from the next:
+// where it lives and its modification time as finely as the system keeps
+// it. A file swapped in under the same name has another index; one written
+// in place, another time.
+struct FileIdentity {
+    std::uint64_t volume = 0;  // the device; on Windows the volume's serial number
+    std::uint64_t index = 0;   // the inode; on Windows the file index
+    // Nanoseconds since 1970 on POSIX; 100 ns ticks since 1601 on Windows.
+    std::int64_t modifiedTicks = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
 struct FileFacts {
     std::int64_t size = 0;
     LocalDateTime modified;
+    FileIdentity identity;
 
     bool operator==(const FileFacts&) const = default;
 };
@@ -44,6 +58,9 @@ public:
     // The first offset from `offset` on that may hold a byte other than
     // zero: past a hole of a sparse file, `offset` itself elsewhere.
     virtual std::int64_t DataFrom(std::int64_t offset) { return offset; }
+    // The open file's facts as they are now, whatever its name names
+    // meanwhile; nothing where the system cannot tell.
+    virtual std::optional<FileFacts> Facts() const { return std::nullopt; }
 };
 
 // A file being written under a temporary name in the folder of its final

@@ -1,12 +1,17 @@
 // The file layer on POSIX systems.
 #include "FileSystem.h"
 
+#include "PathNames.h"
+#include "TempFile.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,6 +33,17 @@ LocalDateTime ToLocalDateTime(std::time_t t)
             tm.tm_min,
             tm.tm_sec,
             static_cast<int>(tm.tm_gmtoff / 60)};
+}
+
+// Size, date and identity from what stat tells, the time to the nanosecond.
+FileFacts FactsOf(const struct stat& st)
+{
+    FileFacts facts{static_cast<std::int64_t>(st.st_size), ToLocalDateTime(st.st_mtime), {}};
+    facts.identity.volume = static_cast<std::uint64_t>(st.st_dev);
+    facts.identity.index = static_cast<std::uint64_t>(st.st_ino);
+    facts.identity.modifiedTicks =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    return facts;
 }
 
 // strerror's text, through a call that is safe on many threads at once.
@@ -76,6 +92,14 @@ public:
 
     void AdviseRandomAccess() override { posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM); }
 
+    std::optional<FileFacts> Facts() const override
+    {
+        struct stat st {};
+        if (fstat(fd_, &st) != 0)
+            return std::nullopt;
+        return FactsOf(st);
+    }
+
     std::int64_t DataFrom(std::int64_t offset) override
     {
         const off_t data = lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
@@ -96,7 +120,8 @@ private:
 class PosixNewFile final : public NewFile {
 public:
     PosixNewFile(int fd, std::string temporary, std::string final)
-        : fd_(fd), temporary_(std::move(temporary)), final_(std::move(final))
+        : fd_(fd), temporary_(std::move(temporary)), final_(std::move(final)),
+          remembered_(RememberTemporaryFile(temporary_))
     {}
     ~PosixNewFile() override
     {
@@ -104,6 +129,7 @@ public:
             close(fd_);
         if (!committed_)
             unlink(temporary_.c_str());
+        ForgetTemporaryFile(remembered_);
     }
     PosixNewFile(const PosixNewFile&) = delete;
     PosixNewFile& operator=(const PosixNewFile&) = delete;
@@ -148,6 +174,7 @@ public:
         if (!MoveIntoPlace())
             return false;
         committed_ = true;
+        ForgetTemporaryFile(std::exchange(remembered_, -1));
         SyncFolder();
         return true;
     }
@@ -202,7 +229,16 @@ private:
     std::string final_;
     std::string error_;
     bool committed_ = false;
+    int remembered_;  // in the list a signal removes, until moved into place
 };
+
+// The longest file name the folder's file system takes (255 bytes almost
+// everywhere).
+std::size_t LongestNameIn(const std::string& folder)
+{
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+}
 
 class PosixFileSystem final : public FileSystem {
 public:
@@ -221,7 +257,7 @@ public:
             TellWhy(whyNot, errno);
             return std::nullopt;
         }
-        return FileFacts{static_cast<std::int64_t>(st.st_size), ToLocalDateTime(st.st_mtime)};
+        return FactsOf(st);
     }
 
     bool Exists(const std::string& path) override
@@ -254,9 +290,10 @@ public:
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         const std::string folder = PosixNewFile::FolderOf(path);
         static std::atomic<unsigned> serial{0};
+        const std::size_t longest = LongestNameIn(folder);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string temporary =
-                folder + "/." + name + "." + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".part";
+            const std::string tail = "." + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".part";
+            const std::string temporary = folder + "/" + TemporaryNameFor(name, tail, longest, NameMeasure::Bytes);
             const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (fd >= 0)
                 return std::make_unique<PosixNewFile>(fd, temporary, path);

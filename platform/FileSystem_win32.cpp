@@ -2,6 +2,8 @@
 // Japanese path opens whatever the ANSI code page.
 #include "FileSystem.h"
 
+#include "platform/PathNames.h"
+#include "platform/TempFile.h"
 #include "platform/WideText.h"
 
 #include <algorithm>
@@ -63,6 +65,17 @@ void TellWhy(std::string* whyNot, DWORD error)
 }
 
 std::int64_t SizeOf(DWORD high, DWORD low) { return static_cast<std::int64_t>((std::uint64_t{high} << 32) | low); }
+
+// Size, date and identity from what the handle tells: the volume's serial
+// number, the file's index on it and the write time in 100 ns ticks.
+FileFacts FactsOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    FileFacts facts{SizeOf(info.nFileSizeHigh, info.nFileSizeLow), ToLocalDateTime(info.ftLastWriteTime), {}};
+    facts.identity.volume = info.dwVolumeSerialNumber;
+    facts.identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    facts.identity.modifiedTicks = SizeOf(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    return facts;
+}
 
 // Looked at by name before anything is opened: opening a device can have
 // effects of its own (a serial port raises its lines), and a directory is
@@ -136,6 +149,14 @@ public:
         return done;
     }
 
+    std::optional<FileFacts> Facts() const override
+    {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!GetFileInformationByHandle(file_, &info))
+            return std::nullopt;
+        return FactsOf(info);
+    }
+
 private:
     HANDLE file_;
     std::int64_t length_;
@@ -148,7 +169,7 @@ class Win32NewFile final : public NewFile {
 public:
     Win32NewFile(HANDLE file, std::wstring temporary, std::wstring final, std::string temporaryUtf8)
         : file_(file), temporary_(std::move(temporary)), final_(std::move(final)),
-          temporaryUtf8_(std::move(temporaryUtf8))
+          temporaryUtf8_(std::move(temporaryUtf8)), remembered_(RememberTemporaryFile(temporaryUtf8_))
     {}
     ~Win32NewFile() override
     {
@@ -156,6 +177,7 @@ public:
             CloseHandle(file_);
         if (!committed_)
             DeleteFileW(temporary_.c_str());
+        ForgetTemporaryFile(remembered_);
     }
     Win32NewFile(const Win32NewFile&) = delete;
     Win32NewFile& operator=(const Win32NewFile&) = delete;
@@ -184,6 +206,7 @@ public:
         if (!MoveFileExW(temporary_.c_str(), final_.c_str(), MOVEFILE_WRITE_THROUGH))
             return Failed(GetLastError());
         committed_ = true;
+        ForgetTemporaryFile(std::exchange(remembered_, -1));
         return true;
     }
 
@@ -204,6 +227,7 @@ private:
     std::string temporaryUtf8_;
     std::string error_;
     bool committed_ = false;
+    int remembered_;  // in the list Ctrl+C removes, until moved into place
 };
 
 // The volume and the file's index on it: the same for every name of a file.
@@ -238,7 +262,7 @@ public:
         BY_HANDLE_FILE_INFORMATION info{};
         std::optional<FileFacts> facts;
         if (IsDiskFile(file, info))
-            facts = FileFacts{SizeOf(info.nFileSizeHigh, info.nFileSizeLow), ToLocalDateTime(info.ftLastWriteTime)};
+            facts = FactsOf(info);
         else if (whyNot != nullptr)
             *whyNot = "Not a regular file";
         CloseHandle(file);
@@ -282,13 +306,16 @@ public:
         static std::atomic<unsigned> serial{0};
         DWORD error = ERROR_FILE_EXISTS;
         for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
-            const std::string temporary = folder + "." + name + "." + std::to_string(GetCurrentProcessId()) + "-" +
-                                          std::to_string(serial++) + ".part";
+            // NTFS, FAT and exFAT take names of 255 UTF-16 units.
+            const std::string tail =
+                "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(serial++) + ".part";
+            const std::string temporary = folder + TemporaryNameFor(name, tail, 255, NameMeasure::Utf16Units);
             const std::optional<std::wstring> wide = ToWidePath(temporary);
             if (!wide)
                 break;
-            const HANDLE file = CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+            // Shared for deleting, so that Ctrl+C can remove it while it is open.
+            const HANDLE file = CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (file != INVALID_HANDLE_VALUE)
                 return std::make_unique<Win32NewFile>(file, *wide, *final, temporary);
             error = GetLastError();

@@ -343,6 +343,13 @@ Walking JsonWriter::OnChunk(const WalkedChunk& chunk)
 void JsonWriter::OnEnd(const Inspection& inspection)
 {
     ForwardingListener::OnEnd(inspection);
+    // A list that could not be held would leave the line without its chunks
+    // or its report lines: better no line, and the run telling why.
+    for (const SpillBuffer* held : {&chunks_, &lines_.entries})
+        if (held->Failed()) {
+            Lose(held->Error());
+            return;
+        }
     const std::optional<FileFacts>& file = inspection.file;
     const std::optional<FormatChunk>& format = inspection.format;
     // The path as given, JSON's escapes and all, so that a script gets back
@@ -363,7 +370,8 @@ void JsonWriter::OnEnd(const Inspection& inspection)
     AppendField(text, "damage", DamageObject(inspection));
     OpenListField(text, "chunks");
     out_.Append(text);
-    whole_ = chunks_.MoveTo(out_) && whole_;
+    if (!chunks_.MoveTo(out_))
+        Lose(chunks_.Error());
 
     std::string tail(1, ']');
     AppendField(tail, "data_length", inspection.data ? inspection.data->dataLength : 0);
@@ -375,13 +383,21 @@ void JsonWriter::OnEnd(const Inspection& inspection)
     AppendField(tail, "playable_time", PlayableSeconds(inspection));
     OpenListField(tail, "report");
     out_.Append(tail);
-    whole_ = lines_.entries.MoveTo(out_) && whole_;
+    if (!lines_.entries.MoveTo(out_))
+        Lose(lines_.entries.Error());
     std::string end(1, ']');
     if (repair_ != nullptr) {
         AppendField(end, "repair", RepairObject(*repair_));
         AppendField(end, "repairs", RepairStepList(*repair_));
     }
     out_.Append(end + "}\n");
+}
+
+void JsonWriter::Lose(const std::string& why)
+{
+    whole_ = false;
+    if (error_.empty())
+        error_ = why;
 }
 
 std::string FormatIsoDateTime(const LocalDateTime& t)

@@ -29,8 +29,10 @@ public:
     // it must outlive the walk.
     void AddRepair(const RepairResult& result) { repair_ = &result; }
 
-    // False when a held list could not be written back whole.
+    // False when a held list could not be held or written back whole: the
+    // line is then left out, and Error says why.
     bool Whole() const { return whole_; }
+    const std::string& Error() const { return error_; }
 
 private:
     class ReportLines final : public LineSink {
@@ -40,12 +42,15 @@ private:
         bool first = true;
     };
 
+    void Lose(const std::string& why);
+
     ByteWriter& out_;
     SpillBuffer chunks_;
     bool firstChunk_ = true;
     ReportLines lines_;
     ReportFormatter report_;
     bool whole_ = true;
+    std::string error_;
     const RepairResult* repair_ = nullptr;
 };
 

@@ -1,11 +1,10 @@
 #include "FileReport.h"
 
-#include "present/JsonWriter.h"
 #include "Options.h"
 #include "platform/Text.h"
+#include "present/JsonWriter.h"
 #include "present/ReportFormatter.h"
 #include "present/Verdicts.h"
-#include "platform/PathNames.h"
 
 namespace kelvorin {
 
@@ -43,15 +42,14 @@ private:
 // follows it in the chain writes its last part.
 class RepairAtEnd final : public ForwardingListener {
 public:
-    RepairAtEnd(WalkListener& next, const RepairAsk& ask, FileSystem& files, JsonWriter* json)
-        : ForwardingListener(next), ask_(ask), files_(files), json_(json)
+    RepairAtEnd(WalkListener& next, const std::optional<std::string>& target, FileSystem& files, JsonWriter* json)
+        : ForwardingListener(next), target_(target), files_(files), json_(json)
     {}
 
     void OnEnd(const Inspection& inspection) override
     {
-        if (ask_.out || ask_.folder) {
-            const std::string target = ask_.out ? *ask_.out : RepairTargetIn(*ask_.folder, inspection.path);
-            result = RepairInspectedFile(inspection, target, files_);
+        if (target_) {
+            result = RepairInspectedFile(inspection, *target_, files_);
             if (json_ != nullptr)
                 json_->AddRepair(*result);
         }
@@ -61,7 +59,7 @@ public:
     std::optional<RepairResult> result;
 
 private:
-    const RepairAsk& ask_;
+    const std::optional<std::string>& target_;
     FileSystem& files_;
     JsonWriter* json_;
 };
@@ -87,7 +85,7 @@ void AppendRepairLines(const RepairResult& result, ByteWriter& out)
 }  // namespace
 
 FileOutcome ReportFile(const std::string& path, const FileReportStyle& style, FileSystem& files, ByteWriter& out,
-                       const RepairAsk& repair)
+                       const std::optional<std::string>& repairTo)
 {
     Inspection inspection;
     FileOutcome outcome;
@@ -96,13 +94,14 @@ FileOutcome ReportFile(const std::string& path, const FileReportStyle& style, Fi
         inspection = WalkWaveFile(path, files, none);
     } else if (style.json) {
         JsonWriter json(out, style.details);
-        RepairAtEnd walk(json, repair, files, &json);
+        RepairAtEnd walk(json, repairTo, files, &json);
         inspection = WalkWaveFile(path, files, walk);
         outcome.whole = json.Whole();
+        outcome.heldError = json.Error();
         outcome.repair = walk.result;
     } else {
         TextWriter text(out, style);
-        RepairAtEnd walk(text, repair, files, nullptr);
+        RepairAtEnd walk(text, repairTo, files, nullptr);
         inspection = WalkWaveFile(path, files, walk);
         outcome.repair = walk.result;
         if (outcome.repair)

@@ -24,28 +24,24 @@ struct FileReportStyle {
     bool quiet = false;
 };
 
-// Where a repaired copy of a damaged file goes, when one is asked for.
-struct RepairAsk {
-    std::optional<std::string> out;     // under this name
-    std::optional<std::string> folder;  // in this folder, under the file's own name
-};
-
 // What the run needs to know of one file once its report is written.
 struct FileOutcome {
     WaveState state;
     std::string problem;  // the line for standard error, or nothing
     bool inspected = false;
     bool warned = false;                 // a format contradiction or damage
-    bool whole = true;                   // false when held bytes could not be written back
+    bool whole = true;                   // false when held bytes could not be held or written back
+    std::string heldError;               // then why
     std::optional<RepairResult> repair;  // when a repair was asked for
 };
 
 // Inspects one file and writes its report (text or JSON line) to `out` as
 // the walk goes. The one path every file takes, alone or among thousands,
 // on any thread: it touches nothing shared but the file system.
-// With a repair asked for, the copy is made once the walk ends, and its
-// outcome follows the report (lines after the text, fields in the JSON).
+// With a repair asked for (to `repairTo`, a name the caller chose), the
+// copy is made once the walk ends, and its outcome follows the report (lines
+// after the text, fields in the JSON).
 FileOutcome ReportFile(const std::string& path, const FileReportStyle& style, FileSystem& files, ByteWriter& out,
-                       const RepairAsk& repair = {});
+                       const std::optional<std::string>& repairTo = std::nullopt);
 
 }  // namespace kelvorin

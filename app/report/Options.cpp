@@ -149,7 +149,9 @@ constexpr OptionRow kOptions[] = {
      "original is only read",
      SetPath<&Call::repairPath>},
     {'\0', "--repair-dir", "DIR",
-     "write a repaired copy of each damaged file into DIR, under its\nown name; whole files get no copy",
+     "write a repaired copy of each damaged file into DIR, under its\nown name; whole files get no copy. The k-th "
+     "input of one file\nname (k = 2, 3, ..., counted in input order, damaged or not) gets\nSTEM-k.EXT, so the "
+     "names follow from the list alone",
      SetPath<&Call::repairDir>},
     {'h', "--help", "", "show this help", SetKind<Call::Kind::Help>},
     {'\0', "--version", "", "show the version", SetKind<Call::Kind::Version>},
@@ -412,8 +414,9 @@ std::string Usage()
            OptionHelp() +
            "Every option takes its value as --opt VALUE or --opt=VALUE; -- ends the options.\n"
            "Exit status: 0 when every file was inspected to its end, 1 when any was rejected (or, with\n"
-           "--strict, warned of, or could not be repaired), 2 for a wrong call, 3 when the output, the\n"
-           "picture or a repaired copy could not be written.\n";
+           "--strict, warned of, or could not be repaired), 2 for a wrong call or a LIST that cannot be\n"
+           "read or holds an entry that is no path, 3 when the output, the picture or a repaired copy\n"
+           "could not be written.\n";
 }
 
 }  // namespace kelvorin

@@ -2,6 +2,8 @@
 
 #include "platform/Text.h"
 
+#include <limits>
+
 #ifdef _WIN32
 #include "platform/WideText.h"
 
@@ -13,6 +15,28 @@ namespace kelvorin {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+
+// The bytes an entry may take: the longest path, in UTF-8 or the ANSI code
+// page (at most three bytes for a UTF-16 unit), and the CR of a CR LF.
+#ifdef _WIN32
+constexpr std::size_t kEntryRoom = 3 * PathSource::kLongestPath + 1;
+#else
+constexpr std::size_t kEntryRoom = PathSource::kLongestPath + 1;
+#endif
+
+// A path's length as the system measures it: UTF-16 units on Windows,
+// bytes elsewhere.
+std::size_t PathLength(const std::string& utf8)
+{
+#ifdef _WIN32
+    std::size_t units = 0;
+    for (const unsigned char c : utf8)
+        units += (c & 0xC0) == 0x80 ? 0 : (c >= 0xF0 ? 2 : 1);
+    return units;
+#else
+    return utf8.size();
+#endif
+}
 
 // A line that is not UTF-8 comes from the ANSI code page on Windows; on
 // other systems a path is bytes, and stays as it is.
@@ -27,8 +51,10 @@ std::string FromListBytes(std::string line)
 
 }  // namespace
 
-PathSource::PathSource(const std::vector<std::string>& paths, std::istream* list, bool nulSeparated, Expand expand)
-    : paths_(paths), list_(list), separator_(nulSeparated ? '\0' : '\n'), expand_(std::move(expand))
+PathSource::PathSource(const std::vector<std::string>& paths, std::istream* list, bool nulSeparated, Expand expand,
+                       Refuse refuse)
+    : paths_(paths), list_(list), separator_(nulSeparated ? '\0' : '\n'), expand_(std::move(expand)),
+      refuse_(std::move(refuse))
 {}
 
 std::optional<std::string> PathSource::Next()
@@ -64,29 +90,54 @@ void PathSource::DetectEncoding()
     list_->clear(list_->rdstate() & ~std::ios::failbit);
 }
 
-// One line of the list's bytes; false at the end of the list.
-bool PathSource::ReadByteLine(std::string& path)
+// Bytes read ahead while looking for a mark begin the first entry; true
+// when they hold its end too.
+bool PathSource::TakePending(std::string& path)
 {
-    if (!pending_.empty()) {
-        const std::size_t end = pending_.find(separator_);
-        path = pending_.substr(0, end);
-        pending_ = end == std::string::npos ? std::string() : pending_.substr(end + 1);
-        if (end != std::string::npos)
-            return true;
-        std::string rest;
-        if (std::getline(*list_, rest, separator_))
-            path += rest;
-        return true;
-    }
-    return static_cast<bool>(std::getline(*list_, path, separator_));
+    const std::size_t end = pending_.find(separator_);
+    path = pending_.substr(0, end);
+    pending_ = end == std::string::npos ? std::string() : pending_.substr(end + 1);
+    return end != std::string::npos;
 }
 
-// One line of UTF-16 LE text, as UTF-8; false at the end of the list.
-bool PathSource::ReadUtf16Line(std::string& path)
+// One entry of the list's bytes, read into the room of the longest path
+// and one byte more; a longer one keeps that much and is passed over to its
+// separator, so that a list without separators costs no more memory.
+PathSource::Entry PathSource::ReadByteEntry(std::string& path)
+{
+    const bool pending = !pending_.empty();
+    if (pending && TakePending(path))
+        return Entry::Path;
+    room_.resize(kEntryRoom + 2 - path.size());  // a byte to tell a longer entry, and getline's NUL
+    list_->getline(room_.data(), static_cast<std::streamsize>(room_.size()), separator_);
+    const auto got = static_cast<std::size_t>(list_->gcount());
+    const bool ended = list_->eof();
+    const bool full = list_->fail() && !ended;  // the room filled before the separator came
+    if (ended && got == 0 && !pending)
+        return Entry::End;
+    const std::size_t stored = ended || full ? got : got - 1;
+    path.append(room_.data(), stored);
+    if (full) {
+        list_->clear(list_->rdstate() & ~std::ios::failbit);
+        list_->ignore(std::numeric_limits<std::streamsize>::max(), separator_);
+    }
+    return path.size() > kEntryRoom ? Entry::TooLong : Entry::Path;
+}
+
+// One entry of UTF-16 LE text, as UTF-8, kept to the room of the longest
+// path as ReadByteEntry keeps it.
+PathSource::Entry PathSource::ReadUtf16Entry(std::string& path)
 {
     const char32_t end = separator_ == '\0' ? 0 : U'\n';
     bool any = false;
+    bool tooLong = false;
     char32_t high = 0;  // a lead surrogate waiting for its trail
+    const auto append = [&](char32_t c) {
+        if (path.size() > kEntryRoom)
+            tooLong = true;
+        else
+            AppendUtf8(path, c);
+    };
     for (;;) {
         char bytes[2];
         if (!list_->read(bytes, 2))
@@ -95,23 +146,37 @@ bool PathSource::ReadUtf16Line(std::string& path)
         const char32_t unit = static_cast<unsigned char>(bytes[0]) | (static_cast<unsigned char>(bytes[1]) << 8);
         const bool trail = unit >= 0xDC00 && unit <= 0xDFFF;
         if (high != 0 && !trail) {
-            AppendUtf8(path, kReplacement);
+            append(kReplacement);
             high = 0;
         }
         if (unit == end)
-            return true;
+            return tooLong ? Entry::TooLong : Entry::Path;
         if (unit >= 0xD800 && unit <= 0xDBFF) {
             high = unit;
         } else if (trail) {
-            AppendUtf8(path, high != 0 ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : kReplacement);
+            append(high != 0 ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : kReplacement);
             high = 0;
         } else {
-            AppendUtf8(path, unit);
+            append(unit);
         }
     }
     if (high != 0)
-        AppendUtf8(path, kReplacement);
-    return any;
+        append(kReplacement);
+    if (!any)
+        return Entry::End;
+    return tooLong ? Entry::TooLong : Entry::Path;
+}
+
+// Why an entry names no path to inspect, if it does not.
+std::optional<std::string> PathSource::WhyRefused(const std::string& path, Entry entry) const
+{
+    const std::string which = (separator_ == '\n' ? "line " : "entry ") + std::to_string(entries_);
+    if (separator_ == '\n' && path.find('\0') != std::string::npos)
+        return which + " holds a NUL byte; use -0 for a list from find -print0";
+    if (entry == Entry::TooLong || PathLength(path) > kLongestPath)
+        return which + " is longer than the longest path (" + std::to_string(kLongestPath) + " " + kLongestPathUnit +
+               ")";
+    return std::nullopt;
 }
 
 std::optional<std::string> PathSource::NextFromList()
@@ -120,17 +185,30 @@ std::optional<std::string> PathSource::NextFromList()
         return std::nullopt;
     if (!encodingKnown_)
         DetectEncoding();
-    std::string path;
-    const bool read = utf16_ ? ReadUtf16Line(path) : ReadByteLine(path);
-    if (!read) {
-        readFailed_ = readFailed_ || list_->bad();
-        list_ = nullptr;
-        return std::nullopt;
+    for (;;) {
+        std::string path;
+        const Entry entry = utf16_ ? ReadUtf16Entry(path) : ReadByteEntry(path);
+        if (entry == Entry::End) {
+            readFailed_ = readFailed_ || list_->bad();
+            list_ = nullptr;
+            return std::nullopt;
+        }
+        ++entries_;
+        // A list written on Windows ends its lines with CR LF.
+        if (separator_ == '\n' && !path.empty() && path.back() == '\r')
+            path.pop_back();
+        if (!utf16_)
+            path = FromListBytes(std::move(path));
+        if (const std::optional<std::string> why = WhyRefused(path, entry)) {
+            refused_ = true;
+            if (refuse_)
+                refuse_(*why);
+            continue;
+        }
+        if (separator_ == '\n' && path.empty())
+            continue;  // an empty line, as an editor leaves at the end
+        return path;
     }
-    // A list written on Windows ends its lines with CR LF.
-    if (separator_ == '\n' && !path.empty() && path.back() == '\r')
-        path.pop_back();
-    return utf16_ ? path : FromListBytes(std::move(path));
 }
 
 #ifdef _WIN32

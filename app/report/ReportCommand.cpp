@@ -2,8 +2,9 @@
 
 #include "FileReport.h"
 #include "InOrderWorkers.h"
-#include "platform/Text.h"
 #include "inspect/RepairCopy.h"
+#include "platform/PathNames.h"
+#include "platform/Text.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -23,6 +24,14 @@ namespace {
 // that a slow file does not stall the others, a few kilobytes each.
 constexpr std::size_t kWindowPerJob = 16;
 
+// A path as the single thread that reads them hands it to the workers: its
+// place in the input, and the name its repaired copy would take.
+struct NumberedPath {
+    std::string path;
+    std::uint64_t number = 0;
+    std::optional<std::string> repairTo;
+};
+
 // One file's part of the output, made on a worker thread and written in turn.
 struct HeldReport {
     SpillBuffer body;
@@ -32,8 +41,11 @@ struct HeldReport {
 class ReportRun {
 public:
     ReportRun(const Call& call, ReportEnvironment& environment)
-        : call_(call), environment_(environment), out_(environment.output), repair_{call.repairPath, call.repairDir}
-    {}
+        : call_(call), environment_(environment), out_(environment.output)
+    {
+        if (call.repairDir)
+            repairNames_.emplace(*call.repairDir);
+    }
 
     int Run()
     {
@@ -44,7 +56,11 @@ public:
             if (list == nullptr)
                 return kExitUsage;
         }
-        PathSource source(call_.paths, list, call_.nulSeparated, environment_.expandPath);
+        // A refused entry is told at once, and the list goes on.
+        const auto refuse = [this](const std::string& why) {
+            TellProblem(std::string(kProgram) + ": " + ShowPath(*call_.listPath) + ": " + why + "\n");
+        };
+        PathSource source(call_.paths, list, call_.nulSeparated, environment_.expandPath, refuse);
         // Two paths read ahead tell one file (printed without a heading) from many.
         std::optional<std::string> first = source.Next();
         std::optional<std::string> second = first ? source.Next() : std::nullopt;
@@ -59,10 +75,14 @@ public:
                                       ": the list could not be read to its end\n");
             return kExitUsage;
         }
+        // A list with entries that name no path is a wrong call, as one that
+        // cannot be read is, though every other path was inspected.
+        if (source.Refused())
+            return kExitUsage;
         if (out_.Failed())
             return WriteError(out_.Error());
         if (heldLost_)
-            return WriteError("a report held for its turn could not be read back");
+            return WriteError(heldError_);
         if (plotFailed_ || copyFailed_)
             return kExitWriteError;
         return anyRejected_ ? kExitRejected : kExitInspected;
@@ -102,7 +122,10 @@ private:
     // Takes in a file's outcome once its report is out.
     void Settle(const FileOutcome& outcome)
     {
-        heldLost_ |= !outcome.whole;
+        if (!outcome.whole && !heldLost_) {
+            heldLost_ = true;
+            heldError_ = outcome.heldError.empty() ? "a report held for its turn was lost" : outcome.heldError;
+        }
         TellProblem(outcome.problem);
         anyRejected_ |= !outcome.inspected || (call_.strict && outcome.warned);
         if (outcome.repair) {
@@ -111,9 +134,22 @@ private:
         }
     }
 
+    // Where the copy of the next input goes, if one is asked for. Called in
+    // input order, on the thread that reads the paths, so that the names
+    // follow from the list alone.
+    std::optional<std::string> RepairTargetOf(const std::string& path)
+    {
+        if (call_.repairPath)
+            return call_.repairPath;
+        if (repairNames_)
+            return repairNames_->Next(path);
+        return std::nullopt;
+    }
+
     void InspectOne(const std::string& path)
     {
-        const FileOutcome outcome = ReportFile(path, StyleOf(false, true), environment_.files, out_, repair_);
+        const FileOutcome outcome =
+            ReportFile(path, StyleOf(false, true), environment_.files, out_, RepairTargetOf(path));
         Settle(outcome);
         if (!call_.plotPath.empty() && !out_.Failed())
             SavePlot(outcome.state);
@@ -133,7 +169,7 @@ private:
         bool firstReport = true;
         if (call_.jobs <= 1) {
             while (std::optional<std::string> path = next()) {
-                Settle(ReportFile(*path, StyleOf(true, firstReport), environment_.files, out_, repair_));
+                Settle(ReportFile(*path, StyleOf(true, firstReport), environment_.files, out_, RepairTargetOf(*path)));
                 firstReport = false;
                 if (out_.Failed())
                     return;
@@ -142,20 +178,25 @@ private:
         }
         // On many threads, each report waits its turn in a buffer of its own.
         std::uint64_t taken = 0;
-        const auto numbered = [&]() -> std::optional<std::pair<std::string, std::uint64_t>> {
+        const auto numbered = [&]() -> std::optional<NumberedPath> {
             std::optional<std::string> path = next();
             if (!path)
                 return std::nullopt;
-            return std::make_pair(std::move(*path), taken++);
+            std::optional<std::string> repairTo = RepairTargetOf(*path);
+            return NumberedPath{std::move(*path), taken++, std::move(repairTo)};
         };
         FileSystem& files = environment_.files;
-        const auto work = [&](const std::pair<std::string, std::uint64_t>& item) {
+        const auto work = [&](const NumberedPath& item) {
             HeldReport held;
-            held.outcome = ReportFile(item.first, StyleOf(true, item.second == 0), files, held.body, repair_);
+            held.outcome = ReportFile(item.path, StyleOf(true, item.number == 0), files, held.body, item.repairTo);
             return held;
         };
         const auto deliver = [&](HeldReport&& held) {
-            held.outcome.whole = held.body.MoveTo(out_) && held.outcome.whole;
+            // A report that could not be held whole is left out, not cut.
+            if (!held.body.MoveTo(out_) && held.outcome.whole) {
+                held.outcome.whole = false;
+                held.outcome.heldError = held.body.Error();
+            }
             Settle(held.outcome);
             return !out_.Failed();
         };
@@ -215,11 +256,12 @@ private:
     const Call& call_;
     ReportEnvironment& environment_;
     OutputBuffer out_;
-    const RepairAsk repair_;
+    std::optional<RepairNamesInFolder> repairNames_;
     bool anyRejected_ = false;
     bool plotFailed_ = false;
     bool copyFailed_ = false;
     bool heldLost_ = false;
+    std::string heldError_;  // why the first report held back was lost
 };
 
 int PrintText(const std::string& text, ByteSink& output, ByteSink& errors)

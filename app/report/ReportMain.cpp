@@ -6,6 +6,7 @@
 #include "ReportCommand.h"
 #include "inspect/SampleReader.h"
 #include "platform/ByteSink.h"
+#include "platform/TempFile.h"
 #include "plot/DrawWave.h"
 #include "plot/PlotRaster.h"
 #include "plot/PngFile.h"
@@ -66,6 +67,9 @@ int main(int argc, char** argv)
     // Standard input is read only through std::cin, which then keeps its
     // own buffer instead of going through stdio a character at a time.
     std::ios::sync_with_stdio(false);
+    // Killed or interrupted while a copy is written, it leaves no hidden
+    // temporary file behind.
+    kelvorin::RemoveTemporaryFilesOnSignals();
     const std::unique_ptr<kelvorin::ByteSink> output = kelvorin::StandardSink(kelvorin::StandardStream::Output);
     const std::unique_ptr<kelvorin::ByteSink> errors = kelvorin::StandardSink(kelvorin::StandardStream::Error);
     kelvorin::ReportEnvironment environment{std::cin, *output, *errors, kelvorin::LocalFileSystem(), PictureEncoder()};

@@ -2,6 +2,7 @@
 #include "Form1.h"
 #include "platform/ArgumentString.h"
 #include "platform/ByteSink.h"
+#include "platform/TempFile.h"
 #include "playback/QtSoundService.h"
 #include "toolkit/qt/QtDisplay.h"
 #include "toolkit/qt/QtToolkit.h"
@@ -39,6 +40,9 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     kelvorin::KeepQtSoundQuiet();
+    // A window closed by a signal while it writes a repaired copy leaves no
+    // temporary file behind.
+    kelvorin::RemoveTemporaryFilesOnSignals();
     QApplication application(qtArgc, qtArgv);
     // The desktop entry's name lets a Wayland compositor find the entry and
     // its icon; the icon is the installed one, or else the copy built in.

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -49,6 +51,11 @@ public:
     {
         return files_.OpenForReading(path, whyNot);
     }
+    std::unique_ptr<NewFile> CreateNewFile(const std::string& path, std::string* whyNot) override
+    {
+        return files_.CreateNewFile(path, whyNot);
+    }
+    bool IsSameFile(const std::string& a, const std::string& b) override { return files_.IsSameFile(a, b); }
 
 private:
     MemoryFileSystem& files_;
@@ -229,12 +236,31 @@ INSTANTIATE_TEST_SUITE_P(
                 "==> b.wav <==\n" + kEightBitText + "\n" + kHeadA + kCanonicalText,
                 ""},
         ManyRow{"list_of_one_prints_as_one_file", {"--files-from", "-"}, "a.wav\n", 0, kCanonicalText, ""},
-        ManyRow{"empty_line_is_the_empty_path",
+        ManyRow{"empty_lines_are_passed_over",
                 {"--files-from", "-"},
-                "a.wav\n\n",
+                "\na.wav\n\r\nb.wav\n\n",
+                0,
+                kHeadA + kCanonicalText + kHeadB + kEightBitText,
+                ""},
+        ManyRow{"empty_nul_ended_entry_is_the_empty_path",
+                {"--files-from", "-", "-0"},
+                "a.wav\0\0"s,
                 1,
                 kHeadA + kCanonicalText + "\n==>  <==\nWAVEファイルが異常です\n",
                 ""},
+        ManyRow{"line_holding_a_nul_byte_is_refused",
+                {"--files-from", "-"},
+                "a.wav\nb.wav\0a.wav\0\nb.wav\n"s,
+                2,
+                kHeadA + kCanonicalText + kHeadB + kEightBitText,
+                "kelvorin-report: -: line 2 holds a NUL byte; use -0 for a list from find -print0\n"},
+        ManyRow{"entry_longer_than_any_path_is_refused",
+                {"--files-from", "-", "-0", "--jobs", "2"},
+                "a.wav\0"s + std::string(PathSource::kLongestPath + 1, 'x') + "\0b.wav\0"s,
+                2,
+                kHeadA + kCanonicalText + kHeadB + kEightBitText,
+                "kelvorin-report: -: entry 2 is longer than the longest path (" +
+                    std::to_string(PathSource::kLongestPath) + " " + PathSource::kLongestPathUnit + ")\n"},
         ManyRow{"empty_list_prints_nothing", {"--files-from", "-"}, "", 0, "", ""},
         ManyRow{"a_dash_after_the_options_is_a_path",
                 {"--", "-", "a.wav"},
@@ -289,6 +315,62 @@ INSTANTIATE_TEST_SUITE_P(
                 "==> b.wav <==\n" + kEightBitText + "\n==> gone.wav <==\n" + kGoneText + "\n" + kHeadA +
                     kCanonicalText + "\n==> bad.wav <==\n" + kNoRiffText,
                 "kelvorin-report: gone.wav: Permission denied\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The entries of a list as PathSource reads them: what it hands on, and
+// what it refuses and why.
+struct ListEntryRow {
+    const char* name;
+    std::string list;
+    bool nulSeparated;
+    std::vector<std::string> paths;
+    std::vector<std::string> refused;
+};
+
+void PrintTo(const ListEntryRow& row, std::ostream* os) { *os << row.name; }
+
+class PathListEntryTest : public testing::TestWithParam<ListEntryRow> {};
+
+TEST_P(PathListEntryTest, HandsOnEachPathAndRefusesWhatIsNone)
+{
+    const ListEntryRow& row = GetParam();
+    std::istringstream list(row.list);
+    const std::vector<std::string> none;
+    std::vector<std::string> refused;
+    PathSource source(none, &list, row.nulSeparated, nullptr, [&](const std::string& why) { refused.push_back(why); });
+    std::vector<std::string> paths;
+    while (std::optional<std::string> path = source.Next())
+        paths.push_back(*path);
+    EXPECT_EQ(paths, row.paths);
+    EXPECT_EQ(refused, row.refused);
+    EXPECT_EQ(source.Refused(), !row.refused.empty());
+    EXPECT_FALSE(source.ReadFailed());
+}
+
+const std::string kLongestPath(PathSource::kLongestPath, 'p');
+const std::string kTooLong = "line 2 is longer than the longest path (" + std::to_string(PathSource::kLongestPath) +
+                             " " + PathSource::kLongestPathUnit + ")";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PathListEntryTest,
+    testing::Values(
+        ListEntryRow{
+            "the_longest_path_with_cr_lf", "a\r\n" + kLongestPath + "\r\nb\n", false, {"a", kLongestPath, "b"}, {}},
+        ListEntryRow{"a_byte_too_long", "a\n" + kLongestPath + "q\nb", false, {"a", "b"}, {kTooLong}},
+        ListEntryRow{"far_too_long_without_an_end", "a\n" + std::string(1 << 20, 'q'), false, {"a"}, {kTooLong}},
+        ListEntryRow{"nul_bytes_without_a_line_end",
+                     std::string(1 << 20, '\0'),
+                     false,
+                     {},
+                     {"line 1 holds a NUL byte; use -0 for a list from find -print0"}},
+        ListEntryRow{"empty_lines", "\n\r\na\n\n\nb\n\n", false, {"a", "b"}, {}},
+        ListEntryRow{"empty_utf16_lines", Utf16("\r\na\n\nb\r\n"), false, {"a", "b"}, {}},
+        ListEntryRow{"utf16_too_long",
+                     Utf16("a\n" + std::string(PathSource::kLongestPath + 1, 'q') + "\nb"),
+                     false,
+                     {"a", "b"},
+                     {kTooLong}},
+        ListEntryRow{"a_newline_in_a_nul_ended_entry", "a\nb\0\0c\0"s, true, {"a\nb", "", "c"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReportCommandTest, OrderIsKeptWhenLaterFilesFinishFirst)
@@ -527,6 +609,96 @@ TEST(SpillBufferTest, GivesBackEveryByteInOrderFromMemoryAndFile)
     EXPECT_TRUE(held.Empty());
 }
 
+// A temporary file that cannot be made, or a temporary folder that is full:
+// what was held is handed on not at all rather than in part, and the
+// buffer says why.
+struct SpillFailureRow {
+    const char* name;
+    SpillBuffer::OpenTemporary open;
+    std::string error;
+};
+
+void PrintTo(const SpillFailureRow& row, std::ostream* os) { *os << row.name; }
+
+class SpillFailureTest : public testing::TestWithParam<SpillFailureRow> {};
+
+TEST_P(SpillFailureTest, HandsOnNothingAndSaysWhy)
+{
+    SpillBuffer held(16, GetParam().open);
+    for (int i = 0; i < 100; ++i)
+        held.Append(std::to_string(i) + ",");
+    EXPECT_TRUE(held.Failed());
+    StringSink sink;
+    OutputBuffer out(sink);
+    EXPECT_FALSE(held.MoveTo(out));
+    out.Flush();
+    EXPECT_EQ(sink.text, "");
+    EXPECT_EQ(held.Error(), GetParam().error);
+}
+
+std::FILE* NoTemporaryFile(std::string* whyNot)
+{
+    *whyNot = "/nowhere: No such file or directory";
+    return nullptr;
+}
+
+#ifdef _WIN32
+const std::vector<SpillFailureRow> kSpillFailures{
+    {"cannot_be_made", NoTemporaryFile, "/nowhere: No such file or directory"}};
+#else
+// /dev/full takes no byte: a temporary folder with no room left.
+std::FILE* FullTemporaryFile(std::string*)
+{
+    std::FILE* file = std::fopen("/dev/full", "w+b");
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
+const std::vector<SpillFailureRow> kSpillFailures{
+    {"cannot_be_made", NoTemporaryFile, "/nowhere: No such file or directory"},
+    {"folder_full", FullTemporaryFile, TemporaryFolder() + ": No space left on device"}};
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Rows, SpillFailureTest, testing::ValuesIn(kSpillFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A report that could not be held is left out whole, and the run ends with
+// a write error that says why; the other reports come out as always.
+TEST(ReportCommandTest, ReportThatCouldNotBeHeldIsLeftOutWhole)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the temporary folder comes from the system";
+#else
+    Report report;
+    WaveBuilder builder;
+    builder.Header(ConsistentFormat(2, 44100, 16));
+    for (int i = 0; i < 20000; ++i)
+        builder.Chunk("junk", {});
+    report.files.AddFile("many.wav", builder.Build());
+    const std::string saved = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "";
+    setenv("TMPDIR", "/nonexistent/kelvorin", 1);
+    const Outcome json = report.Run({"--json", "a.wav", "many.wav", "b.wav"});
+    const Outcome text = report.Run({"--jobs", "2", "a.wav", "many.wav", "b.wav"});
+    if (saved.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", saved.c_str(), 1);
+
+    const std::string error = "kelvorin-report: write error: /nonexistent/kelvorin: No such file or directory\n";
+    EXPECT_EQ(json.status, kExitWriteError);
+    EXPECT_EQ(json.err, error);
+    std::istringstream lines(json.out);
+    std::vector<std::string> paths;
+    for (std::string line; std::getline(lines, line);)
+        paths.push_back(nlohmann::json::parse(line)["path"]);
+    EXPECT_EQ(paths, (std::vector<std::string>{"a.wav", "b.wav"}));
+
+    EXPECT_EQ(text.status, kExitWriteError);
+    EXPECT_EQ(text.err, error);
+    EXPECT_EQ(text.out, kHeadA + kCanonicalText + kHeadB + kEightBitText);
+#endif
+}
+
 // --- Damage and --strict -----------------------------------------------------------
 
 std::vector<std::uint8_t> CutFile()
@@ -751,13 +923,35 @@ INSTANTIATE_TEST_SUITE_P(
                                   {},
                                   "修復したコピーを保存できません: cut.wav は元のファイルです。\n",
                                   "kelvorin-report: write error: cut.wav: the target is the input file\n"},
-                    RepairCallRow{"folder_of_many_two_of_one_name",
+                    RepairCallRow{"folder_of_many_numbers_a_name_met_again",
                                   {"-j", "1", "--repair-dir", "fixed/", "cut.wav", "b.wav", "sub/cut.wav"},
-                                  3,
-                                  {"fixed/cut.wav"},
-                                  "修復したコピーを保存できません: fixed/cut.wav はすでにあります。\n",
-                                  "kelvorin-report: write error: fixed/cut.wav: the target exists\n"}),
+                                  0,
+                                  {"fixed/cut-2.wav", "fixed/cut.wav"},
+                                  "修復したコピーを保存しました: fixed/cut-2.wav\n",
+                                  ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Recorders reuse names. Inputs of one name get NAME, NAME-2, NAME-3 in
+// input order, a whole one counted too, whichever copy is made first: here
+// the later inputs finish first.
+TEST(ReportCommandTest, RepairDirNamesTheCopiesInInputOrderAtAnyJobs)
+{
+    std::vector<std::uint8_t> longer = CanonicalFile();
+    longer.resize(2044);
+    for (const char* jobs : {"4", "4", "4", "1"}) {
+        Report report;
+        report.files.AddFile("0/ZOOM0001.WAV", CutFile());
+        report.files.AddFile("5/ZOOM0001.WAV", EightBitFile());
+        report.files.AddFile("9/ZOOM0001.WAV", longer);
+        SlowFirstFiles slow(report.files);
+        const Outcome outcome = report.Run(
+            {"-j", jobs, "--repair-dir", "fixed/", "0/ZOOM0001.WAV", "5/ZOOM0001.WAV", "9/ZOOM0001.WAV"}, "", &slow);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(report.files.BytesOf("fixed/ZOOM0001.WAV").size(), 1044u) << jobs << " jobs";
+        EXPECT_EQ(report.files.BytesOf("fixed/ZOOM0001-3.WAV").size(), 2044u) << jobs << " jobs";
+        EXPECT_FALSE(report.files.Exists("fixed/ZOOM0001-2.WAV")) << "no copy of the whole file";
+    }
+}
 
 TEST(ReportCommandTest, JsonGivesTheRepairAndEachChange)
 {

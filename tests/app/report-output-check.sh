@@ -2,7 +2,8 @@
 # kelvorin-report on real descriptors: exit 3 with the system's reason when
 # standard output is a full disk or closed, or when the picture cannot be
 # written; the SIGPIPE exit when a reader goes away; a list from
-# find -print0 through a real file.
+# find -print0 through a real file; no temporary file left by a signal that
+# ends a repair.
 #   report-output-check.sh KELVORIN_REPORT MAKE_DEMO_WAVE
 set -uo pipefail
 report=$1
@@ -57,6 +58,17 @@ for name in c a b; do cp "$work/a.wav" "$work/dir/$name.wav"; done
 got=$(cd "$work/dir" && "$report" --files-from "$work/found.list" -0 --jobs 3 --json | jq -r '.path + " " + (.ok|tostring)')
 [ "$got" = $'./a.wav true\n./b.wav true\n./c.wav true' ] || fail "find -print0 list: got '$got'"
 
+# A list without a single line end: refused with a reason, read in bounded
+# memory to its end, exit status 2.
+if [ -x /usr/bin/time ]; then
+  status=0
+  head -c 300000000 /dev/zero | /usr/bin/time -f %M -o "$work/rss" "$report" --files-from - 2>"$work/err" || status=$?
+  expect "a list of NUL bytes" 2 "kelvorin-report: -: line 1 holds a NUL byte; use -0 for a list from find -print0"
+  [ "$(tail -n 1 "$work/rss")" -lt 200000 ] || fail "a list of NUL bytes took $(tail -n 1 "$work/rss") KiB"
+else
+  echo "skip a list without line ends: no /usr/bin/time"
+fi
+
 # A repaired copy that cannot be written where asked: exit 3, the reason on
 # standard error, the original untouched and nothing half-written left.
 head -c 5000 "$work/a.wav" >"$work/cut.wav"
@@ -90,6 +102,14 @@ if [ -z "$no_picture" ]; then
   plot_refused "--plot onto a file that exists" "$work/old.png" "the target exists"
   [ "$(cat "$work/old.png")" = old ] || fail "--plot changed a file that was there"
 fi
+# A target of the longest name the folder takes: the hidden temporary name
+# is cut to fit.
+longest_name=$(printf 'x%.0s' $(seq 1 251)).wav
+status=0; "$report" --repair "$work/$longest_name" "$work/cut.wav" >/dev/null 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] || fail "--repair to a name of 255 bytes: exit status $status: $(cat "$work/err")"
+[ -f "$work/$longest_name" ] || fail "--repair to a name of 255 bytes: no copy"
+[ -z "$(find "$work" -maxdepth 1 -name '.*.part')" ] || fail "--repair to a name of 255 bytes left a temporary file"
+rm -f "$work/$longest_name"
 repair_refused "--repair into a missing folder" "$work/none/fixed.wav" "No such file or directory"
 if [ "$(id -u)" -ne 0 ]; then
   mkdir "$work/locked" && chmod a-w "$work/locked"
@@ -115,10 +135,64 @@ if mount -t tmpfs -o size=16k tmpfs "$work/small" 2>/dev/null; then
     expect "--plot onto a full disk" 3 "kelvorin-report: write error: $work/small/strip.png: No space left on device"
     [ "$(ls -A "$work/small")" = filler ] || fail "--plot onto a full disk left: $(ls -A "$work/small")"
   fi
+  # Reports held in a temporary folder ($TMPDIR) that is full: a write error
+  # with the reason, and the report that could not be held left out whole,
+  # never cut into a line that is not JSON. 16,384 empty chunks make its
+  # lists too long to keep in memory.
+  printf 'junk\0\0\0\0' >"$work/chunks"
+  for _ in $(seq 1 14); do cat "$work/chunks" "$work/chunks" >"$work/chunks2"; mv "$work/chunks2" "$work/chunks"; done
+  { printf 'RIFF\x1c\x00\x02\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00\x10\x00'
+    cat "$work/chunks"; } >"$work/many.wav"
+  head -c 1000000 /dev/zero >"$work/small/filler" 2>/dev/null
+  for jobs in 1 2; do
+    status=0
+    TMPDIR=$work/small "$report" --json -j $jobs "$work/a.wav" "$work/many.wav" "$work/b.wav" >"$work/out" 2>"$work/err" ||
+      status=$?
+    expect "held reports in a full \$TMPDIR, -j $jobs" 3 "kelvorin-report: write error: $work/small: No space left on device"
+    [ "$(jq -r .path "$work/out" | tr '\n' ' ')" = "$work/a.wav $work/b.wav " ] ||
+      fail "held reports in a full \$TMPDIR, -j $jobs: got $(head -c 300 "$work/out")"
+  done
   umount "$work/small"
 else
   echo "skip full disk: no tmpfs can be mounted here"
 fi
+# A signal that ends the program while a copy is written: the hidden
+# temporary file goes, and the exit status is still the signal's. A file
+# size limit raises SIGXFSZ at a known point of the copy.
+mkdir "$work/sig"
+"$make_wave" "$work/thirty.wav" 16 2 30 440 >/dev/null
+head -c 4000001 "$work/thirty.wav" >"$work/thirty-cut.wav"
+status=0
+{ (ulimit -f 1000; exec "$report" --repair "$work/sig/fixed.wav" "$work/thirty-cut.wav") >/dev/null 2>&1; } 2>/dev/null ||
+  status=$?
+[ "$status" -eq 153 ] || fail "SIGXFSZ mid-repair: exit status $status, expected 153"
+[ -z "$(ls -A "$work/sig")" ] || fail "SIGXFSZ mid-repair left: $(ls -A "$work/sig")"
+# SIGTERM: 200 MB cut short, so that the copy takes a while; the program is
+# stopped once its temporary file is seen, so the signal lands mid-copy.
+printf 'RIFF\x24\x00\x00\x10WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00\x10\x00data\x00\x00\x00\x10' \
+  >"$work/huge-cut.wav"
+head -c 200000000 /dev/zero >>"$work/huge-cut.wav"
+"$report" --repair "$work/sig/fixed.wav" "$work/huge-cut.wav" >/dev/null 2>&1 &
+pid=$!
+caught=
+while kill -0 "$pid" 2>/dev/null; do
+  if [ -n "$(find "$work/sig" -name '.*.part')" ]; then
+    kill -STOP "$pid"
+    [ -n "$(find "$work/sig" -name '.*.part')" ] && caught=yes
+    kill -TERM "$pid"; kill -CONT "$pid"
+    break
+  fi
+  sleep 0.01
+done
+status=0; wait "$pid" || status=$?
+if [ -n "$caught" ]; then
+  [ "$status" -eq 143 ] || fail "SIGTERM mid-repair: exit status $status, expected 143"
+  [ -z "$(ls -A "$work/sig")" ] || fail "SIGTERM mid-repair left: $(ls -A "$work/sig")"
+else
+  echo "skip SIGTERM mid-repair: the copy was done before it could be stopped"
+fi
+rm -rf "$work/sig" "$work/huge-cut.wav"
+
 cmp -s "$work/cut.wav" "$work/cut.orig" || fail "--repair changed the original"
 [ "$(stat -c %Y "$work/cut.wav")" = "$(stat -c %Y "$work/cut.orig")" ] || fail "--repair touched the original's date"
 

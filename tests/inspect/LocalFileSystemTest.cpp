@@ -141,6 +141,36 @@ TEST_F(LocalFileSystemTest, ModificationTimeIsLocalAndSecondsAreTruncated)
               (std::vector<int>{2024, 3, 1, 8, 30, 59, 540}));
 }
 
+// The facts tell a file written again within the same second (by its
+// nanoseconds) and another file renamed over the name (by its inode), both
+// by the name and through a handle opened before.
+TEST_F(LocalFileSystemTest, FactsTellAFileWrittenAgainOrSwapped)
+{
+    const std::string path = Write("a.wav", std::vector<std::uint8_t>(50, 1));
+    const timespec first[2] = {{1709249459, 100}, {1709249459, 100}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), first, 0), 0);
+    const std::optional<FileFacts> before = LocalFileSystem().QueryFile(path);
+    const std::unique_ptr<InputFile> open = LocalFileSystem().OpenForReading(path);
+    ASSERT_TRUE(before && open);
+    EXPECT_EQ(open->Facts(), before);
+
+    const timespec later[2] = {{1709249459, 200}, {1709249459, 200}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+    const std::optional<FileFacts> touched = LocalFileSystem().QueryFile(path);
+    ASSERT_TRUE(touched);
+    EXPECT_EQ(touched->modified, before->modified) << "the same second";
+    EXPECT_NE(touched->identity, before->identity);
+    EXPECT_EQ(open->Facts(), touched);
+
+    const std::string other = Write("b.wav", std::vector<std::uint8_t>(50, 1));
+    ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), later, 0), 0);
+    ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+    const std::optional<FileFacts> swapped = LocalFileSystem().QueryFile(path);
+    ASSERT_TRUE(swapped);
+    EXPECT_NE(swapped->identity.index, touched->identity.index);
+    EXPECT_EQ(open->Facts(), touched) << "the handle still reads the file it opened";
+}
+
 struct ReasonRow {
     const char* name;
     const char* path;  // under the test's folder; "" for the folder itself

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,67 @@ TEST(RepairTargetTest, AFullDiskLeavesNoPartialFile)
     EXPECT_EQ(disk.Paths(), std::vector<std::string>{"in.wav"});
 }
 
+// The original changed after the walk, before the copy opens it or while
+// the copy reads it: a copy of it would hold bytes no inspection saw, so
+// none is made and nothing is left behind.
+struct ChangeRow {
+    const char* name;
+    bool whileCopying;  // at the copy's first read rather than before it opens the file
+    std::function<void(MemoryFileSystem&)> change;
+    RepairProblem problem = RepairProblem::InputChanged;
+};
+
+void PrintTo(const ChangeRow& row, std::ostream* os) { *os << row.name; }
+
+class RepairInputChangeTest : public testing::TestWithParam<ChangeRow> {};
+
+TEST_P(RepairInputChangeTest, RefusesTheCopyAndLeavesNothing)
+{
+    const ChangeRow& row = GetParam();
+    MemoryFileSystem disk;
+    disk.AddFile("in.wav", kCutFile);
+    WalkListener none;
+    const Inspection inspection = WalkWaveFile("in.wav", disk, none);
+    if (row.whileCopying)
+        disk.WhenRead("in.wav", [&] { row.change(disk); });
+    else
+        row.change(disk);
+
+    const RepairResult result = RepairInspectedFile(inspection, "out.wav", disk);
+
+    EXPECT_EQ(result.problem, row.problem);
+    if (row.problem == RepairProblem::None) {
+        EXPECT_EQ(result.status, RepairStatus::Repaired);
+        EXPECT_EQ(disk.Paths(), (std::vector<std::string>{"in.wav", "out.wav"}));
+    } else {
+        EXPECT_EQ(result.status, RepairStatus::CannotRepair);
+        EXPECT_EQ(disk.Paths(), std::vector<std::string>{"in.wav"});
+    }
+}
+
+Bytes ChangedAt(Bytes bytes, std::size_t at, std::uint8_t value)
+{
+    bytes.at(at) = value;
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RepairInputChangeTest,
+    testing::Values(ChangeRow{"read_again_unchanged", true, [](MemoryFileSystem&) {}, RepairProblem::None},
+                    ChangeRow{"swapped_for_the_same_bytes", false,
+                              [](MemoryFileSystem& d) { d.AddFile("in.wav", kCutFile); }},
+                    ChangeRow{"written_again_with_the_same_bytes", false,
+                              [](MemoryFileSystem& d) { d.Overwrite("in.wav", kCutFile); }},
+                    ChangeRow{"samples_written_over_at_the_same_size", false,
+                              [](MemoryFileSystem& d) { d.Overwrite("in.wav", ChangedAt(kCutFile, 50, 0x7F)); }},
+                    ChangeRow{"samples_written_over_while_copied", true,
+                              [](MemoryFileSystem& d) { d.Overwrite("in.wav", ChangedAt(kCutFile, 50, 0x7F)); }},
+                    ChangeRow{"swapped_while_copied", true,
+                              [](MemoryFileSystem& d) { d.AddFile("in.wav", ChangedAt(kCutFile, 50, 0x7F)); }},
+                    ChangeRow{"grown_while_copied", true,
+                              [](MemoryFileSystem& d) { d.Overwrite("in.wav", Join(kCutFile, Count(8))); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(RepairLinesTest, TellEachChangeAndWhereTheCopyWent)
 {
     MemoryFileSystem disk;
@@ -250,6 +312,91 @@ INSTANTIATE_TEST_SUITE_P(
         NameRow{"folder_with_slash", "rec/day 1/take.WAV", "out/", "out/take.WAV", "rec/day 1/take-repaired.wav"},
         NameRow{"dot_in_folder_only", "rec.d/take", "o", "o" + kSeparator + "take", "rec.d/take-repaired.wav"},
         NameRow{"hidden_file", "rec/.take", "o", "o" + kSeparator + ".take", "rec/.take-repaired.wav"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The hidden name a copy is written under, for a final name of any length:
+// never longer than the folder takes, cut at a character's start.
+struct TemporaryNameRow {
+    const char* name;
+    std::string final;
+    NameMeasure measure;
+    std::string expected;  // with the tail ".12-0.part", in at most 255
+};
+
+void PrintTo(const TemporaryNameRow& row, std::ostream* os) { *os << row.name; }
+
+class TemporaryNameTest : public testing::TestWithParam<TemporaryNameRow> {};
+
+TEST_P(TemporaryNameTest, StaysWithinTheLongestName)
+{
+    const TemporaryNameRow& row = GetParam();
+    EXPECT_EQ(TemporaryNameFor(row.final, ".12-0.part", 255, row.measure), row.expected);
+}
+
+std::string Times(int n, const std::string& text)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += text;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TemporaryNameTest,
+    testing::Values(TemporaryNameRow{"short_name_whole", "take.wav", NameMeasure::Bytes, ".take.wav.12-0.part"},
+                    TemporaryNameRow{"longest_name_cut", Times(251, "x") + ".wav", NameMeasure::Bytes,
+                                     "." + Times(244, "x") + ".12-0.part"},
+                    TemporaryNameRow{"cut_at_a_character", Times(85, "\u97F3"), NameMeasure::Bytes,
+                                     "." + Times(81, "\u97F3") + ".12-0.part"},
+                    TemporaryNameRow{"utf16_units_count_characters", Times(85, "\u97F3"), NameMeasure::Utf16Units,
+                                     "." + Times(85, "\u97F3") + ".12-0.part"},
+                    TemporaryNameRow{"pairs_beyond_the_basic_plane", Times(130, "\U0001F600"), NameMeasure::Utf16Units,
+                                     "." + Times(122, "\U0001F600") + ".12-0.part"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --repair-dir's names: one an input, in input order, never two alike.
+struct FolderNamesRow {
+    const char* name;
+    std::vector<std::string> inputs;
+    std::vector<std::string> targets;  // in the folder "out/"
+};
+
+void PrintTo(const FolderNamesRow& row, std::ostream* os) { *os << row.name; }
+
+class RepairFolderNamesTest : public testing::TestWithParam<FolderNamesRow> {};
+
+TEST_P(RepairFolderNamesTest, NumbersANameMetAgain)
+{
+    RepairNamesInFolder names("out/");
+    std::vector<std::string> targets;
+    for (const std::string& input : GetParam().inputs)
+        targets.push_back(names.Next(input));
+    EXPECT_EQ(targets, GetParam().targets);
+}
+
+// Names compare as the file system compares them.
+#ifdef _WIN32
+const FolderNamesRow kCaseRow{"case_is_one_name_on_windows", {"a/T.WAV", "b\\t.wav"}, {"out/T.WAV", "out/t-2.wav"}};
+#else
+const FolderNamesRow kCaseRow{"case_tells_names_apart", {"a/T.WAV", "b/t.wav"}, {"out/T.WAV", "out/t.wav"}};
+#endif
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RepairFolderNamesTest,
+    testing::Values(FolderNamesRow{"first_of_each_name_keeps_it", {"a/x.wav", "b/y.wav"}, {"out/x.wav", "out/y.wav"}},
+                    FolderNamesRow{"name_met_again",
+                                   {"a/t.wav", "b/t.wav", "c/t.wav"},
+                                   {"out/t.wav", "out/t-2.wav", "out/t-3.wav"}},
+                    FolderNamesRow{"hidden_and_bare_names",
+                                   {"a/.take", "b/.take", "a/take", "b/take"},
+                                   {"out/.take", "out/.take-2", "out/take", "out/take-2"}},
+                    FolderNamesRow{"numbered_name_held_by_an_earlier_input",
+                                   {"t-2.wav", "a/t.wav", "b/t.wav"},
+                                   {"out/t-2.wav", "out/t.wav", "out/t-3.wav"}},
+                    FolderNamesRow{"numbered_name_given_before_an_input_of_it",
+                                   {"a/t.wav", "b/t.wav", "t-2.wav"},
+                                   {"out/t.wav", "out/t-2.wav", "out/t-2-2.wav"}},
+                    kCaseRow),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

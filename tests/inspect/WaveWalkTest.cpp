@@ -763,7 +763,7 @@ TEST(WaveWalkTest, OpenFailingAfterTheQueryIsReportedAfterTheFileLines)
     public:
         std::optional<FileFacts> QueryFile(const std::string&, std::string*) override
         {
-            return FileFacts{100, MemoryFileSystem::kDefaultTime};
+            return FileFacts{100, MemoryFileSystem::kDefaultTime, {}};
         }
         bool Exists(const std::string&) override { return true; }
         std::unique_ptr<InputFile> OpenForReading(const std::string&, std::string*) override { return nullptr; }

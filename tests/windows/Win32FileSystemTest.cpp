@@ -144,5 +144,43 @@ TEST_F(Win32FileSystemTest, ModificationTimeIsLocalAndSecondsAreTruncated)
               (std::vector<int>{2024, 3, 1, 8, 30, 59, 540}));
 }
 
+// The facts tell a file written again within the same second (by its
+// 100 ns ticks) and another file moved over the name (by its file index),
+// both by the name and through a handle opened before.
+TEST_F(Win32FileSystemTest, FactsTellAFileWrittenAgainOrSwapped)
+{
+    const std::string path = Write(L"a.wav", std::vector<std::uint8_t>(50, 1));
+    const auto setTime = [](const std::string& name, std::uint64_t ticks) {
+        const FILETIME when{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+        const HANDLE file =
+            CreateFileW(win32::ToWide(name)->c_str(), FILE_WRITE_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+        const bool set = file != INVALID_HANDLE_VALUE && SetFileTime(file, nullptr, nullptr, &when);
+        CloseHandle(file);
+        return set;
+    };
+    constexpr std::uint64_t kSecond = 133'537'230'590'000'000;  // 2024-02-29 23:30:59 UTC
+    ASSERT_TRUE(setTime(path, kSecond + 1));
+    const std::optional<FileFacts> before = LocalFileSystem().QueryFile(path);
+    std::unique_ptr<InputFile> open = LocalFileSystem().OpenForReading(path);
+    ASSERT_TRUE(before && open);
+    EXPECT_EQ(open->Facts(), before);
+
+    ASSERT_TRUE(setTime(path, kSecond + 2));
+    const std::optional<FileFacts> touched = LocalFileSystem().QueryFile(path);
+    ASSERT_TRUE(touched);
+    EXPECT_EQ(touched->modified, before->modified) << "the same second";
+    EXPECT_NE(touched->identity, before->identity);
+    EXPECT_EQ(open->Facts(), touched);
+    open.reset();
+
+    const std::string other = Write(L"b.wav", std::vector<std::uint8_t>(50, 1));
+    ASSERT_TRUE(setTime(other, kSecond + 2));
+    ASSERT_TRUE(MoveFileExW(win32::ToWide(other)->c_str(), win32::ToWide(path)->c_str(), MOVEFILE_REPLACE_EXISTING));
+    const std::optional<FileFacts> swapped = LocalFileSystem().QueryFile(path);
+    ASSERT_TRUE(swapped);
+    EXPECT_NE(swapped->identity.index, touched->identity.index);
+}
+
 }  // namespace
 }  // namespace kelvorin
