@@ -40,11 +40,18 @@ std::string InFolder(const std::string& folder, const std::string& name)
 std::string NameKey(const std::string& name)
 {
 #ifdef _WIN32
-    std::optional<std::wstring> wide = win32::ToWide(name);
+    // Through kernel32 (LCMapStringW), not user32's CharUpper: the command
+    // line links no window library.
+    const std::optional<std::wstring> wide = win32::ToWide(name);
     if (!wide || wide->empty())
         return name;
-    CharUpperBuffW(wide->data(), static_cast<DWORD>(wide->size()));
-    return win32::ToUtf8(*wide);
+    std::wstring upper(wide->size(), L'\0');
+    const int length = LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide->data(), static_cast<int>(wide->size()),
+                                    upper.data(), static_cast<int>(upper.size()));
+    if (length <= 0)
+        return name;
+    upper.resize(static_cast<std::size_t>(length));
+    return win32::ToUtf8(upper);
 #else
     return name;
 #endif
