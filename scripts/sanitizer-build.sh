@@ -8,12 +8,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/configure.sh
 dir=build-sanitize
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+# sanitize.sh and fuzz.sh may run side by side: one configure and build at a
+# time, for two cmake runs that write one folder's files at once lose some.
+mkdir -p "$dir"
+exec 9>"$dir/.build-lock"
+flock 9
 # The sanitize preset: -O1 keeps the fuzzer quick and the stacks readable;
 # the tests' own code stays at -O0 (tests/CMakeLists.txt). Line tables are
 # all a sanitizer's or the fuzzer's stack needs for files and lines.
 configure_preset sanitize "$dir"
-targets=()
-for target in "$@"; do targets+=(--target "$target"); done
-# sanitize.sh and fuzz.sh may run side by side; one build at a time.
-mkdir -p "$dir"
-flock "$dir/.build-lock" cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
+cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
