@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
 #include <limits>
 
 namespace kelvorin {
@@ -120,7 +119,8 @@ struct CopyPlan {
 
 class Planner {
 public:
-    Planner(const Inspection& inspection, const SizeFields& fields) : inspection_(inspection), fields_(fields)
+    Planner(const Inspection& inspection, const SizeFields& fields, InputFile& input)
+        : inspection_(inspection), fields_(fields), input_(input)
     {}
 
     CopyPlan Make()
@@ -256,7 +256,7 @@ private:
         const std::int64_t wholeEnd = data.bodyOffset + static_cast<std::int64_t>(size);
         const std::int64_t bodyEnd = data.bodyOffset + static_cast<std::int64_t>(header.size);
         // The old body's pad byte goes with it, where it was written.
-        const bool hadPad = header.size % 2 == 1 && padAfterBody_(bodyEnd);
+        const bool hadPad = header.size % 2 == 1 && HasZeroAt(bodyEnd);
         const std::int64_t removed = bodyEnd + (hadPad ? 1 : 0) - wholeEnd;
         if (bodyEnd >= plan_.length) {
             plan_.length = std::min(plan_.length, wholeEnd);
@@ -352,15 +352,20 @@ private:
             plan_.steps.push_back(step);
     }
 
+    // Whether the original has a zero byte, a pad byte, at this offset.
+    bool HasZeroAt(std::int64_t offset)
+    {
+        std::uint8_t pad = 0xFF;
+        return input_.ReadAt(offset, &pad, 1) == 1 && pad == 0;
+    }
+
     const Inspection& inspection_;
     const SizeFields& fields_;
+    InputFile& input_;
     CopyPlan plan_;
     std::optional<std::uint64_t> dataSize64_;  // a data size past 32 bits, for a new ds64
     bool newDs64_ = false;
     bool padAfterData_ = false;  // the data ends the copy at an odd size
-public:
-    // Whether the original has a zero pad byte at this offset.
-    std::function<bool(std::int64_t)> padAfterBody_;
 };
 
 // Why no copy can mend this file, before anything is read.
@@ -490,12 +495,7 @@ RepairResult RepairInspectedFile(const Inspection& inspection, const std::string
     const std::optional<SizeFields> fields = ReadSizeFields(*input, inspection.data->header);
     if (!fields)
         return Fail(result, RepairStatus::CannotRepair, RepairProblem::InputChanged);
-    Planner planner(inspection, *fields);
-    planner.padAfterBody_ = [&](std::int64_t offset) {
-        std::uint8_t pad = 0xFF;
-        return input->ReadAt(offset, &pad, 1) == 1 && pad == 0;
-    };
-    CopyPlan plan = planner.Make();
+    CopyPlan plan = Planner(inspection, *fields, *input).Make();
     result.steps = plan.steps;
     if (plan.problem != RepairProblem::None)
         return Fail(result, RepairStatus::CannotRepair, plan.problem);
