@@ -396,6 +396,17 @@ std::int64_t HoleAt(InputFile& input, const CopyPlan& plan, std::int64_t at, std
     return end - at;
 }
 
+// Lays the plan's patches over `size` bytes of the original read from `at`.
+void ApplyPatches(const CopyPlan& plan, std::int64_t at, std::uint8_t* block, std::size_t size)
+{
+    for (const Patch& patch : plan.patches)
+        for (std::size_t i = 0; i < patch.bytes.size(); ++i) {
+            const std::int64_t offset = patch.offset + static_cast<std::int64_t>(i);
+            if (offset >= at && offset < at + static_cast<std::int64_t>(size))
+                block[static_cast<std::size_t>(offset - at)] = patch.bytes[i];
+        }
+}
+
 // Copies the original's bytes [from, to) into the new file, the patches
 // laid over them.
 bool CopyRange(InputFile& input, const CopyPlan& plan, std::int64_t from, std::int64_t to, NewFile& out,
@@ -414,12 +425,7 @@ bool CopyRange(InputFile& input, const CopyPlan& plan, std::int64_t from, std::i
             inputShort = true;
             return false;
         }
-        for (const Patch& patch : plan.patches)
-            for (std::size_t i = 0; i < patch.bytes.size(); ++i) {
-                const std::int64_t offset = patch.offset + static_cast<std::int64_t>(i);
-                if (offset >= at && offset < at + static_cast<std::int64_t>(size))
-                    block[static_cast<std::size_t>(offset - at)] = patch.bytes[i];
-            }
+        ApplyPatches(plan, at, block.data(), size);
         if (!out.Write(block.data(), size))
             return false;
         at += static_cast<std::int64_t>(size);
@@ -427,21 +433,99 @@ bool CopyRange(InputFile& input, const CopyPlan& plan, std::int64_t from, std::i
     return true;
 }
 
-// Writes the planned copy: the original's bytes with the edits made.
-bool WriteCopy(InputFile& input, const CopyPlan& plan, NewFile& out, bool& inputShort)
+// One stretch of the copy, in order: the original's bytes [from, from +
+// length), or bytes an edit puts in.
+struct Piece {
+    std::int64_t from = 0;
+    std::int64_t length = 0;
+    const std::vector<std::uint8_t>* inserted = nullptr;
+};
+
+// The copy as the stretches it is made of: the one reading of a plan's
+// edits, for the copy written and for the view read in place.
+std::vector<Piece> PiecesOf(const CopyPlan& plan)
 {
+    std::vector<Piece> pieces;
     std::int64_t at = 0;
     for (const Edit& edit : plan.edits) {
         const std::int64_t to = std::min(edit.at, plan.length);
-        if (to > at && !CopyRange(input, plan, at, to, out, inputShort))
-            return false;
+        if (to > at)
+            pieces.push_back({at, to - at, nullptr});
         at = std::max(at, to);
-        if (!edit.insert.empty() && !out.Write(edit.insert.data(), edit.insert.size()))
-            return false;
+        if (!edit.insert.empty())
+            pieces.push_back({0, static_cast<std::int64_t>(edit.insert.size()), &edit.insert});
         at = std::max(at, std::min(edit.at + edit.remove, plan.length));
     }
-    return CopyRange(input, plan, at, plan.length, out, inputShort);
+    if (plan.length > at)
+        pieces.push_back({at, plan.length - at, nullptr});
+    return pieces;
 }
+
+// Writes the planned copy: the original's bytes with the edits made.
+bool WriteCopy(InputFile& input, const CopyPlan& plan, NewFile& out, bool& inputShort)
+{
+    for (const Piece& piece : PiecesOf(plan)) {
+        if (piece.inserted != nullptr) {
+            if (!out.Write(piece.inserted->data(), piece.inserted->size()))
+                return false;
+        } else if (!CopyRange(input, plan, piece.from, piece.from + piece.length, out, inputShort)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The planned copy read in place: nothing is written, each read goes to the
+// original (patched) or to the bytes an edit puts in.
+class RepairedView final : public InputFile {
+public:
+    RepairedView(std::unique_ptr<InputFile> input, CopyPlan plan)
+        : input_(std::move(input)), plan_(std::move(plan)), pieces_(PiecesOf(plan_))
+    {
+        for (const Piece& piece : pieces_)
+            length_ += piece.length;
+    }
+
+    std::int64_t Length() const override { return length_; }
+
+    std::size_t ReadAt(std::int64_t offset, std::uint8_t* out, std::size_t size) override
+    {
+        std::size_t done = 0;
+        std::int64_t start = 0;  // of the piece in the copy
+        for (const Piece& piece : pieces_) {
+            const std::int64_t at = offset + static_cast<std::int64_t>(done);
+            if (done == size)
+                break;
+            if (at >= start + piece.length) {
+                start += piece.length;
+                continue;
+            }
+            const std::int64_t into = at - start;
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::int64_t>(piece.length - into, static_cast<std::int64_t>(size - done)));
+            if (piece.inserted != nullptr) {
+                std::copy_n(piece.inserted->begin() + into, want, out + done);
+            } else {
+                const std::size_t read = input_->ReadAt(piece.from + into, out + done, want);
+                ApplyPatches(plan_, piece.from + into, out + done, read);
+                if (read < want)
+                    return done + read;  // the original ends early: so does the view
+            }
+            done += want;
+            start += piece.length;
+        }
+        return done;
+    }
+
+    RepairedView(const RepairedView&) = delete;
+    RepairedView& operator=(const RepairedView&) = delete;
+
+private:
+    std::unique_ptr<InputFile> input_;
+    CopyPlan plan_;
+    std::vector<Piece> pieces_;  // point into plan_'s edits
+    std::int64_t length_ = 0;
+};
 
 // Whether the original is still the file the walk saw: the same file, size
 // and modification time, through the handle the copy reads and under its
@@ -467,6 +551,16 @@ bool IsWholeCopy(const std::string& path, FileSystem& files, RepairResult& resul
     return inspection.ok() && inspection.damage.empty();
 }
 
+// The plan for an original opened and found as inspected; nothing when its
+// size fields can no longer be read.
+std::optional<CopyPlan> PlanCopy(const Inspection& inspection, InputFile& input)
+{
+    const std::optional<SizeFields> fields = ReadSizeFields(input, inspection.data->header);
+    if (!fields)
+        return std::nullopt;
+    return Planner(inspection, *fields, input).Make();
+}
+
 }  // namespace
 
 RepairProblem CheckNewTarget(const std::string& inputPath, const std::string& outPath, FileSystem& files)
@@ -489,13 +583,13 @@ RepairResult RepairInspectedFile(const Inspection& inspection, const std::string
     if (const RepairProblem problem = ProblemOf(inspection); problem != RepairProblem::None)
         return Fail(result, RepairStatus::CannotRepair, problem);
 
-    const std::unique_ptr<InputFile> input = files.OpenForReading(inspection.path);
+    std::unique_ptr<InputFile> input = files.OpenForReading(inspection.path);
     if (!input || !IsAsInspected(inspection, *input, files))
         return Fail(result, RepairStatus::CannotRepair, RepairProblem::InputChanged);
-    const std::optional<SizeFields> fields = ReadSizeFields(*input, inspection.data->header);
-    if (!fields)
+    const std::optional<CopyPlan> planned = PlanCopy(inspection, *input);
+    if (!planned)
         return Fail(result, RepairStatus::CannotRepair, RepairProblem::InputChanged);
-    CopyPlan plan = Planner(inspection, *fields, *input).Make();
+    const CopyPlan& plan = *planned;
     result.steps = plan.steps;
     if (plan.problem != RepairProblem::None)
         return Fail(result, RepairStatus::CannotRepair, plan.problem);
@@ -534,6 +628,29 @@ RepairResult RepairIntoCopy(const std::string& path, const std::string& outPath,
 {
     WalkListener none;
     return RepairInspectedFile(WalkWaveFile(path, files, none), outPath, files);
+}
+
+}  // namespace kelvorin
+
+namespace kelvorin {
+
+RepairedSound OpenRepairedView(const Inspection& inspection, FileSystem& files)
+{
+    if (!inspection.ok())
+        return {nullptr, RepairProblem::NoData};
+    if (const RepairProblem problem = ProblemOf(inspection); problem != RepairProblem::None)
+        return {nullptr, problem};
+    std::unique_ptr<InputFile> input = files.OpenForReading(inspection.path);
+    if (!input || !IsAsInspected(inspection, *input, files))
+        return {nullptr, RepairProblem::InputChanged};
+    if (inspection.damage.empty())
+        return {std::move(input), RepairProblem::None};
+    std::optional<CopyPlan> plan = PlanCopy(inspection, *input);
+    if (!plan)
+        return {nullptr, RepairProblem::InputChanged};
+    if (plan->problem != RepairProblem::None)
+        return {nullptr, plan->problem};
+    return {std::make_unique<RepairedView>(std::move(input), std::move(*plan)), RepairProblem::None};
 }
 
 }  // namespace kelvorin

@@ -4,6 +4,7 @@
 #include "WaveWalk.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,6 +87,18 @@ RepairProblem CheckNewTarget(const std::string& inputPath, const std::string& ou
 // is only read. A target that exists, or that is the input under another
 // name, is refused.
 RepairResult RepairInspectedFile(const Inspection& inspection, const std::string& outPath, FileSystem& files);
+
+// The copy a repair would write, read in place rather than written: the
+// original's bytes with the same sizes set from the bytes present and the
+// same edits, for a player that must not be told a size known to be false.
+// `view` is the original itself when the inspection found no damage, and
+// nothing when no copy can be planned (`problem` says why: no data,
+// a cut format, sizes no RIFF can hold, or a file changed since the walk).
+struct RepairedSound {
+    std::unique_ptr<InputFile> view;
+    RepairProblem problem = RepairProblem::None;
+};
+RepairedSound OpenRepairedView(const Inspection& inspection, FileSystem& files);
 
 // Walks the file named by `path` and repairs it into outPath.
 RepairResult RepairIntoCopy(const std::string& path, const std::string& outPath, FileSystem& files);

@@ -40,10 +40,15 @@ public:
             Finish();
             return;
         }
+        started_ = true;
         Feed();
         QObject::connect(&feeder_, &QTimer::timeout, [this] { Feed(); });
         feeder_.start(kFeedIntervalMilliseconds);
     }
+
+    // Whether the output took the stream: a server that refuses the format
+    // or has gone says so at once.
+    bool Started() const { return started_; }
 
     ~Playback()
     {
@@ -112,6 +117,7 @@ private:
     QTimer feeder_;
     std::vector<float> samples_;
     std::vector<char> pending_;
+    bool started_ = false;
 };
 
 QtSoundService::QtSoundService() = default;
@@ -119,16 +125,34 @@ QtSoundService::~QtSoundService() = default;
 
 void QtSoundService::Stop() { playback_.reset(); }
 
-void QtSoundService::PlayFile(const std::string& path)
+PlayProblem QtSoundService::PlayFile(const std::string& path)
 {
     Stop();
-    auto file = OpenSoundFile(path);
+    PlayProblem problem = PlayProblem::None;
+    std::unique_ptr<SoundFile> file = OpenSoundFile(path, &problem);
+    return Start(std::move(file), problem);
+}
+
+PlayProblem QtSoundService::PlayBytes(std::unique_ptr<InputFile> sound)
+{
+    Stop();
+    PlayProblem problem = PlayProblem::None;
+    std::unique_ptr<SoundFile> file = OpenSoundBytes(std::move(sound), &problem);
+    return Start(std::move(file), problem);
+}
+
+PlayProblem QtSoundService::Start(std::unique_ptr<SoundFile> file, PlayProblem problem)
+{
     if (file == nullptr)
-        return;
+        return problem;
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
-        return;
-    playback_ = std::make_unique<Playback>(std::move(file), device);
+        return PlayProblem::NoDevice;
+    auto playback = std::make_unique<Playback>(std::move(file), device);
+    if (!playback->Started())
+        return PlayProblem::ServiceError;
+    playback_ = std::move(playback);
+    return PlayProblem::None;
 }
 
 namespace {

@@ -2,20 +2,119 @@
 
 #include <sndfile.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace kelvorin {
 
-SoundFile::SoundFile(int descriptor, SNDFILE* decoder, int channels, int sampleRate)
-    : descriptor_(descriptor), decoder_(decoder), channels_(channels), sampleRate_(sampleRate)
+// What libsndfile's virtual input reads: a reader, or a descriptor, with the
+// position it keeps. A BW64 file reads as RF64, whose layout it shares:
+// libsndfile before 1.2.1 knows only the RF64 tag.
+struct SoundFile::Source {
+    std::unique_ptr<InputFile> file;
+    int descriptor = -1;  // read with pread when there is no reader; not owned
+    sf_count_t length = 0;
+    sf_count_t position = 0;
+    bool bw64 = false;
+
+    std::size_t ReadAt(sf_count_t offset, std::uint8_t* out, std::size_t size) const
+    {
+        if (file != nullptr)
+            return file->ReadAt(offset, out, size);
+        const ssize_t n = pread(descriptor, out, size, offset);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+};
+
+namespace {
+
+constexpr char kRf64Tag[] = {'R', 'F', '6', '4'};
+
+bool IsBw64(const SoundFile::Source& source)
+{
+    std::uint8_t tag[4] = {};
+    return source.ReadAt(0, tag, 4) == 4 && std::memcmp(tag, "BW64", 4) == 0;
+}
+
+sf_count_t SourceLength(void* data) { return static_cast<SoundFile::Source*>(data)->length; }
+
+sf_count_t SourceSeek(sf_count_t offset, int whence, void* data)
+{
+    auto* source = static_cast<SoundFile::Source*>(data);
+    const sf_count_t base = whence == SEEK_CUR ? source->position : whence == SEEK_END ? source->length : 0;
+    if (offset < -base)
+        return -1;
+    source->position = base + offset;
+    return source->position;
+}
+
+sf_count_t SourceRead(void* out, sf_count_t count, void* data)
+{
+    auto* source = static_cast<SoundFile::Source*>(data);
+    if (count <= 0)
+        return 0;
+    auto* bytes = static_cast<std::uint8_t*>(out);
+    const std::size_t read = source->ReadAt(source->position, bytes, static_cast<std::size_t>(count));
+    if (source->bw64)
+        for (sf_count_t at = source->position; at < 4 && at < source->position + static_cast<sf_count_t>(read); ++at)
+            bytes[at - source->position] = static_cast<std::uint8_t>(kRf64Tag[at]);
+    source->position += static_cast<sf_count_t>(read);
+    return static_cast<sf_count_t>(read);
+}
+
+sf_count_t SourceWrite(const void*, sf_count_t, void*) { return 0; }
+
+sf_count_t SourceTell(void* data) { return static_cast<SoundFile::Source*>(data)->position; }
+
+SF_VIRTUAL_IO kSourceIo{SourceLength, SourceSeek, SourceRead, SourceWrite, SourceTell};
+
+void Tell(PlayProblem* why, PlayProblem problem)
+{
+    if (why != nullptr)
+        *why = problem;
+}
+
+// libsndfile also reads AIFF, FLAC, Sun/NeXT and more: only the WAVE
+// containers are played, as the report inspects nothing else.
+bool IsPlayableWave(const SF_INFO& info)
+{
+    const int container = info.format & SF_FORMAT_TYPEMASK;
+    return (container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX || container == SF_FORMAT_RF64) &&
+           info.channels >= 1 && info.samplerate >= 1;
+}
+
+std::unique_ptr<SoundFile> Accept(int descriptor, std::unique_ptr<SoundFile::Source> source, SNDFILE* decoder,
+                                  const SF_INFO& info, PlayProblem* why)
+{
+    if (decoder != nullptr && IsPlayableWave(info)) {
+        Tell(why, info.frames > 0 ? PlayProblem::None : PlayProblem::NoSound);
+        if (info.frames > 0)
+            return std::make_unique<SoundFile>(descriptor, std::move(source), decoder, info.channels, info.samplerate);
+    } else {
+        Tell(why, PlayProblem::Unplayable);
+    }
+    if (decoder != nullptr)
+        sf_close(decoder);
+    if (descriptor >= 0)
+        close(descriptor);
+    return nullptr;
+}
+
+}  // namespace
+
+SoundFile::SoundFile(int descriptor, std::unique_ptr<Source> source, SNDFILE* decoder, int channels, int sampleRate)
+    : descriptor_(descriptor), source_(std::move(source)), decoder_(decoder), channels_(channels),
+      sampleRate_(sampleRate)
 {}
 
 SoundFile::~SoundFile()
 {
     sf_close(decoder_);
-    close(descriptor_);
+    if (descriptor_ >= 0)
+        close(descriptor_);
 }
 
 std::size_t SoundFile::ReadFrames(float* samples, std::size_t frames)
@@ -24,31 +123,43 @@ std::size_t SoundFile::ReadFrames(float* samples, std::size_t frames)
     return read > 0 ? static_cast<std::size_t>(read) : 0;
 }
 
-std::unique_ptr<SoundFile> OpenSoundFile(const std::string& path)
+std::unique_ptr<SoundFile> OpenSoundFile(const std::string& path, PlayProblem* why)
 {
     // Non-blocking, so that a FIFO without a writer cannot hang the window;
     // it makes no difference to a regular file.
-    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (descriptor < 0)
+    const int descriptor = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        Tell(why, path.empty() || errno == ENOENT || errno == ENOTDIR ? PlayProblem::FileGone : PlayProblem::CannotRead);
         return nullptr;
+    }
     struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
+        Tell(why, PlayProblem::CannotRead);
+        return nullptr;
+    }
+    auto source = std::make_unique<SoundFile::Source>();
+    source->descriptor = descriptor;
+    source->length = status.st_size;
     SF_INFO info{};
-    SNDFILE* decoder = nullptr;
-    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
-        decoder = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
-    if (decoder == nullptr) {
-        close(descriptor);
-        return nullptr;
+    if (IsBw64(*source)) {
+        source->bw64 = true;
+        SNDFILE* decoder = sf_open_virtual(&kSourceIo, SFM_READ, &info, source.get());
+        return Accept(descriptor, std::move(source), decoder, info, why);
     }
-    // libsndfile also reads AIFF, FLAC, RF64 and more; the Windows service
-    // plays only RIFF WAVE, and so do we.
-    const int container = info.format & SF_FORMAT_TYPEMASK;
-    if ((container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX) || info.channels < 1 || info.samplerate < 1) {
-        sf_close(decoder);
-        close(descriptor);
-        return nullptr;
-    }
-    return std::make_unique<SoundFile>(descriptor, decoder, info.channels, info.samplerate);
+    SNDFILE* decoder = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
+    return Accept(descriptor, nullptr, decoder, info, why);
+}
+
+std::unique_ptr<SoundFile> OpenSoundBytes(std::unique_ptr<InputFile> bytes, PlayProblem* why)
+{
+    auto source = std::make_unique<SoundFile::Source>();
+    source->file = std::move(bytes);
+    source->length = source->file->Length();
+    source->bw64 = IsBw64(*source);
+    SF_INFO info{};
+    SNDFILE* decoder = sf_open_virtual(&kSourceIo, SFM_READ, &info, source.get());
+    return Accept(-1, std::move(source), decoder, info, why);
 }
 
 }  // namespace kelvorin

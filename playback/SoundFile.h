@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/FileSystem.h"
+#include "playback/SoundService.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -11,10 +14,12 @@ namespace kelvorin {
 // A WAVE file being decoded to interleaved float samples, one frame after
 // another, whatever its encoding: PCM of any width, IEEE float, the
 // extensible layout, and the compressed encodings Windows plays through its
-// codecs (mu-law, A-law, ADPCM, GSM 6.10).
+// codecs (mu-law, A-law, ADPCM, GSM 6.10); in a RIFF, RF64 or BW64 container.
 class SoundFile {
 public:
-    SoundFile(int descriptor, sf_private_tag* decoder, int channels, int sampleRate);
+    // The decoder reads through `descriptor` (closed with it) or `source`.
+    struct Source;
+    SoundFile(int descriptor, std::unique_ptr<Source> source, sf_private_tag* decoder, int channels, int sampleRate);
     SoundFile(const SoundFile&) = delete;
     SoundFile& operator=(const SoundFile&) = delete;
     ~SoundFile();
@@ -28,6 +33,7 @@ public:
 
 private:
     int descriptor_;
+    std::unique_ptr<Source> source_;
     sf_private_tag* decoder_;
     int channels_;
     int sampleRate_;
@@ -35,8 +41,12 @@ private:
 
 // Opens `path` for playing: the bytes go to the system unchanged, so a name
 // in any encoding works. Returns nullptr unless it names a regular file
-// holding a RIFF WAVE sound that can be decoded; it never waits on a pipe or
-// a device.
-std::unique_ptr<SoundFile> OpenSoundFile(const std::string& path);
+// holding a WAVE sound that can be decoded, and then sets `why`; it never
+// waits on a pipe or a device.
+std::unique_ptr<SoundFile> OpenSoundFile(const std::string& path, PlayProblem* why = nullptr);
+
+// The same for a WAVE file that exists only as a reader (a damaged file as
+// its repaired copy would hold it).
+std::unique_ptr<SoundFile> OpenSoundBytes(std::unique_ptr<InputFile> bytes, PlayProblem* why = nullptr);
 
 }  // namespace kelvorin

@@ -5,6 +5,7 @@
 #include <mmsystem.h>
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -85,34 +86,74 @@ std::optional<std::wstring> ShortPathThatFits(const std::wstring& path)
     return shortPath;
 }
 
-// The whole file, when it is no longer than the limit.
-std::optional<std::vector<char>> ReadWholeFile(const std::wstring& path, std::size_t limit)
+// The name CreateFileW reaches at any length: the "\\?\" form of the full path.
+std::wstring ExtendedName(const std::wstring& path)
 {
-    std::wstring name = path;
-    if (name.rfind(L"\\\\?\\", 0) != 0) {
-        const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-        std::wstring full(size, L'\0');
-        const DWORD n = size == 0 ? 0 : GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-        if (n > 0 && n < size) {
-            full.resize(n);
-            name = full.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + full.substr(2) : L"\\\\?\\" + full;
+    if (path.rfind(L"\\\\?\\", 0) == 0)
+        return path;
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    std::wstring full(size, L'\0');
+    const DWORD n = size == 0 ? 0 : GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (n == 0 || n >= size)
+        return path;
+    full.resize(n);
+    return full.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + full.substr(2) : L"\\\\?\\" + full;
+}
+
+PlayProblem ProblemOfOpenError(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME
+               ? PlayProblem::FileGone
+               : PlayProblem::CannotRead;
+}
+
+// The whole file, when it is no longer than the limit; else why not.
+PlayProblem ReadWholeFile(const std::wstring& path, std::size_t limit, std::vector<char>& bytes)
+{
+    const HANDLE file = CreateFileW(ExtendedName(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return ProblemOfOpenError(GetLastError());
+    LARGE_INTEGER length{};
+    PlayProblem problem = PlayProblem::CannotRead;
+    if (GetFileSizeEx(file, &length)) {
+        if (static_cast<std::uint64_t>(length.QuadPart) > limit) {
+            problem = PlayProblem::TooLarge;
+        } else {
+            bytes.assign(static_cast<std::size_t>(length.QuadPart), '\0');
+            DWORD read = 0;
+            if (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) && read == bytes.size())
+                problem = PlayProblem::None;
         }
     }
-    const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    LARGE_INTEGER length{};
-    std::optional<std::vector<char>> bytes;
-    if (GetFileSizeEx(file, &length) && length.QuadPart > 0 && static_cast<std::uint64_t>(length.QuadPart) <= limit) {
-        std::vector<char> buffer(static_cast<std::size_t>(length.QuadPart));
-        DWORD read = 0;
-        if (ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) && read == buffer.size())
-            bytes = std::move(buffer);
-    }
     CloseHandle(file);
-    return bytes;
+    return problem;
 }
+
+// The first bytes of the file, for its container: winmm reads RIFF WAVE
+// only, and an RF64 file it takes for something else.
+PlayProblem ReadFileStart(const std::wstring& path, std::uint8_t (&head)[12])
+{
+    const HANDLE file = CreateFileW(ExtendedName(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return ProblemOfOpenError(GetLastError());
+    DWORD read = 0;
+    const bool ok = ReadFile(file, head, sizeof head, &read, nullptr) != 0;
+    CloseHandle(file);
+    return ok ? PlayProblem::None : PlayProblem::CannotRead;
+}
+
+bool IsRiffWave(const std::uint8_t* head, std::size_t size)
+{
+    return size >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+}
+
+// With no output device winmm fails in ways that say nothing; asked first,
+// it says so.
+bool HasOutputDevice() { return waveOutGetNumDevs() > 0; }
 
 }  // namespace
 
@@ -144,23 +185,65 @@ PlaybackCall ChoosePlaybackCall(const std::string& utf8Path)
 
 Win32SoundService::~Win32SoundService() { Stop(); }
 
-void Win32SoundService::PlayFile(const std::string& path)
+PlayProblem Win32SoundService::PlayFile(const std::string& path)
 {
     // The bytes of a sound from memory stay until winmm has let go of them.
     Stop();
+    const std::optional<std::wstring> wide = win32::ToWidePath(path);
+    if (path.empty() || !wide)
+        return PlayProblem::FileGone;
+    std::uint8_t head[12] = {};
+    if (const PlayProblem problem = ReadFileStart(*wide, head); problem != PlayProblem::None)
+        return problem;
+    if (!IsRiffWave(head, sizeof head))
+        return PlayProblem::Unplayable;
+    if (!HasOutputDevice())
+        return PlayProblem::NoDevice;
     const PlaybackCall call = ChoosePlaybackCall(path);
+    BOOL started = FALSE;
     switch (call.entry) {
-    case PlaybackCall::Entry::AnsiCodePage: sndPlaySoundA(call.ansi.c_str(), SND_ASYNC | SND_NODEFAULT); break;
+    case PlaybackCall::Entry::AnsiCodePage:
+        started = sndPlaySoundA(call.ansi.c_str(), SND_ASYNC | SND_NODEFAULT);
+        break;
     case PlaybackCall::Entry::Wide:
-        PlaySoundW(call.wide.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+        started = PlaySoundW(call.wide.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
         break;
-    case PlaybackCall::Entry::Memory:
-        if (std::optional<std::vector<char>> bytes = ReadWholeFile(call.wide, kMemoryPlaybackLimit)) {
-            bytes_ = std::move(*bytes);
-            PlaySoundW(reinterpret_cast<LPCWSTR>(bytes_.data()), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
-        }
-        break;
+    case PlaybackCall::Entry::Memory: {
+        std::vector<char> bytes;
+        if (const PlayProblem problem = ReadWholeFile(call.wide, kMemoryPlaybackLimit, bytes);
+            problem != PlayProblem::None)
+            return problem;
+        return PlayMemory(std::move(bytes));
     }
+    }
+    return started ? PlayProblem::None : PlayProblem::Unplayable;
+}
+
+// The view is read whole into memory: winmm plays a sound from memory only
+// when it is all there.
+PlayProblem Win32SoundService::PlayBytes(std::unique_ptr<InputFile> sound)
+{
+    Stop();
+    const std::int64_t length = sound->Length();
+    if (length < 0 || static_cast<std::uint64_t>(length) > kMemoryPlaybackLimit)
+        return PlayProblem::TooLarge;
+    std::vector<char> bytes(static_cast<std::size_t>(length));
+    if (sound->ReadAt(0, reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()) != bytes.size())
+        return PlayProblem::FileChanged;
+    return PlayMemory(std::move(bytes));
+}
+
+PlayProblem Win32SoundService::PlayMemory(std::vector<char> bytes)
+{
+    if (!IsRiffWave(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
+        return PlayProblem::Unplayable;
+    if (!HasOutputDevice())
+        return PlayProblem::NoDevice;
+    bytes_ = std::move(bytes);
+    if (PlaySoundW(reinterpret_cast<LPCWSTR>(bytes_.data()), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT))
+        return PlayProblem::None;
+    bytes_.clear();
+    return PlayProblem::Unplayable;
 }
 
 // Returns once winmm's player has stopped and let go of the file or bytes.

@@ -3,6 +3,7 @@
 #include "SoundService.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,15 @@ namespace kelvorin {
 // says, so a path of MAX_PATH characters or more goes by its short (8.3)
 // path when that is shorter than MAX_PATH; where the volume keeps no short
 // names, a file of up to kMemoryPlaybackLimit bytes is read and handed over
-// as bytes (SND_MEMORY), and a longer one stays silent.
+// as bytes (SND_MEMORY), and a longer one is refused as TooLarge.
+//
+// A damaged file comes as a reader of its corrected bytes (PlayBytes): up to
+// kMemoryPlaybackLimit bytes are read into memory and handed over with
+// SND_MEMORY, so winmm never sees a size the file cannot hold (a data size
+// of 0xFFFFFFFF overflows its stack). Past the limit, or where the bytes
+// are not RIFF WAVE (RF64, which winmm does not read), nothing is handed over
+// and the press says why. Each press asks winmm first whether there is an
+// output device at all.
 //
 // The sound ends when the service goes: winmm's player thread must not be
 // reading a file, or the bytes, while the process is taken down.
@@ -28,13 +37,16 @@ public:
     Win32SoundService& operator=(const Win32SoundService&) = delete;
     ~Win32SoundService() override;
 
-    void PlayFile(const std::string& path) override;
+    PlayProblem PlayFile(const std::string& path) override;
+    PlayProblem PlayBytes(std::unique_ptr<InputFile> sound) override;
     void Stop() override;
 
     // Six minutes of CD sound: read in well under a second from a local disk.
     static constexpr std::size_t kMemoryPlaybackLimit = 64 * 1024 * 1024;
 
 private:
+    PlayProblem PlayMemory(std::vector<char> bytes);
+
     std::vector<char> bytes_;  // the sound playing from memory, if any
 };
 

@@ -2,6 +2,7 @@
 
 #include "CheckWaveHeader.h"
 #include "Form1Layout.h"
+#include "PlayReasons.h"
 #include "platform/Text.h"
 #include "inspect/RepairCopy.h"
 #include "inspect/SampleReader.h"
@@ -99,14 +100,46 @@ void Form1::Form_Load() { InspectFile(argumentString_); }
 void Form1::Picture1_Resize() { DrawPlot(); }
 
 // A file changed since it was inspected would play a sound the report does
-// not describe: it is inspected again first, as a dropped file is.
+// not describe: it is inspected again first, as a dropped file is. A file
+// gone since keeps its report, and a press that makes no sound says why in
+// one line after it.
 void Form1::Command1_Click()
 {
     if (!IsSameFile(files_, state_)) {
+        if (state_.File && !files_.QueryFile(state_.WavePath)) {
+            ReportPlayProblem(PlayProblem::FileGone);
+            return;
+        }
         const std::string path = state_.WavePath;  // the inspection starts from an empty state
         Form_DragDrop(path);
     }
-    sound_.PlayFile(state_.WavePath);
+    ReportPlayProblem(PlayInspectedFile());
+}
+
+// A damaged file plays as its repaired copy would hold it, read in place:
+// a player told a size the file cannot hold reads past its end or, with a
+// data size never filled in, hangs. The file is walked again for the plan.
+PlayProblem Form1::PlayInspectedFile()
+{
+    if (!state_.Damaged)
+        return sound_.PlayFile(state_.WavePath);
+    WalkListener none;
+    const Inspection inspection = WalkWaveFile(state_.WavePath, files_, none);
+    if (inspection.file != state_.File)
+        return PlayProblem::FileChanged;
+    RepairedSound repaired = OpenRepairedView(inspection, files_);
+    if (!repaired.view)
+        return PlayProblemOf(repaired.problem);
+    return sound_.PlayBytes(std::move(repaired.view));
+}
+
+// Started with no path, Play stays as silent as the report is short.
+void Form1::ReportPlayProblem(PlayProblem problem)
+{
+    if (problem == PlayProblem::None || state_.WavePath.empty())
+        return;
+    List1->AppendItem(PlayProblemLine(problem));
+    List1->ShowLastItem();
 }
 
 void Form1::Form_DragDrop(const std::string& path)

@@ -43,6 +43,8 @@ public:
 
 private:
     void InspectFile(const std::string& path);
+    PlayProblem PlayInspectedFile();
+    void ReportPlayProblem(PlayProblem problem);
     void DrawPlot();
     void ShowRepairResult(const std::vector<std::string>& lines);
     bool ChunkOfCurrentLine() const;

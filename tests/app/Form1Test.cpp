@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -533,6 +534,105 @@ INSTANTIATE_TEST_SUITE_P(
                               {"WAVEファイルが異常です",
                                "理由－ 43バイトしかなく、WAVEファイルのヘッダーに足りません。"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+using Bytes = WaveBuilder::Bytes;
+
+Bytes Count(int n)
+{
+    Bytes bytes;
+    for (int i = 0; i < n; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(i + 1));
+    return bytes;
+}
+
+const PcmFormat kStereo16 = ConsistentFormat(2, 8000, 16);
+
+struct PlayRow {
+    const char* name;
+    std::string argument;
+    Bytes file;                                    // at "x.wav"; none when empty
+    std::function<void(MemoryFileSystem&)> after;  // between the showing and the press
+    PlayProblem answer;                            // what the sound service says
+    std::vector<std::string> played;               // paths handed over
+    std::vector<Bytes> sounds;                     // bytes handed over through a reader
+    std::vector<std::string> added;                // lines after the report
+};
+
+void PrintTo(const PlayRow& row, std::ostream* os) { *os << row.name; }
+
+class PlayTest : public Form1Test, public testing::WithParamInterface<PlayRow> {};
+
+// A damaged file plays as its repaired copy would hold it, with no size the
+// file cannot hold; a press that makes no sound says why in one line, and
+// nothing else of the report changes.
+TEST_P(PlayTest, HandsOverTheSoundOrSaysWhyNot)
+{
+    const PlayRow& row = GetParam();
+    if (!row.file.empty())
+        files.AddFile("x.wav", row.file);
+    ShowForm(row.argument);
+    std::vector<std::string> lines = toolkit.list.lines;
+    row.after(files);
+    sound.answer = row.answer;
+
+    toolkit.click();
+
+    EXPECT_EQ(sound.played, row.played);
+    EXPECT_EQ(sound.sounds, row.sounds);
+    lines.insert(lines.end(), row.added.begin(), row.added.end());
+    EXPECT_EQ(toolkit.list.lines, lines);
+    EXPECT_EQ(toolkit.list.clears, 0);
+    EXPECT_EQ(files.openFiles, 0) << "the service was handed its reader; nothing else stays open";
+}
+
+const auto kLeaveAlone = [](MemoryFileSystem&) {};
+const Bytes kWhole = WaveBuilder().Header(kStereo16).Data(Count(8)).Build();
+const Bytes kUnfinished = WaveBuilder().Header(kStereo16).Chunk("data", -1, Count(12)).RiffSize(-1).Build();
+const Bytes kUnfinishedAsPlayed = WaveBuilder().Header(kStereo16).Chunk("data", 12, Count(12)).RiffSize(48).Build();
+const Bytes kCut = WaveBuilder().Header(kStereo16).Chunk("data", 400, Count(10)).RiffSize(436).Build();
+const Bytes kCutAsPlayed = WaveBuilder().Header(kStereo16).Chunk("data", 8, Count(8)).RiffSize(44).Build();
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PlayTest,
+    testing::Values(
+        PlayRow{"whole_file_goes_by_its_path", "x.wav", kWhole, kLeaveAlone, PlayProblem::None, {"x.wav"}, {}, {}},
+        PlayRow{"unfinished_plays_the_samples_present", "x.wav", kUnfinished, kLeaveAlone, PlayProblem::None,
+                {}, {kUnfinishedAsPlayed}, {}},
+        PlayRow{"cut_plays_the_whole_frames_present", "x.wav", kCut, kLeaveAlone, PlayProblem::None, {},
+                {kCutAsPlayed}, {}},
+        PlayRow{"rf64_goes_by_its_path", "x.wav",
+                WaveBuilder().Start("RF64").RiffSize(-1)
+                    .Tag("ds64").Int32(28).Int64(80).Int64(8).Int64(2).Int32(0)
+                    .Format(kStereo16).Chunk("data", -1, Count(8)).Build(),
+                kLeaveAlone, PlayProblem::None, {"x.wav"}, {}, {}},
+        PlayRow{"no_device", "x.wav", kWhole, kLeaveAlone, PlayProblem::NoDevice, {"x.wav"}, {},
+                {"再生できません－ 音を出す装置が見つかりません"}},
+        PlayRow{"no_device_for_a_cut_file", "x.wav", kCut, kLeaveAlone, PlayProblem::NoDevice, {}, {kCutAsPlayed},
+                {"再生できません－ 音を出す装置が見つかりません"}},
+        PlayRow{"format_the_service_cannot_play", "x.wav", kWhole, kLeaveAlone, PlayProblem::Unplayable, {"x.wav"},
+                {}, {"再生できません－ この形式の音はこのシステムでは再生できません"}},
+        PlayRow{"file_gone_keeps_the_report", "x.wav", kCut, [](MemoryFileSystem& f) { f.Remove("x.wav"); },
+                PlayProblem::None, {}, {}, {"再生できません－ ファイルが見つかりません"}},
+        PlayRow{"no_data_chunk", "x.wav", WaveBuilder().Header(kStereo16).Chunk("LIST", Count(12)).Build(),
+                kLeaveAlone, PlayProblem::None, {}, {}, {"再生できません－ 再生できる音のデータがありません"}},
+        // Started with no path, Play stays as silent as before.
+        PlayRow{"no_argument_says_nothing", "", {}, kLeaveAlone, PlayProblem::FileGone, {""}, {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Form1Test, APlayThatSoundsAfterOneThatDidNotAddsNothing)
+{
+    files.AddFile("x.wav", kUnfinished);
+    ShowForm("x.wav");
+    sound.answer = PlayProblem::NoDevice;
+    toolkit.click();
+    const std::vector<std::string> lines = toolkit.list.lines;
+
+    sound.answer = PlayProblem::None;
+    toolkit.click();
+
+    EXPECT_EQ(toolkit.list.lines, lines);
+    EXPECT_EQ(sound.sounds, (std::vector<Bytes>{kUnfinishedAsPlayed, kUnfinishedAsPlayed}));
+}
 
 }  // namespace
 }  // namespace kelvorin

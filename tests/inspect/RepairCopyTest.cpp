@@ -173,6 +173,33 @@ TEST_P(RepairCopyTest, WritesTheExpectedBytesAndNothingElse)
     EXPECT_EQ(disk.Paths(), expectedPaths);
 }
 
+// The view a player reads: the same bytes as the copy, read three at a time
+// across every edit, and nothing written. A whole file reads as it is.
+TEST_P(RepairCopyTest, ItsViewReadsTheCopyInPlace)
+{
+    const RepairRow& row = GetParam();
+    MemoryFileSystem disk;
+    disk.AddFile("in.wav", row.input);
+    WalkListener none;
+
+    const RepairedSound sound = OpenRepairedView(WalkWaveFile("in.wav", disk, none), disk);
+
+    const bool readable = row.status == RepairStatus::Repaired || row.status == RepairStatus::NothingToRepair;
+    ASSERT_EQ(sound.view != nullptr, readable);
+    EXPECT_EQ(sound.problem, row.status == RepairStatus::Rejected ? RepairProblem::NoData : row.problem);
+    if (readable) {
+        const Bytes expected = row.status == RepairStatus::Repaired ? row.expected : row.input;
+        ASSERT_EQ(sound.view->Length(), static_cast<std::int64_t>(expected.size()));
+        Bytes read(expected.size() + 5, 0xEE);
+        std::size_t at = 0;
+        while (const std::size_t n = sound.view->ReadAt(static_cast<std::int64_t>(at), read.data() + at, 3))
+            at += n;
+        read.resize(at);
+        EXPECT_EQ(read, expected);
+    }
+    EXPECT_EQ(disk.Paths(), std::vector<std::string>{"in.wav"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, RepairCopyTest, testing::ValuesIn(RepairRows()),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -61,6 +61,7 @@ struct PressRow {
     const char* name;
     bool realFile;
     const char* path;
+    PlayProblem problem;  // what each press says
 };
 
 std::ostream& operator<<(std::ostream& out, const PressRow& row) { return out << row.name; }
@@ -69,7 +70,7 @@ class QtSoundServiceWithoutServerTest : public testing::TestWithParam<PressRow> 
 
 // Qt's PulseAudio layer complains on stderr when it finds no server, and Qt
 // 6.4's own media player crashes in its audio thread there; a press must do
-// neither.
+// neither, and say why it makes no sound.
 TEST_P(QtSoundServiceWithoutServerTest, PressesNeitherCrashNorPrint)
 {
     const PressRow& row = GetParam();
@@ -92,8 +93,8 @@ TEST_P(QtSoundServiceWithoutServerTest, PressesNeitherCrashNorPrint)
     QCoreApplication application(argc, argv);
     {
         QtSoundService sound;
-        sound.PlayFile(path);
-        sound.PlayFile(path);
+        EXPECT_EQ(sound.PlayFile(path), row.problem);
+        EXPECT_EQ(sound.PlayFile(path), row.problem);
         // Give anything the presses started a chance to run (and to fail).
         QTimer::singleShot(300, &application, &QCoreApplication::quit);
         QCoreApplication::exec();
@@ -104,9 +105,10 @@ TEST_P(QtSoundServiceWithoutServerTest, PressesNeitherCrashNorPrint)
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses, QtSoundServiceWithoutServerTest,
-                         testing::Values(PressRow{"EmptyPath", false, ""},
-                                         PressRow{"MissingFile", false, "/nonexistent/kelvorin.wav"},
-                                         PressRow{"PlayableFile", true, ""}),
+                         testing::Values(PressRow{"EmptyPath", false, "", PlayProblem::FileGone},
+                                         PressRow{"MissingFile", false, "/nonexistent/kelvorin.wav",
+                                                  PlayProblem::FileGone},
+                                         PressRow{"PlayableFile", true, "", PlayProblem::NoDevice}),
                          [](const testing::TestParamInfo<PressRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -73,6 +74,25 @@ Bytes Extensible24Stereo()
         .Build();
 }
 
+// RF64, or BW64 with the same layout: the sizes stand in the ds64 chunk.
+Bytes Rf64(std::string_view tag)
+{
+    const Bytes samples = Tone(2, 16);
+    const std::int64_t size = static_cast<std::int64_t>(samples.size());
+    return WaveBuilder()
+        .Start(tag)
+        .RiffSize(-1)
+        .Tag("ds64")
+        .Int32(28)
+        .Int64(4 + 36 + 24 + 8 + size)
+        .Int64(size)
+        .Int64(size / 4)
+        .Int32(0)
+        .Format(ConsistentFormat(2, kRate, 16))
+        .Chunk("data", -1, samples)
+        .Build();
+}
+
 // A Sun/NeXT .au file, which libsndfile reads but the Windows service does not.
 Bytes SunAu()
 {
@@ -125,29 +145,84 @@ private:
     std::string folder_;
 };
 
-TEST_P(OpenSoundFileTest, PlaysEveryWaveAndNothingElse)
+// Why nothing plays: no name, no decodable WAVE, or no regular file.
+PlayProblem ProblemOf(Kind kind)
 {
-    const Row& row = GetParam();
-    auto file = OpenSoundFile(Prepare(row));
-    if (row.channels == 0) {
-        EXPECT_EQ(file, nullptr);
-        return;
+    switch (kind) {
+    case Kind::File: return PlayProblem::Unplayable;
+    case Kind::EmptyPath:
+    case Kind::Missing: return PlayProblem::FileGone;
+    case Kind::Directory:
+    case Kind::Fifo: return PlayProblem::CannotRead;
     }
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->Channels(), row.channels);
-    EXPECT_EQ(file->SampleRate(), kRate);
+    return PlayProblem::None;
+}
 
-    // Every frame comes out, at the tone's level: the encoding was understood.
-    std::vector<float> samples(1000 * static_cast<std::size_t>(row.channels));
+// Every frame comes out, at the tone's level: the encoding was understood.
+void ExpectTheTone(SoundFile& file, int channels)
+{
+    EXPECT_EQ(file.Channels(), channels);
+    EXPECT_EQ(file.SampleRate(), kRate);
+    std::vector<float> samples(1000 * static_cast<std::size_t>(channels));
     std::size_t frames = 0;
     float peak = 0;
-    while (const std::size_t read = file->ReadFrames(samples.data(), 1000)) {
+    while (const std::size_t read = file.ReadFrames(samples.data(), 1000)) {
         frames += read;
-        for (std::size_t i = 0; i < read * static_cast<std::size_t>(row.channels); ++i)
+        for (std::size_t i = 0; i < read * static_cast<std::size_t>(channels); ++i)
             peak = std::max(peak, std::fabs(samples[i]));
     }
     EXPECT_EQ(frames, kFrames);
     EXPECT_NEAR(peak, 0.5, 0.01);
+}
+
+TEST_P(OpenSoundFileTest, PlaysEveryWaveAndNothingElse)
+{
+    const Row& row = GetParam();
+    PlayProblem why = PlayProblem::ServiceError;
+    auto file = OpenSoundFile(Prepare(row), &why);
+    if (row.channels == 0) {
+        EXPECT_EQ(file, nullptr);
+        EXPECT_EQ(why, ProblemOf(row.kind));
+        return;
+    }
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(why, PlayProblem::None);
+    ExpectTheTone(*file, row.channels);
+}
+
+// The bytes of a file that exists only as a reader, as a damaged file's
+// corrected view does: the same answer as from the disk.
+class BytesReader final : public InputFile {
+public:
+    explicit BytesReader(Bytes bytes) : bytes_(std::move(bytes)) {}
+    std::int64_t Length() const override { return static_cast<std::int64_t>(bytes_.size()); }
+    std::size_t ReadAt(std::int64_t offset, std::uint8_t* out, std::size_t size) override
+    {
+        if (offset < 0 || offset >= Length())
+            return 0;
+        const std::size_t n = std::min(size, bytes_.size() - static_cast<std::size_t>(offset));
+        std::copy_n(bytes_.begin() + offset, n, out);
+        return n;
+    }
+
+private:
+    Bytes bytes_;
+};
+
+TEST_P(OpenSoundFileTest, PlaysTheSameFromAReader)
+{
+    const Row& row = GetParam();
+    if (row.kind != Kind::File)
+        GTEST_SKIP() << "a reader has no path";
+    PlayProblem why = PlayProblem::ServiceError;
+    auto file = OpenSoundBytes(std::make_unique<BytesReader>(row.bytes), &why);
+    if (row.channels == 0) {
+        EXPECT_EQ(file, nullptr);
+        EXPECT_EQ(why, PlayProblem::Unplayable);
+        return;
+    }
+    ASSERT_NE(file, nullptr);
+    ExpectTheTone(*file, row.channels);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,6 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"Pcm24Stereo", Kind::File, Pcm(2, 24), 2}, Row{"Pcm32Stereo", Kind::File, Pcm(2, 32), 2},
                     Row{"Pcm16SixChannels", Kind::File, Pcm(6, 16), 6}, Row{"FloatStereo", Kind::File, FloatWave(2), 2},
                     Row{"Extensible24Stereo", Kind::File, Extensible24Stereo(), 2},
+                    Row{"Rf64", Kind::File, Rf64("RF64"), 2}, Row{"Bw64", Kind::File, Rf64("BW64"), 2},
                     // The path's bytes reach the system unchanged, whatever their encoding.
                     Row{"JapaneseName", Kind::File, Pcm(2, 16), 2, "音 テスト.wav"},
                     Row{"NameNotUtf8", Kind::File, Pcm(2, 16), 2, "sound\xff\xfe.wav"},

@@ -4,7 +4,8 @@
 # Listens to the real program. Starts a PulseAudio server of its own with a
 # null sink and an Xvfb display of its own, opens the kelvorin window on
 # generated tones, presses Enter (or clicks 再生！), records the sink's monitor
-# with parec and checks the recording: a 440 Hz tone for every playable file,
+# with parec and checks the recording: a 440 Hz tone for every playable file
+# (RF64, a file whose data size was never filled in and a cut one among them),
 # silence without an argument and for a missing file, and nothing on the
 # program's stderr. Stops what it started, by process id, on every way out.
 set -euo pipefail
@@ -14,7 +15,7 @@ kelvorin=$build/app/kelvorin
 make_wave=$build/tools/make-demo-wave
 analyse=$build/tests/playback/dominant-frequency
 
-for program in pulseaudio pactl parec Xvfb xdotool sox; do
+for program in pulseaudio pactl parec Xvfb xdotool sox sndfile-convert openbox wmctrl; do
   command -v "$program" >/dev/null || { echo "sound-check: $program is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 for program in "$kelvorin" "$make_wave" "$analyse"; do
@@ -86,6 +87,41 @@ check() {
   fi
 }
 
+# close_during_play NAME FILE: Enter, then the close box (through the
+# window manager) while the sound plays; the program must end at once with
+# status 0 and nothing on stderr.
+close_during_play() {
+  local name=$1 file=$2 errors=$work/$1.stderr
+  "$kelvorin" "$file" 2>"$errors" &
+  local kelvorin_pid=$!
+  pids+=("$kelvorin_pid")
+  local window
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelvorin$' 2>/dev/null | head -n1) || true
+  if [ -z "$window" ]; then
+    echo "FAIL $name: the window did not appear" >&2
+    failures=$((failures + 1))
+    stop "$kelvorin_pid"
+    return
+  fi
+  xdotool key --window "$window" Return
+  sleep 0.3
+  wmctrl -i -c "$window"
+  local status=0
+  for _ in $(seq 100); do kill -0 "$kelvorin_pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$kelvorin_pid" 2>/dev/null; then
+    status=timeout
+    stop "$kelvorin_pid"
+  else
+    wait "$kelvorin_pid" || status=$?
+  fi
+  if [ "$status" = 0 ] && [ ! -s "$errors" ]; then
+    echo "ok   $name: closed during playback, status 0"
+  else
+    echo "FAIL $name: closed during playback: status $status; stderr: $(head -c 400 "$errors")" >&2
+    failures=$((failures + 1))
+  fi
+}
+
 started=$SECONDS
 start_pulseaudio "$work/pulseaudio.log" || { echo "sound-check: PulseAudio did not start" >&2; cat "$work/pulseaudio.log" >&2; exit 1; }
 start_display || exit 1
@@ -99,6 +135,10 @@ mkdir "$tones"
 # sox writes 24-bit as WAVE_FORMAT_EXTENSIBLE and float as IEEE float (tag 3).
 sox -n -r 48000 -b 24 -c 2 "$tones/extensible24-stereo.wav" synth 1 sine 440 vol 0.5
 sox -n -r 44100 -e floating-point -b 32 -c 2 "$tones/float32-stereo.wav" synth 1 sine 440 vol 0.5
+# A damaged file plays the sound present, as the repaired copy would hold it.
+make_damaged_tones "$make_wave" "$tones"
+# RF64, as libsndfile writes it.
+sndfile-convert "$tones/pcm16-stereo.wav" "$tones/rf64-stereo.rf64"
 
 check pcm16-stereo tone enter "$tones/pcm16-stereo.wav"
 check pcm16-stereo-click tone click "$tones/pcm16-stereo.wav"
@@ -107,8 +147,18 @@ check extensible24-stereo tone enter "$tones/extensible24-stereo.wav"
 check pcm8-mono tone enter "$tones/pcm8-mono.wav"
 check float32-stereo tone enter "$tones/float32-stereo.wav"
 check pcm16-six-channels tone enter "$tones/pcm16-six-channels.wav"
+check unfinished tone enter "$tones/unfinished-tone.wav"
+check cut tone click "$tones/cut-tone.wav"
+check rf64 tone enter "$tones/rf64-stereo.rf64"
 check no-argument silence enter
 check missing-file silence enter "$tones/missing.wav"
+# Last: the window manager that closes the window would take the focus the
+# checks above send their keys past.
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 0.5
+close_during_play close-unfinished "$tones/unfinished-tone.wav"
+close_during_play close-cut "$tones/cut-tone.wav"
 
 echo "sound-check: $((SECONDS - started)) s, $failures failure(s)"
 [ "$failures" -eq 0 ]

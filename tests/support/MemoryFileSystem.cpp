@@ -156,6 +156,12 @@ void MemoryFileSystem::Truncate(const std::string& path, std::size_t length)
     }
 }
 
+void MemoryFileSystem::Remove(const std::string& path)
+{
+    const std::lock_guard lock(guard_);
+    files_.erase(path);
+}
+
 void MemoryFileSystem::Overwrite(const std::string& path, std::vector<std::uint8_t> bytes)
 {
     const std::lock_guard lock(guard_);

@@ -29,6 +29,8 @@ public:
     void AddUnreadable(const std::string& path, std::string reason = "Permission denied");
     // Cuts a file short, open or not, as another program might.
     void Truncate(const std::string& path, std::size_t length);
+    // Removes the name; a handle open on the file keeps reading it.
+    void Remove(const std::string& path);
     // Writes new bytes into the file itself, open or not: the same file, a
     // new modification time.
     void Overwrite(const std::string& path, std::vector<std::uint8_t> bytes);

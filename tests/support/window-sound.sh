@@ -77,3 +77,17 @@ heard() {
     [ "$active" = 0 ]
   fi
 }
+
+# make_damaged_tones MAKE_DEMO_WAVE DIR: tones as a recorder that was cut
+# off leaves them, each with a second of 440 Hz present: unfinished-tone.wav
+# (the data size never filled in, 0xFFFFFFFF, the RIFF size right) and
+# cut-tone.wav (two seconds declared, the file cut after one).
+make_damaged_tones() {
+  local make=$1 dir=$2
+  "$make" "$dir/unfinished-tone.wav" 16 2 1 440
+  # The 44-byte header's data size stands at offset 40.
+  printf '\377\377\377\377' | dd of="$dir/unfinished-tone.wav" bs=1 seek=40 conv=notrunc status=none
+  "$make" "$dir/cut-tone.wav.whole" 16 2 2 440
+  head -c $((44 + 176400)) "$dir/cut-tone.wav.whole" >"$dir/cut-tone.wav"
+  rm "$dir/cut-tone.wav.whole"
+}
