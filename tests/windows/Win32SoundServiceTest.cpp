@@ -3,11 +3,15 @@
 // page 932), as cmake/wine-run.sh sets up.
 #include "playback/Win32SoundService.h"
 #include "platform/WideText.h"
+#include "WaveBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -142,6 +146,119 @@ TEST(PlaybackCallFileTest, PathPastMaxPathGoesByAShortPathThatFitsOrByMemory)
     case PlaybackCall::Entry::Memory: EXPECT_EQ(call.wide, path.substr(4)) << "the bytes of the file named"; break;
     }
 }
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A reader over bytes that may claim more than it holds.
+class BytesReader final : public InputFile {
+public:
+    BytesReader(Bytes bytes, std::int64_t claimed) : bytes_(std::move(bytes)), claimed_(claimed) {}
+    std::int64_t Length() const override { return claimed_; }
+    std::size_t ReadAt(std::int64_t offset, std::uint8_t* out, std::size_t size) override
+    {
+        if (offset < 0 || offset >= static_cast<std::int64_t>(bytes_.size()))
+            return 0;
+        const std::size_t n = std::min(size, bytes_.size() - static_cast<std::size_t>(offset));
+        std::copy_n(bytes_.begin() + offset, n, out);
+        return n;
+    }
+
+private:
+    Bytes bytes_;
+    std::int64_t claimed_;
+};
+
+Bytes Rf64Bytes()
+{
+    return WaveBuilder()
+        .Start("RF64")
+        .RiffSize(-1)
+        .Tag("ds64")
+        .Int32(28)
+        .Int64(80)
+        .Int64(8)
+        .Int64(2)
+        .Int32(0)
+        .Format(ConsistentFormat(2, 8000, 16))
+        .Chunk("data", -1, Bytes(8, 1))
+        .Build();
+}
+
+std::unique_ptr<InputFile> Reader(Bytes bytes)
+{
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    return std::make_unique<BytesReader>(std::move(bytes), size);
+}
+
+// A file of these bytes in the temporary folder, removed with the object.
+class TempWave {
+public:
+    explicit TempWave(const Bytes& bytes)
+    {
+        wchar_t temp[MAX_PATH + 1];
+        GetTempPathW(MAX_PATH + 1, temp);
+        path_ = std::wstring(temp) + L"kelvorin-play-" + std::to_wstring(GetCurrentProcessId()) + L".wav";
+        const HANDLE file = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    ~TempWave() { DeleteFileW(path_.c_str()); }
+    std::string Path() const { return win32::ToUtf8(path_); }
+
+private:
+    std::wstring path_;
+};
+
+struct RefusalRow {
+    const char* name;
+    std::function<PlayProblem(Win32SoundService&)> press;
+    PlayProblem expected;
+};
+
+void PrintTo(const RefusalRow& row, std::ostream* os) { *os << row.name; }
+
+class Win32RefusalTest : public testing::TestWithParam<RefusalRow> {};
+
+// What winmm cannot play is never handed to it: each press says why instead,
+// whether or not the machine has a sound device.
+TEST_P(Win32RefusalTest, SaysWhyAndHandsNothingOver)
+{
+    Win32SoundService sound;
+    EXPECT_EQ(GetParam().press(sound), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Win32RefusalTest,
+    testing::Values(
+        RefusalRow{"missing_file", [](Win32SoundService& s) { return s.PlayFile("C:\\kelvorin-none\\a.wav"); },
+                   PlayProblem::FileGone},
+        RefusalRow{"empty_path", [](Win32SoundService& s) { return s.PlayFile(""); }, PlayProblem::FileGone},
+        RefusalRow{"rf64_file",
+                   [](Win32SoundService& s) {
+                       const TempWave file(Rf64Bytes());
+                       return s.PlayFile(file.Path());
+                   },
+                   PlayProblem::Unplayable},
+        RefusalRow{"not_a_wave_file",
+                   [](Win32SoundService& s) {
+                       const TempWave file(Bytes(100, 'x'));
+                       return s.PlayFile(file.Path());
+                   },
+                   PlayProblem::Unplayable},
+        RefusalRow{"rf64_bytes", [](Win32SoundService& s) { return s.PlayBytes(Reader(Rf64Bytes())); },
+                   PlayProblem::Unplayable},
+        // Refused by its length alone: nothing is read.
+        RefusalRow{"bytes_past_the_limit",
+                   [](Win32SoundService& s) {
+                       return s.PlayBytes(std::make_unique<BytesReader>(
+                           Bytes{}, static_cast<std::int64_t>(Win32SoundService::kMemoryPlaybackLimit) + 1));
+                   },
+                   PlayProblem::TooLarge},
+        RefusalRow{"bytes_that_end_early",
+                   [](Win32SoundService& s) { return s.PlayBytes(std::make_unique<BytesReader>(Bytes(10, 0), 100)); },
+                   PlayProblem::FileChanged}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelvorin
