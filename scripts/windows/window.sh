@@ -14,6 +14,17 @@ SHOT=$screenshot COPY=yes TZ=UTC window tone-16-stereo tone enter tone-16-stereo
 CLOSE=Escape window tone-8-mono tone click tone-8-mono.wav
 CLOSE=ctrl+w window tone-24-stereo tone tab-space tone-24-stereo.wav
 DIALOG=cancel DIALOG_SHOT=$win_dir/open-dialog-wine.png window no-argument silence enter
+# Damaged files play the sound present, handed to winmm from memory with the
+# sizes the bytes give: a data size never filled in (0xFFFFFFFF) once hung
+# the window for good. The corpus's own unfinished and cut files hold next to
+# no sound; Play on them must neither hang nor crash.
+make_damaged_tones "$make_wave" "$fixtures"
+window unfinished tone enter unfinished-tone.wav
+window cut tone click cut-tone.wav
+window corpus-never-finished silence enter never-finished.wav
+window corpus-cut-in-the-data silence enter cut-in-the-data.wav
+# winmm reads no RF64: the press says so in the report and plays nothing.
+window rf64 silence enter rf64.wav
 
 # strip_at DPI: the window on a screen of DPI dots per inch; the strip in a
 # screenshot must be, pixel for pixel, the Linux raster of the same file at
@@ -81,12 +92,14 @@ window long-path-${#deep_windows}-characters tone enter "$deep_windows"
 
 # Closing during playback, again and again: the sound must end before the
 # program does (winmm's player thread, torn down with the process, once
-# crashed it under Wine). Each round: open, Enter, close at once, status 0.
+# crashed it under Wine). Each round: open, Enter, close at once, status 0;
+# a whole tone, an unfinished one and a cut one in turn.
 closes=${KELVORIN_CLOSE_ROUNDS:-50}
 closes_started=$SECONDS
 crashed=0
 for round in $(seq "$closes"); do
-  open_kelvorin "$work/close-$round.log" "$win_kelvorin" tone-16-stereo.wav
+  close_files=(tone-16-stereo.wav unfinished-tone.wav cut-tone.wav)
+  open_kelvorin "$work/close-$round.log" "$win_kelvorin" "${close_files[round % 3]}"
   if [ -z "$id" ]; then
     fail "close $round: no window appeared"
     stop "$app"
