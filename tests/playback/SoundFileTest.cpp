@@ -209,11 +209,11 @@ private:
     Bytes bytes_;
 };
 
-TEST_P(OpenSoundFileTest, PlaysTheSameFromAReader)
+class OpenSoundBytesTest : public testing::TestWithParam<Row> {};
+
+TEST_P(OpenSoundBytesTest, PlaysTheSameFromAReader)
 {
     const Row& row = GetParam();
-    if (row.kind != Kind::File)
-        GTEST_SKIP() << "a reader has no path";
     PlayProblem why = PlayProblem::ServiceError;
     auto file = OpenSoundBytes(std::make_unique<BytesReader>(row.bytes), &why);
     if (row.channels == 0) {
@@ -225,25 +225,38 @@ TEST_P(OpenSoundFileTest, PlaysTheSameFromAReader)
     ExpectTheTone(*file, row.channels);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, OpenSoundFileTest,
-    testing::Values(Row{"Pcm8Mono", Kind::File, Pcm(1, 8), 1}, Row{"Pcm16Stereo", Kind::File, Pcm(2, 16), 2},
-                    Row{"Pcm24Stereo", Kind::File, Pcm(2, 24), 2}, Row{"Pcm32Stereo", Kind::File, Pcm(2, 32), 2},
-                    Row{"Pcm16SixChannels", Kind::File, Pcm(6, 16), 6}, Row{"FloatStereo", Kind::File, FloatWave(2), 2},
-                    Row{"Extensible24Stereo", Kind::File, Extensible24Stereo(), 2},
-                    Row{"Rf64", Kind::File, Rf64("RF64"), 2}, Row{"Bw64", Kind::File, Rf64("BW64"), 2},
-                    // The path's bytes reach the system unchanged, whatever their encoding.
-                    Row{"JapaneseName", Kind::File, Pcm(2, 16), 2, "音 テスト.wav"},
-                    Row{"NameNotUtf8", Kind::File, Pcm(2, 16), 2, "sound\xff\xfe.wav"},
-                    Row{"EmptyPath", Kind::EmptyPath, {}, 0}, Row{"Missing", Kind::Missing, {}, 0},
-                    Row{"Directory", Kind::Directory, {}, 0},
-                    // Opening a FIFO with no writer must not hang the window.
-                    Row{"FifoWithoutWriter", Kind::Fifo, {}, 0},
-                    Row{"Text", Kind::File, Text("#EXTM3U\nhttp://example.invalid/a.wav\n"), 0},
-                    Row{"RiffButNotWave", Kind::File, Text(std::string_view("RIFF\x04\0\0\0AVI ", 12)), 0},
-                    Row{"HeaderCutShort", Kind::File, Text(std::string_view("RIFF\x24\0\0\0WAVEfmt ", 16)), 0},
-                    Row{"SunAu", Kind::File, SunAu(), 0}),
-    [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+std::vector<Row> Rows()
+{
+    return {Row{"Pcm8Mono", Kind::File, Pcm(1, 8), 1}, Row{"Pcm16Stereo", Kind::File, Pcm(2, 16), 2},
+            Row{"Pcm24Stereo", Kind::File, Pcm(2, 24), 2}, Row{"Pcm32Stereo", Kind::File, Pcm(2, 32), 2},
+            Row{"Pcm16SixChannels", Kind::File, Pcm(6, 16), 6}, Row{"FloatStereo", Kind::File, FloatWave(2), 2},
+            Row{"Extensible24Stereo", Kind::File, Extensible24Stereo(), 2},
+            Row{"Rf64", Kind::File, Rf64("RF64"), 2}, Row{"Bw64", Kind::File, Rf64("BW64"), 2},
+            // The path's bytes reach the system unchanged, whatever their encoding.
+            Row{"JapaneseName", Kind::File, Pcm(2, 16), 2, "音 テスト.wav"},
+            Row{"NameNotUtf8", Kind::File, Pcm(2, 16), 2, "sound\xff\xfe.wav"},
+            Row{"EmptyPath", Kind::EmptyPath, {}, 0}, Row{"Missing", Kind::Missing, {}, 0},
+            Row{"Directory", Kind::Directory, {}, 0},
+            // Opening a FIFO with no writer must not hang the window.
+            Row{"FifoWithoutWriter", Kind::Fifo, {}, 0},
+            Row{"Text", Kind::File, Text("#EXTM3U\nhttp://example.invalid/a.wav\n"), 0},
+            Row{"RiffButNotWave", Kind::File, Text(std::string_view("RIFF\x04\0\0\0AVI ", 12)), 0},
+            Row{"HeaderCutShort", Kind::File, Text(std::string_view("RIFF\x24\0\0\0WAVEfmt ", 16)), 0},
+            Row{"SunAu", Kind::File, SunAu(), 0}};
+}
+
+// The rows with bytes: a reader has no path.
+std::vector<Row> RowsWithBytes()
+{
+    std::vector<Row> rows = Rows();
+    std::erase_if(rows, [](const Row& row) { return row.kind != Kind::File; });
+    return rows;
+}
+
+const auto kRowName = [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); };
+
+INSTANTIATE_TEST_SUITE_P(Files, OpenSoundFileTest, testing::ValuesIn(Rows()), kRowName);
+INSTANTIATE_TEST_SUITE_P(Files, OpenSoundBytesTest, testing::ValuesIn(RowsWithBytes()), kRowName);
 
 }  // namespace
 }  // namespace kelvorin
