@@ -501,8 +501,8 @@ public:
                 continue;
             }
             const std::int64_t into = at - start;
-            const std::size_t want =
-                static_cast<std::size_t>(std::min<std::int64_t>(piece.length - into, static_cast<std::int64_t>(size - done)));
+            const std::size_t want = static_cast<std::size_t>(
+                std::min<std::int64_t>(piece.length - into, static_cast<std::int64_t>(size - done)));
             if (piece.inserted != nullptr) {
                 std::copy_n(piece.inserted->begin() + into, want, out + done);
             } else {

@@ -129,7 +129,8 @@ std::unique_ptr<SoundFile> OpenSoundFile(const std::string& path, PlayProblem* w
     // it makes no difference to a regular file.
     const int descriptor = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0) {
-        Tell(why, path.empty() || errno == ENOENT || errno == ENOTDIR ? PlayProblem::FileGone : PlayProblem::CannotRead);
+        Tell(why,
+             path.empty() || errno == ENOENT || errno == ENOTDIR ? PlayProblem::FileGone : PlayProblem::CannotRead);
         return nullptr;
     }
     struct stat status {};

@@ -10,15 +10,15 @@ namespace kelvorin {
 // Why a press of Play makes no sound. The service tells what it finds at
 // the press; a sound that fails later, while playing, is not reported.
 enum class PlayProblem {
-    None,           // the sound has started
-    NoDevice,       // no sound device or sound server to play on
-    Unplayable,     // the service cannot decode or play this format
-    TooLarge,       // bytes held in memory for playing would pass the service's limit
-    FileGone,       // the file is no longer there
-    CannotRead,     // the file is there but cannot be read
-    FileChanged,    // the file is no longer the one inspected
-    NoSound,        // the file holds no samples to play
-    ServiceError,   // the service refused, for a reason it does not tell
+    None,          // the sound has started
+    NoDevice,      // no sound device or sound server to play on
+    Unplayable,    // the service cannot decode or play this format
+    TooLarge,      // bytes held in memory for playing would pass the service's limit
+    FileGone,      // the file is no longer there
+    CannotRead,    // the file is there but cannot be read
+    FileChanged,   // the file is no longer the one inspected
+    NoSound,       // the file holds no samples to play
+    ServiceError,  // the service refused, for a reason it does not tell
 };
 
 // The platform's sound service: plays a WAVE file in the background and

@@ -110,9 +110,9 @@ PlayProblem ProblemOfOpenError(DWORD error)
 // The whole file, when it is no longer than the limit; else why not.
 PlayProblem ReadWholeFile(const std::wstring& path, std::size_t limit, std::vector<char>& bytes)
 {
-    const HANDLE file = CreateFileW(ExtendedName(path).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(ExtendedName(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return ProblemOfOpenError(GetLastError());
     LARGE_INTEGER length{};
@@ -135,9 +135,9 @@ PlayProblem ReadWholeFile(const std::wstring& path, std::size_t limit, std::vect
 // only, and an RF64 file it takes for something else.
 PlayProblem ReadFileStart(const std::wstring& path, std::uint8_t (&head)[12])
 {
-    const HANDLE file = CreateFileW(ExtendedName(path).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(ExtendedName(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return ProblemOfOpenError(GetLastError());
     DWORD read = 0;
