@@ -13,8 +13,8 @@ inline std::string WithAccessKey(std::string_view caption, char key)
     if (key == 0)
         return std::string(caption);
     constexpr std::string_view kEllipsis = "…";
-    const bool ellipsis = caption.size() >= kEllipsis.size() &&
-                          caption.substr(caption.size() - kEllipsis.size()) == kEllipsis;
+    const bool ellipsis =
+        caption.size() >= kEllipsis.size() && caption.substr(caption.size() - kEllipsis.size()) == kEllipsis;
     std::string text(caption.substr(0, caption.size() - (ellipsis ? kEllipsis.size() : 0)));
     text += "(&";
     text += key;

@@ -135,13 +135,13 @@ public:
     virtual std::optional<std::string> AskSavePath(const std::string& suggested, const FileFilter& type) = 0;
     // The platform's open dialog over the window, for one existing file,
     // offering the filters in order (the first chosen at the start). It
-    // opens in the folder of `near` (a file's path) when that folder exists,
+    // opens in the folder of `beside` (a file's path) when that folder exists,
     // else where the user keeps files: the Music or else the Documents
     // folder on Windows, the home folder elsewhere. Gives the chosen path
     // (UTF-8, as the file system names it), or nothing when cancelled. A
     // test answers it through the dialog's own controls.
     virtual std::optional<std::string> AskOpenPath(const std::vector<FileFilter>& filters,
-                                                   const std::string& near) = 0;
+                                                   const std::string& beside) = 0;
     // Shows lines in a text window over this one, or, when one is open
     // already, shows them there instead and brings it to the front.
     virtual void ShowTextWindow(const TextWindowSettings& settings) = 0;

@@ -433,23 +433,23 @@ TEST_P(Form1QtContextMenuTest, OffersTheRepairedCopyOnlyForADamagedFile)
     EXPECT_EQ(OpenContextMenu(*Control<QListView>("List1"), GetParam().reason), GetParam().menu);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, Form1QtContextMenuTest,
-    testing::Values(MenuRow{"cut_file",
-                            kCutPath,
-                            QContextMenuEvent::Mouse,
-                            {"コピー(&C)\tCtrl+C", "すべて選択(&A)\tCtrl+A", "-", "停止(&S)\tSpace", "開く(&O)…\tCtrl+O",
-                             "修復したコピーを保存(&R)…"}},
-                    MenuRow{"cut_file_by_the_menu_key",
-                            kCutPath,
-                            QContextMenuEvent::Keyboard,
-                            {"コピー(&C)\tCtrl+C", "すべて選択(&A)\tCtrl+A", "-", "停止(&S)\tSpace", "開く(&O)…\tCtrl+O",
-                             "修復したコピーを保存(&R)…"}},
-                    MenuRow{"whole_file",
-                            kDroppedPath,
-                            QContextMenuEvent::Mouse,
-                            {"コピー(&C)\tCtrl+C", "すべて選択(&A)\tCtrl+A", "-", "停止(&S)\tSpace", "開く(&O)…\tCtrl+O"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, Form1QtContextMenuTest,
+                         testing::Values(MenuRow{"cut_file",
+                                                 kCutPath,
+                                                 QContextMenuEvent::Mouse,
+                                                 {"コピー(&C)\tCtrl+C", "すべて選択(&A)\tCtrl+A", "-",
+                                                  "停止(&S)\tSpace", "開く(&O)…\tCtrl+O", "修復したコピーを保存(&R)…"}},
+                                         MenuRow{"cut_file_by_the_menu_key",
+                                                 kCutPath,
+                                                 QContextMenuEvent::Keyboard,
+                                                 {"コピー(&C)\tCtrl+C", "すべて選択(&A)\tCtrl+A", "-",
+                                                  "停止(&S)\tSpace", "開く(&O)…\tCtrl+O", "修復したコピーを保存(&R)…"}},
+                                         MenuRow{"whole_file",
+                                                 kDroppedPath,
+                                                 QContextMenuEvent::Mouse,
+                                                 {"コピー(&C)\tCtrl+C", "すべて選択(&A)\tCtrl+A", "-",
+                                                  "停止(&S)\tSpace", "開く(&O)…\tCtrl+O"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The details window: Enter on a chunk's line opens it with the chunk's
 // lines, the report stays, and Escape closes it; on the file name Enter

@@ -65,10 +65,11 @@ public:
             owner_.saveType = type;
             return owner_.savePathAnswer;
         }
-        std::optional<std::string> AskOpenPath(const std::vector<FileFilter>& filters, const std::string& near) override
+        std::optional<std::string> AskOpenPath(const std::vector<FileFilter>& filters,
+                                               const std::string& beside) override
         {
             owner_.openFilters = filters;
-            owner_.openNear = near;
+            owner_.openNear = beside;
             ++owner_.openDialogs;
             return owner_.openPathAnswer;
         }

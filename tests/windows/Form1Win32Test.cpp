@@ -306,15 +306,16 @@ TEST_P(Form1Win32MenuTest, OffersTheRepairedCopyOnlyForADamagedFile)
     EXPECT_EQ(OpenContextMenu(), GetParam().menu);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, Form1Win32MenuTest,
-    testing::Values(MenuRow{"cut_file",
-                            kCut,
-                            {"コピー(&C)\tCtrl+C", "すべて選択(&A)\tCtrl+A", "-", "停止(&S)\tSpace", "開く(&O)…\tCtrl+O",
-                             "修復したコピーを保存(&R)…"}},
-                    MenuRow{"whole_file", kDropped, {"コピー(&C)\tCtrl+C", "すべて選択(&A)\tCtrl+A", "-", "停止(&S)\tSpace",
-                                                      "開く(&O)…\tCtrl+O"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, Form1Win32MenuTest,
+                         testing::Values(MenuRow{"cut_file",
+                                                 kCut,
+                                                 {"コピー(&C)\tCtrl+C", "すべて選択(&A)\tCtrl+A", "-",
+                                                  "停止(&S)\tSpace", "開く(&O)…\tCtrl+O", "修復したコピーを保存(&R)…"}},
+                                         MenuRow{"whole_file",
+                                                 kDropped,
+                                                 {"コピー(&C)\tCtrl+C", "すべて選択(&A)\tCtrl+A", "-",
+                                                  "停止(&S)\tSpace", "開く(&O)…\tCtrl+O"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelvorin

@@ -7,24 +7,24 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHelpEvent>
-#include <QLibraryInfo>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStyleOptionButton>
 #include <QStandardPaths>
+#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolTip>
@@ -467,12 +467,12 @@ std::optional<std::vector<std::string>> LocalFilesOf(const QMimeData* data)
     return paths;
 }
 
-// The folder a file dialog opens in: that of `near` when it exists, else
+// The folder a file dialog opens in: that of `beside` when it exists, else
 // the home folder.
-QString StartFolder(const std::string& near)
+QString StartFolder(const std::string& beside)
 {
-    if (!near.empty()) {
-        const QFileInfo file(QFile::decodeName(near.c_str()));
+    if (!beside.empty()) {
+        const QFileInfo file(QFile::decodeName(beside.c_str()));
         if (file.absoluteDir().exists())
             return file.absolutePath();
     }
@@ -661,12 +661,12 @@ public:
         return ChosenPath(dialog);
     }
 
-    std::optional<std::string> AskOpenPath(const std::vector<FileFilter>& filters, const std::string& near) override
+    std::optional<std::string> AskOpenPath(const std::vector<FileFilter>& filters, const std::string& beside) override
     {
         QStringList choices;
         for (const FileFilter& filter : filters)
             choices.append(FilterText(filter));
-        QFileDialog dialog(&widget_, QString(), StartFolder(near), choices.join(QStringLiteral(";;")));
+        QFileDialog dialog(&widget_, QString(), StartFolder(beside), choices.join(QStringLiteral(";;")));
         UseOwnDialog(dialog);
         dialog.setFileMode(QFileDialog::ExistingFile);
         return ChosenPath(dialog);

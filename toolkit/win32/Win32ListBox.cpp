@@ -22,8 +22,8 @@ constexpr COLORREF kMarkedColour = RGB(0xB0, 0x00, 0x00);
 
 ListBox::ListBox(HWND hwnd, const ListSettings& settings)
     : hwnd_(hwnd), copyCaption_(win32::Wide(WithAccessKey(settings.copyCaption, 'C')) + L"\tCtrl+C"),
-      selectAllCaption_(win32::Wide(WithAccessKey(settings.selectAllCaption, 'A')) + L"\tCtrl+A"), commands_(settings.commands),
-      canOpenLine_(settings.canOpenLine), openLine_(settings.openLine)
+      selectAllCaption_(win32::Wide(WithAccessKey(settings.selectAllCaption, 'A')) + L"\tCtrl+A"),
+      commands_(settings.commands), canOpenLine_(settings.canOpenLine), openLine_(settings.openLine)
 {
     if (hwnd_ == nullptr)
         return;

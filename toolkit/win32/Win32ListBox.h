@@ -114,9 +114,9 @@ private:
     std::size_t widestRow_ = 0;
     std::size_t widestWidth_ = 0;
     HWND tooltip_ = nullptr;
-    std::optional<std::size_t> tipLine_;  // the line the tooltip shows
-    std::wstring tipText_;                // kept while the tooltip shows it
-    std::vector<bool> marked_;            // beside ends_, as far as the last marked line
+    std::optional<std::size_t> tipLine_;      // the line the tooltip shows
+    std::wstring tipText_;                    // kept while the tooltip shows it
+    std::vector<bool> marked_;                // beside ends_, as far as the last marked line
     std::optional<std::size_t> pendingShow_;  // to be shown once the control knows the count
 };
 

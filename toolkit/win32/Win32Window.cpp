@@ -110,12 +110,12 @@ std::wstring FullPath(const std::wstring& path)
     return full;
 }
 
-// The folder the open dialog starts in: that of `near`, or where the user
+// The folder the open dialog starts in: that of `beside`, or where the user
 // keeps sound, or else documents; the install folder means nothing to them.
-std::wstring StartFolder(const std::string& near)
+std::wstring StartFolder(const std::string& beside)
 {
-    if (!near.empty()) {
-        const std::wstring path = FullPath(win32::Wide(near));
+    if (!beside.empty()) {
+        const std::wstring path = FullPath(win32::Wide(beside));
         const std::size_t slash = path.find_last_of(L"\\/");
         if (slash != std::wstring::npos && IsFolder(path.substr(0, slash + 1)))
             return path.substr(0, slash + 1);
@@ -369,10 +369,10 @@ void Win32Window::RunWhenShown(std::function<void()> task)
         PostMessageW(hwnd_, kRunTasksMessage, 0, 0);
 }
 
-std::optional<std::string> Win32Window::AskOpenPath(const std::vector<FileFilter>& filters, const std::string& near)
+std::optional<std::string> Win32Window::AskOpenPath(const std::vector<FileFilter>& filters, const std::string& beside)
 {
     const std::wstring filter = FilterString(filters);
-    const std::wstring folder = StartFolder(near);
+    const std::wstring folder = StartFolder(beside);
     std::wstring chosen(32768, L'\0');  // the longest path the system takes
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);

@@ -38,7 +38,7 @@ public:
     void RunWhenShown(std::function<void()> task) override;
 
     std::optional<std::string> AskSavePath(const std::string& suggested, const FileFilter& type) override;
-    std::optional<std::string> AskOpenPath(const std::vector<FileFilter>& filters, const std::string& near) override;
+    std::optional<std::string> AskOpenPath(const std::vector<FileFilter>& filters, const std::string& beside) override;
     void ShowTextWindow(const TextWindowSettings& settings) override;
     void ShowMessage(const std::string& text, MessageKind kind) override;
 
