@@ -62,21 +62,27 @@ std::wstring SystemMessage(DWORD error, DWORD language)
 // The system's own message for an error code, in UTF-8, without the line
 // break FormatMessage ends it with: in Japanese, as the report is, where
 // the system has that language, else in the user's.
-void TellWhy(std::string* whyNot, DWORD error)
+// An error the system has no text for tells `otherwise`'s (when given).
+void TellWhy(std::string* whyNot, DWORD error, DWORD otherwise = ERROR_SUCCESS)
 {
     if (whyNot == nullptr)
         return;
     std::wstring message = SystemMessage(error, MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN));
     if (message.empty())
         message = SystemMessage(error, 0);
+    if (message.empty() && otherwise != ERROR_SUCCESS) {
+        TellWhy(whyNot, otherwise);
+        return;
+    }
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
         message.pop_back();
     *whyNot = message.empty() ? "error " + std::to_string(error) : win32::ToUtf8(message);
 }
 
 // The system's words for a name that is a folder (error 336, which older
-// mingw-w64 headers do not name), and for one that is a device or anything
-// else but a file on a disk.
+// mingw-w64 headers do not name; where the system has no text for it, as
+// Wine, what opening a folder as a file answers), and for one that is a
+// device or anything else but a file on a disk.
 constexpr DWORD kFolderError = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
 constexpr DWORD kNotAFileError = ERROR_NOT_SUPPORTED;
 
@@ -105,7 +111,10 @@ bool NamesPlainFile(const std::wstring& path, std::string* whyNot)
     }
     if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0)
         return true;
-    TellWhy(whyNot, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kFolderError : kNotAFileError);
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        TellWhy(whyNot, kFolderError, ERROR_ACCESS_DENIED);
+    else
+        TellWhy(whyNot, kNotAFileError);
     return false;
 }
 
