@@ -46,11 +46,52 @@ FileFacts FactsOf(const struct stat& st)
     return facts;
 }
 
-// strerror's text, through a call that is safe on many threads at once.
+// The reasons people meet most, in Japanese as the rest of the report; the
+// C library has no Japanese texts of its own unless that locale is
+// installed and chosen, and the window speaks Japanese on any locale.
+struct ErrorText {
+    int error;
+    const char* text;
+};
+
+constexpr ErrorText kErrorTexts[] = {
+    {ENOENT, "ファイルまたはフォルダーが見つかりません。"},
+    {EACCES, "アクセスが拒否されました。"},
+    {EPERM, "この操作は許可されていません。"},
+    {EISDIR, "ファイルではなくフォルダーです。"},
+    {ENOTDIR, "パスの途中にフォルダーでないものがあります。"},
+    {ENAMETOOLONG, "ファイル名が長すぎます。"},
+    {ELOOP, "シンボリック リンクの参照が多すぎます。"},
+    {EIO, "入出力エラーが発生しました。"},
+    {ENOSPC, "ディスクに空き領域がありません。"},
+    {EDQUOT, "ディスクの使用量が上限に達しました。"},
+    {EROFS, "読み取り専用のファイル システムです。"},
+    {EEXIST, "同じ名前のファイルがすでにあります。"},
+    {EBUSY, "ファイルまたはデバイスが使用中です。"},
+    {EMFILE, "開いているファイルが多すぎます。"},
+    {ENFILE, "システムで開いているファイルが多すぎます。"},
+    {ENOMEM, "メモリが足りません。"},
+    {EFBIG, "ファイルが大きすぎます。"},
+    {ENXIO, "デバイスが見つかりません。"},
+    {ENODEV, "デバイスが見つかりません。"},
+};
+
+// A name that is neither a file nor a folder: a device, pipe or socket.
+constexpr const char* kNotRegularText = "通常のファイルではありません。";
+
+// The Japanese text of the table, or strerror's, through a call that is
+// safe on many threads at once.
 void TellWhy(std::string* whyNot, int error)
 {
-    if (whyNot != nullptr)
-        *whyNot = std::generic_category().message(error);
+    if (whyNot == nullptr)
+        return;
+    for (const ErrorText& known : kErrorTexts) {
+        if (known.error == error) {
+            *whyNot = known.text;
+            return;
+        }
+    }
+    *whyNot = std::generic_category().message(error);
 }
 
 // A name that stat accepts but that is no regular file. The system has no
@@ -62,7 +103,7 @@ void TellWhyNotRegular(std::string* whyNot, mode_t mode)
     if (S_ISDIR(mode))
         TellWhy(whyNot, EISDIR);
     else
-        *whyNot = "Not a regular file";
+        *whyNot = kNotRegularText;
 }
 
 class PosixInputFile final : public InputFile {

@@ -46,23 +46,45 @@ LocalDateTime ToLocalDateTime(const FILETIME& utc)
         local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond, UtcOffsetMinutes(utc, local)};
 }
 
-// The system's own message for an error code, in UTF-8, without the line
-// break FormatMessage ends it with.
-void TellWhy(std::string* whyNot, DWORD error)
+// The system's message for an error code in one language (0: the user's).
+std::wstring SystemMessage(DWORD error, DWORD language)
 {
-    if (whyNot == nullptr)
-        return;
     wchar_t* text = nullptr;
     const DWORD n =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+                       nullptr, error, language, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring message = n > 0 && text != nullptr ? std::wstring(text, n) : std::wstring();
     if (text != nullptr)
         LocalFree(text);
+    return message;
+}
+
+// The system's own message for an error code, in UTF-8, without the line
+// break FormatMessage ends it with: in Japanese, as the report is, where
+// the system has that language, else in the user's.
+// An error the system has no text for tells `otherwise`'s (when given).
+void TellWhy(std::string* whyNot, DWORD error, DWORD otherwise = ERROR_SUCCESS)
+{
+    if (whyNot == nullptr)
+        return;
+    std::wstring message = SystemMessage(error, MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN));
+    if (message.empty())
+        message = SystemMessage(error, 0);
+    if (message.empty() && otherwise != ERROR_SUCCESS) {
+        TellWhy(whyNot, otherwise);
+        return;
+    }
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
         message.pop_back();
     *whyNot = message.empty() ? "error " + std::to_string(error) : win32::ToUtf8(message);
 }
+
+// The system's words for a name that is a folder (error 336, which older
+// mingw-w64 headers do not name; where the system has no text for it, as
+// Wine, what opening a folder as a file answers), and for one that is a
+// device or anything else but a file on a disk.
+constexpr DWORD kFolderError = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
+constexpr DWORD kNotAFileError = ERROR_NOT_SUPPORTED;
 
 std::int64_t SizeOf(DWORD high, DWORD low) { return static_cast<std::int64_t>((std::uint64_t{high} << 32) | low); }
 
@@ -89,8 +111,10 @@ bool NamesPlainFile(const std::wstring& path, std::string* whyNot)
     }
     if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0)
         return true;
-    if (whyNot != nullptr)
-        *whyNot = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? "Is a directory" : "Not a regular file";
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        TellWhy(whyNot, kFolderError, ERROR_ACCESS_DENIED);
+    else
+        TellWhy(whyNot, kNotAFileError);
     return false;
 }
 
@@ -263,8 +287,8 @@ public:
         std::optional<FileFacts> facts;
         if (IsDiskFile(file, info))
             facts = FactsOf(info);
-        else if (whyNot != nullptr)
-            *whyNot = "Not a regular file";
+        else
+            TellWhy(whyNot, kNotAFileError);
         CloseHandle(file);
         return facts;
     }
@@ -287,8 +311,7 @@ public:
         }
         BY_HANDLE_FILE_INFORMATION info{};
         if (!IsDiskFile(file, info)) {
-            if (whyNot != nullptr)
-                *whyNot = "Not a regular file";
+            TellWhy(whyNot, kNotAFileError);
             CloseHandle(file);
             return nullptr;
         }

@@ -116,6 +116,15 @@ std::string SuggestedRepairPath(const std::string& inputPath)
     return inputPath.substr(0, stemEnd) + "-repaired.wav";
 }
 
+std::string SuggestedRepairPath(const std::string& inputPath, const std::function<bool(const std::string&)>& isTaken)
+{
+    const std::string first = SuggestedRepairPath(inputPath);
+    std::string path = first;
+    for (std::uint64_t k = 2; k <= 1000 && isTaken(path); ++k)
+        path = NumberedName(first, k);
+    return path;
+}
+
 std::string RepairNamesInFolder::Next(const std::string& inputPath)
 {
     const std::string name = FileNameOf(inputPath);

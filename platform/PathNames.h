@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,6 +14,11 @@ std::string RepairTargetIn(const std::string& folder, const std::string& inputPa
 
 // The name a window suggests beside the original: NAME-repaired.wav.
 std::string SuggestedRepairPath(const std::string& inputPath);
+
+// The first of NAME-repaired.wav, NAME-repaired-2.wav, NAME-repaired-3.wav,
+// ... that `isTaken` does not refuse, so that a second copy is not offered
+// the name of the first. After 999 names taken, the last is given.
+std::string SuggestedRepairPath(const std::string& inputPath, const std::function<bool(const std::string&)>& isTaken);
 
 // How a file system measures a name against its longest: in bytes (Linux),
 // or in UTF-16 units (Windows).

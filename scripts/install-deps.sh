@@ -13,8 +13,8 @@ packages=(
   # kelvorin-report's --plot writes its PNG with libpng; iXML is read with expat
   libpng-dev libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  # the report's Japanese text
-  fonts-ipafont-gothic
+  # the report's Japanese text, and Qt's own dialogs in Japanese
+  fonts-ipafont-gothic qt6-translations-l10n
   # playback
   qt6-multimedia-dev libqt6multimedia6 libsndfile1-dev
   # checks of the real window and of real sound

@@ -20,6 +20,12 @@ public:
     // The line with the focus (the one a context menu was opened on, since
     // a right-click moves the focus to its line); nothing in an empty list.
     virtual std::optional<std::size_t> CurrentItem() const = 0;
+    // Draws the line in the colour of warnings and damage. Its text, and so
+    // what copying gives, stays as it is.
+    virtual void MarkItem(std::size_t line) = 0;
+    // Scrolls so that the line is in view; a line in view already stays
+    // where it is.
+    virtual void ShowItem(std::size_t line) = 0;
 };
 
 }  // namespace kelvorin

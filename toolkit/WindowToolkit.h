@@ -29,11 +29,15 @@ enum class CommandKey { None, Space, CtrlO };
 // A command of the list's context menu beyond copying. Whether it is
 // offered is asked each time the menu opens (or its key is pressed), so that
 // it follows what the list shows at that moment.
+// The menu shows the key at the right of the caption, and the access key
+// (a letter, underlined in the caption) as "(&K)" after it, before a
+// closing "…".
 struct ListCommand {
     std::string caption;
     std::function<bool()> isOffered;
     std::function<void()> run;
     CommandKey key = CommandKey::None;
+    char accessKey = 0;  // none when 0
 };
 
 // The list takes extended selection (Shift and Ctrl with clicks and arrows,
@@ -63,13 +67,17 @@ struct TextWindowSettings {
     std::vector<std::string> lines;
 };
 
-// A choice of the open dialog's file types: its name and its patterns,
-// separated by ';' ("*.wav;*.rf64"), matched without regard to case; "*"
-// is every file. The dialog shows the patterns after the name.
+// A choice of a file dialog's types: its name and its patterns, separated
+// by ';' ("*.wav;*.rf64"), matched without regard to case; "*" is every
+// file. The dialog shows the patterns after the name.
 struct FileFilter {
     std::string name;
     std::string patterns;
 };
+
+// What a message box tells: news (the information icon) or a failure (the
+// warning icon).
+enum class MessageKind { Information, Warning };
 
 struct ButtonSettings {
     std::string name;
@@ -104,10 +112,11 @@ public:
     // window moved to a screen of another density): what they held is gone
     // and must be drawn again, at the new size.
     virtual void SetPictureResizeHandler(std::function<void()> onResize) = 0;
-    // Once set, the window takes a local file dropped on it and hands over
-    // its path (UTF-8, as the file system names it). Of several files the
-    // first is taken; anything else is refused and shows no drop cursor.
-    virtual void SetDropHandler(std::function<void(const std::string& path)> onDrop) = 0;
+    // Once set, the window takes local files dropped on it and hands over
+    // their paths (UTF-8, as the file system names them), in the order the
+    // drop gives them; anything but local files is refused and shows no
+    // drop cursor.
+    virtual void SetDropHandler(std::function<void(const std::vector<std::string>& paths)> onDrop) = 0;
     // Runs when the user closes the window, before it goes and before the
     // program ends.
     virtual void SetCloseHandler(std::function<void()> onClose) = 0;
@@ -117,22 +126,28 @@ public:
     virtual void RunWhenShown(std::function<void()> task) = 0;
 
     // The platform's save dialog over the window, opened in the suggested
-    // path's folder with its file name filled in. Gives the chosen path
+    // path's folder with its file name filled in, offering the one file
+    // type (a name typed without an extension gets the suggested one's).
+    // Gives the chosen path
     // (UTF-8, as the file system names it), or nothing when cancelled. It
     // does not offer to replace a file that exists: the callers write only
     // new files, and say so themselves when the name is taken.
-    virtual std::optional<std::string> AskSavePath(const std::string& suggested) = 0;
+    virtual std::optional<std::string> AskSavePath(const std::string& suggested, const FileFilter& type) = 0;
     // The platform's open dialog over the window, for one existing file,
-    // offering the filters in order (the first chosen at the start). Gives
-    // the chosen path (UTF-8, as the file system names it), or nothing when
-    // cancelled. A test answers it through the dialog's own controls.
-    virtual std::optional<std::string> AskOpenPath(const std::vector<FileFilter>& filters) = 0;
+    // offering the filters in order (the first chosen at the start). It
+    // opens in the folder of `beside` (a file's path) when that folder exists,
+    // else where the user keeps files: the Music or else the Documents
+    // folder on Windows, the home folder elsewhere. Gives the chosen path
+    // (UTF-8, as the file system names it), or nothing when cancelled. A
+    // test answers it through the dialog's own controls.
+    virtual std::optional<std::string> AskOpenPath(const std::vector<FileFilter>& filters,
+                                                   const std::string& beside) = 0;
     // Shows lines in a text window over this one, or, when one is open
     // already, shows them there instead and brings it to the front.
     virtual void ShowTextWindow(const TextWindowSettings& settings) = 0;
-    // A message box over the window with the window's caption and an OK
-    // button; returns once the user has closed it.
-    virtual void ShowMessage(const std::string& text) = 0;
+    // A message box over the window with the window's caption, the icon of
+    // its kind and an OK button; returns once the user has closed it.
+    virtual void ShowMessage(const std::string& text, MessageKind kind) = 0;
 };
 
 class WindowToolkit {

@@ -4,6 +4,9 @@
 #include "platform/Text.h"
 #include "present/ReportFormatter.h"
 #include "present/DetailLines.h"
+#include "present/ReportText.h"
+
+#include <algorithm>
 
 namespace kelvorin {
 
@@ -19,6 +22,18 @@ public:
         list_.AppendItem(line);
         ++count_;
     }
+    std::size_t Count() const { return count_; }
+    // Marks the lines appended since `from`.
+    void MarkFrom(std::size_t from)
+    {
+        for (std::size_t line = from; line < count_; ++line) {
+            list_.MarkItem(line);
+            if (!firstMarked_)
+                firstMarked_ = line;
+        }
+    }
+    std::optional<std::size_t> FirstMarked() const { return firstMarked_; }
+
     void AppendChunkLine(std::string_view line, const ChunkHeader& chunk) override
     {
         if (chunks_ != nullptr) {
@@ -35,23 +50,49 @@ private:
     ListControl& list_;
     ReportChunks* chunks_;
     std::size_t count_ = 0;
+    std::optional<std::size_t> firstMarked_;
 };
 
-// Beside the report: adds the system's reason under the lines of a file that
-// could not be read.
+// Beside the report: marks the lines that tell of trouble, and adds the
+// system's reason under the lines of a file that could not be read, the
+// name of a file too short to have had its name line, and the hint of a
+// window started without a file.
 class WindowReport final : public ForwardingListener {
 public:
     WindowReport(WalkListener& report, ListLines& lines) : ForwardingListener(report), lines_(lines) {}
 
+    void OnWarning(FormatWarning warning) override
+    {
+        const std::size_t from = lines_.Count();
+        ForwardingListener::OnWarning(warning);
+        lines_.MarkFrom(from);
+    }
+
+    void OnDamage(const Damage& damage) override
+    {
+        const std::size_t from = lines_.Count();
+        ForwardingListener::OnDamage(damage);
+        lines_.MarkFrom(from);
+    }
+
     void OnEnd(const Inspection& inspection) override
     {
+        const std::size_t from = lines_.Count();
         ForwardingListener::OnEnd(inspection);
+        if (inspection.rejection == Rejection::EmptyPath) {
+            for (const std::string_view line : form1::kOpenHint)
+                lines_.AppendLine(line);
+            return;
+        }
+        lines_.MarkFrom(from);
         if (inspection.rejection == Rejection::Unreadable && !inspection.reason.empty())
             lines_.AppendLine(std::string(form1::kReason).append(inspection.reason));
-        if (inspection.rejection == Rejection::TooSmall && inspection.file)
+        if (inspection.rejection == Rejection::TooSmall && inspection.file) {
+            lines_.AppendLine(std::string(report::kName).append(ShowPath(inspection.path)));
             lines_.AppendLine(std::string(form1::kReason)
                                   .append(std::to_string(inspection.file->size))
                                   .append(form1::kTooSmallReason));
+        }
     }
 
 private:
@@ -109,8 +150,21 @@ std::string TakeWavePath(std::string_view argumentString, FileSystem& files)
     return std::string(trimmed.substr(1, trimmed.size() - 2));
 }
 
-void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListControl& list, FileSystem& files,
-                     ReportChunks* chunks)
+std::vector<std::string> TakeWavePaths(std::string_view argumentString, const std::vector<std::string>& arguments,
+                                       FileSystem& files)
+{
+    const std::string whole(argumentString);
+    if (arguments.size() < 2 || files.Exists(TakeWavePath(whole, files)))
+        return {whole};
+    const bool anyNamesAFile =
+        std::any_of(arguments.begin(), arguments.end(), [&files](const std::string& a) { return files.Exists(a); });
+    if (!anyNamesAFile)
+        return {whole};
+    return arguments;
+}
+
+CheckedReport CheckWaveHeader(std::string_view argumentString, WaveState& state, ListControl& list,
+                              FileSystem& files, ReportChunks* chunks)
 {
     if (chunks != nullptr)
         chunks->Clear();
@@ -118,6 +172,7 @@ void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListCont
     ReportFormatter report(lines);
     WindowReport window(report, lines);
     state = StateOf(WalkWaveFile(TakeWavePath(argumentString, files), files, window));
+    return {lines.Count(), lines.FirstMarked()};
 }
 
 std::vector<std::string> ChunkDetailLines(const std::string& path, const ChunkHeader& chunk, FileSystem& files)

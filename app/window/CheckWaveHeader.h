@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,8 +51,26 @@ private:
 // lies inside: Windows hands over a path with spaces that way.
 std::string TakeWavePath(std::string_view argumentString, FileSystem& files);
 
-void CheckWaveHeader(std::string_view argumentString, WaveState& state, ListControl& list, FileSystem& files,
-                     ReportChunks* chunks = nullptr);
+// The paths the window is started with: the argument string as one path
+// (TakeWavePath's rule) when it names a file, so that a path with spaces
+// opens unquoted; else, when there are several arguments (the words of the
+// command line, or the quoted names Windows gives for several files) and
+// one of them names a file, each argument; else the argument string alone.
+std::vector<std::string> TakeWavePaths(std::string_view argumentString, const std::vector<std::string>& arguments,
+                                       FileSystem& files);
+
+// What the window keeps of a report it put into the list.
+struct CheckedReport {
+    std::size_t lines = 0;                   // how many were appended
+    std::optional<std::size_t> firstMarked;  // the first warning, damage or rejection line
+};
+
+// Warning, damage and rejection lines are marked in the list (MarkItem).
+// Started without a path, the rejection line is followed by a hint how to
+// open a file; a file rejected before its name line (too short, or not to
+// be found) gets its name and the reason.
+CheckedReport CheckWaveHeader(std::string_view argumentString, WaveState& state, ListControl& list,
+                              FileSystem& files, ReportChunks* chunks = nullptr);
 
 // Walks the file again for what the chunk at the header's offset says, and
 // gives the details window's lines: its id, offset and length, then what

@@ -11,32 +11,36 @@
 #include "present/DetailLines.h"
 #include "platform/PathNames.h"
 
+#include <algorithm>
+
 namespace kelvorin {
 
-Form1::Form1(WindowToolkit& toolkit, FileSystem& files, SoundService& sound, std::string argumentString)
-    : files_(files), sound_(sound), argumentString_(std::move(argumentString))
+Form1::Form1(WindowToolkit& toolkit, FileSystem& files, SoundService& sound, std::string argumentString,
+             std::vector<std::string> arguments)
+    : files_(files), sound_(sound), argumentString_(std::move(argumentString)), arguments_(std::move(arguments))
 {
     window_ = toolkit.CreateWindow({"Form1", std::string(form1::kCaption), form1::kForm1});
     // A repaired copy is offered only while the report warns of damage.
     const ListCommand repairCopy{std::string(form1::kRepairCopyCaption), [this] { return state_.Damaged; },
-                                 [this] { Menu_RepairCopy(); }};
+                                 [this] { Menu_RepairCopy(); }, CommandKey::None, form1::kRepairCopyKey};
     // The details of the line the menu was opened on, when it tells of a chunk.
     const ListCommand details{std::string(form1::kDetailsCaption), [this] { return ChunkOfCurrentLine(); },
                               [this] {
                                   if (const std::optional<std::size_t> line = List1->CurrentItem())
                                       List1_OpenLine(*line);
-                              }};
+                              },
+                              CommandKey::None, form1::kDetailsKey};
     // Space stops only on the list: on the focused button it presses Play.
     const ListCommand stop{std::string(form1::kStopCaption), [] { return true; }, [this] { Menu_Stop(); },
-                           CommandKey::Space};
+                           CommandKey::Space, form1::kStopKey};
     const ListCommand open{std::string(form1::kOpenCaption), [] { return true; }, [this] { Menu_Open(); },
-                           CommandKey::CtrlO};
+                           CommandKey::CtrlO, form1::kOpenKey};
     ListSettings list{"List1",
                       form1::kList1,
                       std::string(form1::kCopyCaption),
                       std::string(form1::kSelectAllCaption),
                       {details, stop, open, repairCopy},
-                      [this](std::size_t line) { return chunks_.ChunkAt(line).has_value(); },
+                      [this](std::size_t line) { return chunks_.ChunkAt(line) || OtherFileAt(line); },
                       [this](std::size_t line) { List1_OpenLine(line); }};
     // Added in focus order: the list has the focus when the window opens.
     List1 = &window_->AddList(list);
@@ -45,12 +49,13 @@ Form1::Form1(WindowToolkit& toolkit, FileSystem& files, SoundService& sound, std
     Picture1 = &window_->AddPicture({"Picture1", form1::kPicture1, kBlack, true});
     window_->SetLoadHandler([this] { Form_Load(); });
     window_->SetPictureResizeHandler([this] { Picture1_Resize(); });
-    window_->SetDropHandler([this](const std::string& path) { Form_DragDrop(path); });
+    window_->SetDropHandler([this](const std::vector<std::string>& paths) { Form_DropFiles(paths); });
     window_->SetCloseHandler([this] { Form_Unload(); });
 }
 
 // The application menu, the Start menu and the installer start the program
-// without a file: the rejection line stays, and the dialog offers one.
+// without a file: the dialog offers one at once. Cancelled, it leaves the
+// rejection line with the hint under it of how to open a file.
 void Form1::Show()
 {
     window_->Show();
@@ -59,11 +64,13 @@ void Form1::Show()
     shownOnce_ = true;
 }
 
+// The dialog opens in the shown file's folder.
 void Form1::Menu_Open()
 {
     const std::optional<std::string> path =
         window_->AskOpenPath({{std::string(form1::kWaveFilesFilter), std::string(form1::kWaveFilesPatterns)},
-                              {std::string(form1::kAllFilesFilter), std::string(form1::kAllFilesPatterns)}});
+                              {std::string(form1::kAllFilesFilter), std::string(form1::kAllFilesPatterns)}},
+                             state_.WavePath);
     if (path)
         Form_DragDrop(*path);
 }
@@ -86,6 +93,10 @@ bool Form1::ChunkOfCurrentLine() const
 // which lines tell of which chunk, not the chunks' bodies.
 void Form1::List1_OpenLine(std::size_t line)
 {
+    if (const std::optional<std::string> other = OtherFileAt(line)) {
+        Form_DragDrop(*other);
+        return;
+    }
     const std::optional<ChunkHeader> chunk = chunks_.ChunkAt(line);
     if (!chunk)
         return;
@@ -93,7 +104,11 @@ void Form1::List1_OpenLine(std::size_t line)
                              ChunkDetailLines(state_.WavePath, *chunk, files_)});
 }
 
-void Form1::Form_Load() { InspectFile(argumentString_); }
+void Form1::Form_Load()
+{
+    paths_ = TakeWavePaths(argumentString_, arguments_, files_);
+    InspectFile(paths_.front());
+}
 
 // The strip was made anew at another size: the same state, drawn again at
 // that size rather than the old picture stretched.
@@ -142,8 +157,18 @@ void Form1::ReportPlayProblem(PlayProblem problem)
     List1->ShowLastItem();
 }
 
+void Form1::Form_DropFiles(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return;
+    paths_ = paths;
+    Form_DragDrop(paths.front());
+}
+
 void Form1::Form_DragDrop(const std::string& path)
 {
+    if (std::find(paths_.begin(), paths_.end(), path) == paths_.end())
+        paths_ = {path};
     // The sound of the old file must not go on under the new report, and
     // nothing of the old inspection may leak into the new one.
     sound_.Stop();
@@ -158,13 +183,18 @@ void Form1::Form_DragDrop(const std::string& path)
 // repaired as it is now, or found whole.
 void Form1::Menu_RepairCopy()
 {
-    const std::optional<std::string> target = window_->AskSavePath(SuggestedRepairPath(state_.WavePath));
+    const std::string suggested =
+        SuggestedRepairPath(state_.WavePath, [this](const std::string& path) { return files_.Exists(path); });
+    const std::optional<std::string> target = window_->AskSavePath(
+        suggested, {std::string(form1::kWaveFilesFilter), std::string(form1::kRepairedFilePatterns)});
     if (!target)
         return;
-    ShowRepairResult(RepairLines(RepairIntoCopy(state_.WavePath, *target, files_)));
+    const RepairResult result = RepairIntoCopy(state_.WavePath, *target, files_);
+    const bool failed = result.status != RepairStatus::Repaired && result.status != RepairStatus::NothingToRepair;
+    ShowRepairResult(RepairLines(result), failed ? MessageKind::Warning : MessageKind::Information);
 }
 
-void Form1::ShowRepairResult(const std::vector<std::string>& lines)
+void Form1::ShowRepairResult(const std::vector<std::string>& lines, MessageKind kind)
 {
     std::string message;
     for (const std::string& line : lines) {
@@ -172,13 +202,42 @@ void Form1::ShowRepairResult(const std::vector<std::string>& lines)
         message += (message.empty() ? "" : "\n") + line;
     }
     List1->ShowLastItem();
-    window_->ShowMessage(message);
+    window_->ShowMessage(message, kind);
 }
 
+// The first warning or damage line is what matters most: it is scrolled
+// into view when the report is longer than the list.
 void Form1::InspectFile(const std::string& path)
 {
-    CheckWaveHeader(path, state_, *List1, files_, &chunks_);
+    const CheckedReport report = CheckWaveHeader(path, state_, *List1, files_, &chunks_);
+    ListOtherFiles(path, report.lines);
     DrawPlot();
+    if (report.firstMarked)
+        List1->ShowItem(*report.firstMarked);
+}
+
+// The other files given together, each on a line of its own after an
+// empty one.
+void Form1::ListOtherFiles(const std::string& shown, std::size_t reportLines)
+{
+    others_.clear();
+    for (const std::string& path : paths_) {
+        if (path != shown)
+            others_.push_back(path);
+    }
+    if (others_.empty())
+        return;
+    List1->AppendItem("");
+    othersFirst_ = reportLines + 1;
+    for (const std::string& path : others_)
+        List1->AppendItem(std::string(form1::kOtherFile).append(ShowPath(path)));
+}
+
+std::optional<std::string> Form1::OtherFileAt(std::size_t line) const
+{
+    if (line < othersFirst_ || line - othersFirst_ >= others_.size())
+        return std::nullopt;
+    return others_[line - othersFirst_];
 }
 
 // The samples are read from the file for this drawing only: the picture

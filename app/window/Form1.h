@@ -16,7 +16,11 @@ namespace kelvorin {
 // strip, built through whichever toolkit backend the platform gives it.
 class Form1 {
 public:
-    Form1(WindowToolkit& toolkit, FileSystem& files, SoundService& sound, std::string argumentString);
+    // `arguments` are the command line's words (or the names Windows gives
+    // for several files), for TakeWavePaths; the argument string alone is
+    // one path.
+    Form1(WindowToolkit& toolkit, FileSystem& files, SoundService& sound, std::string argumentString,
+          std::vector<std::string> arguments = {});
 
     // Runs Form_Load once, then shows the window. Started with no argument
     // at all, it then offers the open dialog over the window.
@@ -28,7 +32,11 @@ public:
     void Picture1_Resize();
     // A file dropped on the window is inspected as if the program had been
     // started with it: a new report, a new state and a new plot.
+    // A file that is not one of the files given together replaces them.
     void Form_DragDrop(const std::string& path);
+    // Several files dropped together: the first is inspected, the others
+    // are listed under its report and open from there.
+    void Form_DropFiles(const std::vector<std::string>& paths);
     // Saves a repaired copy of a damaged file where the user chooses; the
     // outcome follows the report and shows in a message box.
     void Menu_RepairCopy();
@@ -36,7 +44,8 @@ public:
     void Menu_Open();
     // Ends the sound now playing.
     void Menu_Stop();
-    // Shows what the chunk of a report line says, in a window of its own.
+    // Shows what the chunk of a report line says, in a window of its own,
+    // or the report of the file a listed line names.
     void List1_OpenLine(std::size_t line);
     // The window is closing: the sound ends with it.
     void Form_Unload();
@@ -45,13 +54,19 @@ private:
     void InspectFile(const std::string& path);
     PlayProblem PlayInspectedFile();
     void ReportPlayProblem(PlayProblem problem);
+    void ListOtherFiles(const std::string& shown, std::size_t reportLines);
+    std::optional<std::string> OtherFileAt(std::size_t line) const;
     void DrawPlot();
-    void ShowRepairResult(const std::vector<std::string>& lines);
+    void ShowRepairResult(const std::vector<std::string>& lines, MessageKind kind);
     bool ChunkOfCurrentLine() const;
 
     FileSystem& files_;
     SoundService& sound_;
     std::string argumentString_;
+    std::vector<std::string> arguments_;
+    std::vector<std::string> paths_;  // the files given together, in order
+    std::size_t othersFirst_ = 0;     // the line of the first listed file
+    std::vector<std::string> others_;  // the files listed, from othersFirst_ on
     std::unique_ptr<Window> window_;
     ListControl* List1 = nullptr;
     PictureControl* Picture1 = nullptr;

@@ -17,11 +17,28 @@ inline constexpr std::string_view kDetailsCaption = "詳細…";
 inline constexpr std::string_view kOpenCaption = "開く…";
 inline constexpr std::string_view kStopCaption = "停止";
 
+// The menu's access keys, in the order of the captions above.
+inline constexpr char kRepairCopyKey = 'R';
+inline constexpr char kDetailsKey = 'D';
+inline constexpr char kOpenKey = 'O';
+inline constexpr char kStopKey = 'S';
+
 // The open dialog's file types; the dialog shows the patterns after the name.
+// The names the installer registers, in any case.
 inline constexpr std::string_view kWaveFilesFilter = "WAVE ファイル";
-inline constexpr std::string_view kWaveFilesPatterns = "*.wav;*.rf64";
+inline constexpr std::string_view kWaveFilesPatterns = "*.wav;*.wave;*.bwf;*.rf64";
+// The save dialog's one type: a repaired copy is always a .wav.
+inline constexpr std::string_view kRepairedFilePatterns = "*.wav";
 inline constexpr std::string_view kAllFilesFilter = "すべてのファイル";
 inline constexpr std::string_view kAllFilesPatterns = "*";
+
+// Under the rejection line when the window was started without a file; two
+// lines, so that the fixed list shows them whole.
+inline constexpr std::string_view kOpenHint[] = {"ファイルを開くには Ctrl+O を押すか、",
+                                                 "ここにファイルをドロップしてください。"};
+// After the report, one line for each other file of those given together;
+// Enter or a double-click on it shows its report.
+inline constexpr std::string_view kOtherFile = "ほかのファイル－ ";
 
 // The line under the report of a file that cannot be read: the system's
 // reason, in its own words.

@@ -10,7 +10,10 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -26,12 +29,14 @@ int main(int argc, char** argv)
                                          "Opens a window on the WAVE file PATH: its header report, its waveform "
                                          "and a Play button.\n"
                                          "The words after the program's name, joined with single spaces, are the "
-                                         "path.\n");
+                                         "path, unless that names nothing and the words name files: then each word "
+                                         "is a path, the first shown and the others listed under its report.\n");
         return written ? 0 : 1;
     }
     // The path is taken before Qt sees any argument, and Qt is given none, so
     // a file named like a Qt option ("-style", "-platform") is still a path.
     const std::string argumentString = kelvorin::JoinArguments(argc, argv);
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     if (!kelvorin::CanOpenDisplay()) {
         kelvorin::StandardSink(kelvorin::StandardStream::Error)
             ->Write("kelvorin: no display to open a window on; kelvorin-report PATH prints the report\n");
@@ -44,6 +49,8 @@ int main(int argc, char** argv)
     // temporary file behind.
     kelvorin::RemoveTemporaryFilesOnSignals();
     QApplication application(qtArgc, qtArgv);
+    // The dialogs read Japanese as the window does, whatever the locale.
+    kelvorin::LoadJapaneseTranslations(application);
     // The desktop entry's name lets a Wayland compositor find the entry and
     // its icon; the icon is the installed one, or else the copy built in.
     QGuiApplication::setDesktopFileName(QStringLiteral("kelvorin"));
@@ -52,7 +59,7 @@ int main(int argc, char** argv)
 
     kelvorin::QtToolkit toolkit;
     kelvorin::QtSoundService sound;
-    kelvorin::Form1 form(toolkit, kelvorin::LocalFileSystem(), sound, argumentString);
+    kelvorin::Form1 form(toolkit, kelvorin::LocalFileSystem(), sound, argumentString, arguments);
     form.Show();
     return toolkit.RunEventLoop();
 }

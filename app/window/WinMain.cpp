@@ -7,7 +7,10 @@
 
 #include <windows.h>
 
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,12 +46,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
                       "Opens a window on the WAVE file PATH: its header report, its waveform and a Play button.\n"
                       "The command line after the program's name, as written, is the path. When that names "
                       "nothing but is wrapped in one pair of double quotation marks, the path is what lies inside "
-                      "them.\n");
+                      "them. When it names nothing and its arguments name files, each argument is a path: the first "
+                      "is shown and the others are listed under its report.\n");
         return 0;
     }
     kelvorin::Win32Toolkit toolkit;
     kelvorin::Win32SoundService sound;
-    kelvorin::Form1 form(toolkit, kelvorin::LocalFileSystem(), sound, argumentString);
+    // The names Explorer gives for several files, each quoted, split by
+    // Windows' rules.
+    std::vector<std::string> arguments = kelvorin::ProcessArguments();
+    if (!arguments.empty())
+        arguments.erase(arguments.begin());
+    kelvorin::Form1 form(toolkit, kelvorin::LocalFileSystem(), sound, argumentString, std::move(arguments));
     form.Show();
     return toolkit.RunEventLoop();
 }

@@ -197,7 +197,8 @@ window() {
     return
   fi
   # DIALOG=cancel: started without a file, the window offers the open
-  # dialog at once; it is looked at (DIALOG_SHOT) and cancelled.
+  # dialog at once; it is looked at (DIALOG_SHOT) and cancelled. FIRST_SHOT
+  # shoots the window after that.
   if [ "${DIALOG:-}" = cancel ]; then
     local dialog
     dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^(開く|Open)$' 2>/dev/null | head -n1) || true
@@ -220,6 +221,12 @@ window() {
   eval "$(xdotool getwindowgeometry --shell "$id")"
   if [ "$WIDTH" -ne 442 ] || [ "$HEIGHT" -ne 336 ]; then
     fail "window $name: client area ${WIDTH}x${HEIGHT}, expected 442x336 at 96 dpi"
+  fi
+  # FIRST_SHOT: the window as the dialog left it (the rejection line and the
+  # hint), shot to be looked at; it has no plot to check.
+  if [ -n "${FIRST_SHOT:-}" ]; then
+    import -window root -crop "$((WIDTH + 8))x$((HEIGHT + 40))+$((X - 4))+$((Y - 36))" +repage "$FIRST_SHOT"
+    echo "ok   window $name: first start shot ($FIRST_SHOT)"
   fi
   if [ -n "$shot" ]; then
     # The client area and the frame's title bar above it.

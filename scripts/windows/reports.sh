@@ -124,6 +124,20 @@ missing_json=$(TZ=UTC "$wine_run" "$win_report" --json missing.wav 2>/dev/null) 
 if ! jq -e '.reason | length > 0' <<<"$missing_json" >/dev/null; then
   fail "json: no reason for a missing file under Wine: $missing_json"
 fi
+# The reasons are Japanese, as the report is, on any locale; a folder's too,
+# which the system has no error of its own for.
+for locale_lang in ja_JP.UTF-8 en_US.UTF-8; do
+  mkdir -p a-folder
+  for target in missing.wav a-folder; do
+    reason=$(KELVORIN_WINE_LANG=$locale_lang TZ=UTC "$wine_run" "$win_report" --json "$target" 2>/dev/null |
+      jq -r '.reason') || true
+    if grep -qP '[\x{3040}-\x{30FF}]' <<<"$reason"; then
+      echo "ok   reason of $target under $locale_lang: $reason"
+    else
+      fail "reason of $target under $locale_lang is not Japanese: $reason"
+    fi
+  done
+done
 # The fuzz corpus kept in the repository: small files that each reach a
 # different path of the inspection, odd chunk ids included. The same files
 # on every run, so a difference always reproduces.

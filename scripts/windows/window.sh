@@ -13,7 +13,8 @@ window_started=$SECONDS
 SHOT=$screenshot COPY=yes TZ=UTC window tone-16-stereo tone enter tone-16-stereo.wav
 CLOSE=Escape window tone-8-mono tone click tone-8-mono.wav
 CLOSE=ctrl+w window tone-24-stereo tone tab-space tone-24-stereo.wav
-DIALOG=cancel DIALOG_SHOT=$win_dir/open-dialog-wine.png window no-argument silence enter
+DIALOG=cancel DIALOG_SHOT=$win_dir/open-dialog-wine.png FIRST_SHOT=$win_dir/first-start-wine.png \
+  window no-argument silence enter
 # Damaged files play the sound present, handed to winmm from memory with the
 # sizes the bytes give: a data size never filled in (0xFFFFFFFF) once hung
 # the window for good. The corpus's own unfinished and cut files hold next to

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 
 #include <functional>
@@ -255,7 +257,9 @@ TEST_F(Form1QtDropTest, DroppedFileReplacesTheReportAndThePlot)
 
     Drop(*data);
 
-    EXPECT_EQ(ShownReport(), ExpectedReport(kDroppedPath)) << "the first of the files, and nothing else";
+    std::vector<std::string> expected = ExpectedReport(kDroppedPath);
+    expected.insert(expected.end(), {"", "ほかのファイル－ /home/user/second.wav"});
+    EXPECT_EQ(ShownReport(), expected) << "the first of the files, the second listed under it";
     EXPECT_EQ(CompareRows(Strip(), {{25, kRed}, {50, kWhite}, {75, kBlue}}), "");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(sound_.played, std::vector<std::string>{kDroppedPath});
@@ -368,8 +372,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 ClickRow(v, 5);
                                 const QList<QAction*> commands = v.actions();
                                 ASSERT_EQ(commands.size(), 2);
-                                EXPECT_EQ(commands[0]->text(), QString::fromUtf8("コピー"));
-                                EXPECT_EQ(commands[1]->text(), QString::fromUtf8("すべて選択"));
+                                EXPECT_EQ(commands[0]->text(), QString::fromUtf8("コピー(&C)"));
+                                EXPECT_EQ(commands[1]->text(), QString::fromUtf8("すべて選択(&A)"));
                                 EXPECT_EQ(v.contextMenuPolicy(), Qt::ActionsContextMenu);
                                 commands[0]->trigger();
                             },
@@ -385,8 +389,13 @@ std::vector<std::string> OpenContextMenu(QListView& view, QContextMenuEvent::Rea
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (menu == nullptr)
             return;
-        for (const QAction* action : menu->actions())
-            captions.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+        // A shortcut the menu shows follows its caption after a tab.
+        for (const QAction* action : menu->actions()) {
+            QString caption = action->text();
+            if (!action->shortcut().isEmpty() && action->isShortcutVisibleInContextMenu())
+                caption += QLatin1Char('\t') + action->shortcut().toString(QKeySequence::NativeText);
+            captions.push_back(action->isSeparator() ? "-" : caption.toStdString());
+        }
         menu->close();
     });
     const QPoint at(5, 5);
@@ -424,21 +433,23 @@ TEST_P(Form1QtContextMenuTest, OffersTheRepairedCopyOnlyForADamagedFile)
     EXPECT_EQ(OpenContextMenu(*Control<QListView>("List1"), GetParam().reason), GetParam().menu);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, Form1QtContextMenuTest,
-    testing::Values(MenuRow{"cut_file",
-                            kCutPath,
-                            QContextMenuEvent::Mouse,
-                            {"コピー", "すべて選択", "-", "停止\tSpace", "開く…\tCtrl+O", "修復したコピーを保存…"}},
-                    MenuRow{"cut_file_by_the_menu_key",
-                            kCutPath,
-                            QContextMenuEvent::Keyboard,
-                            {"コピー", "すべて選択", "-", "停止\tSpace", "開く…\tCtrl+O", "修復したコピーを保存…"}},
-                    MenuRow{"whole_file",
-                            kDroppedPath,
-                            QContextMenuEvent::Mouse,
-                            {"コピー", "すべて選択", "-", "停止\tSpace", "開く…\tCtrl+O"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, Form1QtContextMenuTest,
+                         testing::Values(MenuRow{"cut_file",
+                                                 kCutPath,
+                                                 QContextMenuEvent::Mouse,
+                                                 {"コピー(&C)\tCtrl+C", "すべて選択(&A)\tCtrl+A", "-",
+                                                  "停止(&S)\tSpace", "開く(&O)…\tCtrl+O", "修復したコピーを保存(&R)…"}},
+                                         MenuRow{"cut_file_by_the_menu_key",
+                                                 kCutPath,
+                                                 QContextMenuEvent::Keyboard,
+                                                 {"コピー(&C)\tCtrl+C", "すべて選択(&A)\tCtrl+A", "-",
+                                                  "停止(&S)\tSpace", "開く(&O)…\tCtrl+O", "修復したコピーを保存(&R)…"}},
+                                         MenuRow{"whole_file",
+                                                 kDroppedPath,
+                                                 QContextMenuEvent::Mouse,
+                                                 {"コピー(&C)\tCtrl+C", "すべて選択(&A)\tCtrl+A", "-",
+                                                  "停止(&S)\tSpace", "開く(&O)…\tCtrl+O"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The details window: Enter on a chunk's line opens it with the chunk's
 // lines, the report stays, and Escape closes it; on the file name Enter
@@ -483,6 +494,44 @@ TEST_F(Form1QtDropTest, LongLineScrollsSidewaysAndShowsAsATooltip)
     QApplication::processEvents();
     EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(list->model()->index(0, 0).data(Qt::ToolTipRole).toString().toStdString(), "ファイル名－ " + deep);
+
+    // The view shows the tip over the cut line only.
+    const auto tipOver = [list](int row) {
+        QToolTip::hideText();
+        const QPoint at = list->visualRect(list->model()->index(row, 0)).topLeft() + QPoint(4, 4);
+        QHelpEvent event(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+        // A tip shown takes the event; the text stays while the tip fades.
+        return event.isAccepted() && QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    EXPECT_EQ(tipOver(0), "ファイル名－ " + deep);
+    EXPECT_EQ(tipOver(4), "") << "a line that fits has no tip";
+    QToolTip::hideText();
+}
+
+// The damage line of a cut file is drawn apart and scrolled into view; its
+// text is what copying gives.
+TEST_F(Form1QtDropTest, DamageLineStandsOutAndIsScrolledIntoView)
+{
+    const std::string cut = "/home/user/cut.wav";
+    files_.AddFile(cut, WaveBuilder()
+                            .Header(ConsistentFormat(2, 44100, 16))
+                            .Chunk("LIST", WaveBuilder::Bytes(4, 0))
+                            .Chunk("junk", WaveBuilder::Bytes(4, 0))
+                            .Chunk("data", 4000, ToneSamples(440, 0.01, 44100, 2, 16))
+                            .Build());
+    Drop(*Urls({QUrl::fromLocalFile(QString::fromStdString(cut))}));
+    QApplication::processEvents();
+    auto* list = Control<QListView>("List1");
+    const QAbstractItemModel* model = list->model();
+    const int last = model->rowCount() - 1;
+    ASSERT_EQ(ShownReport().at(static_cast<std::size_t>(last)).rfind("チャンク data が途中で切れています", 0), 0u);
+
+    EXPECT_TRUE(model->index(last, 0).data(Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(model->index(last - 1, 0).data(Qt::ForegroundRole).isValid());
+    EXPECT_GT(list->verticalScrollBar()->value(), 0);
+    const QRect damage = list->visualRect(model->index(last, 0));
+    EXPECT_TRUE(damage.top() >= 0 && damage.bottom() < list->viewport()->height()) << "in view from top to bottom";
 }
 
 // Ctrl+O opens the dialog; the file chosen through its own controls is
@@ -508,10 +557,51 @@ TEST_F(Form1QtDropTest, CtrlOInspectsTheFileChosenInTheOpenDialog)
 
     QTest::keyClick(Control<QPushButton>("Command1"), Qt::Key_O, Qt::ControlModifier);
 
-    EXPECT_EQ(filters, (QStringList{QString::fromUtf8("WAVE ファイル (*.wav *.rf64)"),
+    EXPECT_EQ(filters, (QStringList{QString::fromUtf8("WAVE ファイル (*.wav *.wave *.bwf *.rf64)"),
                                     QString::fromUtf8("すべてのファイル (*)")}));
     EXPECT_EQ(form_->State().WavePath, path);
     EXPECT_EQ(ShownReport(), ExpectedReport(path));
+}
+
+// The open dialog reads Japanese whatever the locale, opens in the shown
+// file's folder and lists WAVE names in any case.
+TEST_F(Form1QtDropTest, OpenDialogIsJapaneseAndStartsBesideTheShownFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* name : {"A.WAV", "b.Wave", "c.BWF", "d.txt"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const std::string shown = QFile::encodeName(folder.filePath(QStringLiteral("shown.wav"))).toStdString();
+    files_.AddFile(shown, ConstantWave(16, 2, -16384, 16384));
+    Drop(*Urls({QUrl::fromLocalFile(QString::fromStdString(shown))}));
+    QStringList buttons;
+    QString openedIn;
+    QStringList listed;
+    QTimer::singleShot(0, window_, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>(Qt::FindChildrenRecursively))
+            if (qobject_cast<const QPushButton*>(button) != nullptr)
+                buttons.append(button->text());
+        openedIn = dialog->directory().absolutePath();
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) >= 3; }, 5000));
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            listed.append(view->model()->index(row, 0, view->rootIndex()).data().toString());
+        dialog->reject();
+    });
+
+    QTest::keyClick(Control<QPushButton>("Command1"), Qt::Key_O, Qt::ControlModifier);
+
+    EXPECT_EQ(openedIn, QDir(folder.path()).absolutePath());
+    EXPECT_TRUE(buttons.contains(QString::fromUtf8("開く(&O)"))) << buttons.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(buttons.contains(QString::fromUtf8("キャンセル"))) << buttons.join(QLatin1Char('|')).toStdString();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("A.WAV"), QStringLiteral("b.Wave"), QStringLiteral("c.BWF")}))
+        << "the shown file is in memory only";
 }
 
 }  // namespace
@@ -521,6 +611,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    kelvorin::LoadJapaneseTranslations(application);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

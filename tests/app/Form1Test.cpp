@@ -41,7 +41,6 @@ protected:
     MemoryFileSystem files;
     RecordingSoundService sound;
 
-private:
     std::optional<Form1> form_;  // last: it ends before what it uses
 };
 
@@ -433,9 +432,10 @@ TEST_P(OpenFileTest, InspectsTheChosenFileAsADroppedOne)
     row.ask(toolkit);
 
     EXPECT_EQ(toolkit.openDialogs, row.dialogs);
+    EXPECT_EQ(toolkit.openNear, row.dialogs > 0 ? row.argument : "") << "it opens in the shown file's folder";
     if (row.dialogs > 0) {
         ASSERT_EQ(toolkit.openFilters.size(), 2u);
-        EXPECT_EQ(toolkit.openFilters[0].patterns, "*.wav;*.rf64");
+        EXPECT_EQ(toolkit.openFilters[0].patterns, "*.wav;*.wave;*.bwf;*.rf64");
         EXPECT_EQ(toolkit.openFilters[1].patterns, "*") << "all files";
     }
     RecordingList expected;
@@ -507,6 +507,7 @@ struct ReasonRow {
     const char* name;
     std::function<void(MemoryFileSystem&)> make;  // what stands at "x.wav"
     std::vector<std::string> report;
+    std::string argument = "x.wav";
 };
 
 void PrintTo(const ReasonRow& row, std::ostream* os) { *os << row.name; }
@@ -516,7 +517,9 @@ class ReasonLineTest : public Form1Test, public testing::WithParamInterface<Reas
 TEST_P(ReasonLineTest, TheSystemsReasonFollowsTheRejection)
 {
     GetParam().make(files);
-    ShowForm("x.wav");
+    toolkit.openPathAnswer = std::nullopt;
+    ShowForm(GetParam().argument);
+    toolkit.RunWhenShownTasks();
     EXPECT_EQ(toolkit.list.lines, GetParam().report);
 }
 
@@ -529,10 +532,168 @@ INSTANTIATE_TEST_SUITE_P(
                     ReasonRow{"a_folder",
                               [](MemoryFileSystem& f) { f.AddUnreadable("x.wav", "Is a directory"); },
                               {"WAVEファイルが異常です", "ファイルを開けません－ x.wav", "理由－ Is a directory"}},
-                    ReasonRow{"too_short_says_its_size",
+                    ReasonRow{"too_short_says_its_name_and_size",
                               [](MemoryFileSystem& f) { f.AddFile("x.wav", WaveBuilder::Bytes(43, 0)); },
-                              {"WAVEファイルが異常です",
-                               "理由－ 43バイトしかなく、WAVEファイルのヘッダーに足りません。"}}),
+                              {"WAVEファイルが異常です", "ファイル名－ x.wav",
+                               "理由－ 43バイトしかなく、WAVEファイルのヘッダーに足りません。"}},
+                    // Started from a menu, the dialog cancelled: how to open a file.
+                    ReasonRow{"no_path_hints_how_to_open_a_file",
+                              [](MemoryFileSystem&) {},
+                              {"WAVEファイルが異常です", "ファイルを開くには Ctrl+O を押すか、",
+                               "ここにファイルをドロップしてください。"},
+                              ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Several paths at once: the first is shown and the others are listed
+// under its report; Enter on a listed line shows that file, the others
+// listed under it in turn.
+struct SeveralRow {
+    const char* name;
+    std::string argument;                // the argument string
+    std::vector<std::string> arguments;  // its words
+    std::vector<std::string> dropped;    // dropped after the start, when any
+    std::string shown;
+    std::vector<std::string> listed;
+};
+
+void PrintTo(const SeveralRow& row, std::ostream* os) { *os << row.name; }
+
+class SeveralPathsTest : public Form1Test, public testing::WithParamInterface<SeveralRow> {
+protected:
+    // The report of PATH with the listed files under it.
+    std::vector<std::string> ReportListing(const std::string& path, const std::vector<std::string>& listed)
+    {
+        RecordingList expected;
+        WaveState fresh;
+        CheckWaveHeader(path, fresh, expected, files);
+        if (!listed.empty())
+            expected.lines.emplace_back();
+        for (const std::string& other : listed)
+            expected.lines.push_back("ほかのファイル－ " + other);
+        return expected.lines;
+    }
+};
+
+TEST_P(SeveralPathsTest, ShowsTheFirstAndListsTheRest)
+{
+    const SeveralRow& row = GetParam();
+    const auto wave = WaveBuilder().Header(ConsistentFormat(1, 8000, 8)).Data({1, 2, 3, 4}).Build();
+    for (const char* path : {"a.wav", "b.wav", "my file.wav", "file.wav"})
+        files.AddFile(path, wave);
+    form_.emplace(toolkit, files, sound, row.argument, row.arguments);
+    form_->Show();
+    if (!row.dropped.empty())
+        toolkit.dropFiles(row.dropped);
+
+    EXPECT_EQ(form_->State().WavePath, row.shown);
+    EXPECT_EQ(toolkit.list.lines, ReportListing(row.shown, row.listed));
+    if (row.listed.empty())
+        return;
+
+    const std::size_t firstListed = toolkit.list.lines.size() - row.listed.size();
+    toolkit.Activate(firstListed);
+
+    std::vector<std::string> others = {row.shown};
+    others.insert(others.end(), row.listed.begin() + 1, row.listed.end());
+    EXPECT_EQ(form_->State().WavePath, row.listed.front());
+    EXPECT_EQ(toolkit.list.lines, ReportListing(row.listed.front(), others)) << "the set stays";
+    EXPECT_TRUE(sound.played.empty()) << "Enter on a listed file opens it, not Play";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SeveralPathsTest,
+    testing::Values(SeveralRow{"words_naming_files", "a.wav b.wav", {"a.wav", "b.wav"}, {}, "a.wav", {"b.wav"}},
+                    SeveralRow{"one_path_with_spaces_opens_whole", "my file.wav", {"my", "file.wav"}, {},
+                               "my file.wav", {}},
+                    SeveralRow{"words_naming_nothing_stay_one_path", "x y", {"x", "y"}, {}, "x y", {}},
+                    SeveralRow{"a_drop_of_three", "a.wav", {"a.wav"}, {"b.wav", "gone.wav", "a.wav"}, "b.wav",
+                               {"gone.wav", "a.wav"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Warnings, damage and rejections are drawn apart, and the first of them
+// is scrolled into view.
+struct MarkRow {
+    const char* name;
+    WaveBuilder::Bytes file;
+    std::vector<std::string> marked;  // the texts of the marked lines
+};
+
+void PrintTo(const MarkRow& row, std::ostream* os) { *os << row.name; }
+
+class MarkedLinesTest : public Form1Test, public testing::WithParamInterface<MarkRow> {};
+
+TEST_P(MarkedLinesTest, MarksTroubleAndShowsTheFirst)
+{
+    files.AddFile("x.wav", GetParam().file);
+    ShowForm("x.wav");
+
+    std::vector<std::string> marked;
+    for (const std::size_t line : toolkit.list.marked)
+        marked.push_back(toolkit.list.lines.at(line));
+    EXPECT_EQ(marked, GetParam().marked);
+    if (GetParam().marked.empty())
+        EXPECT_TRUE(toolkit.list.shownItems.empty());
+    else
+        EXPECT_EQ(toolkit.list.shownItems, std::vector<std::size_t>{toolkit.list.marked.front()});
+}
+
+PcmFormat WrongRate()
+{
+    PcmFormat format = ConsistentFormat(1, 8000, 16);
+    format.avgBytesPerSec = 1;
+    return format;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MarkedLinesTest,
+    testing::Values(
+        MarkRow{"whole_file", WaveBuilder().Header(ConsistentFormat(1, 8000, 16)).Data({1, 2}).Build(), {}},
+        MarkRow{"warning", WaveBuilder().Header(WrongRate()).Data({1, 2}).Build(),
+                {"サンプリングレート・ビット、１秒あたりのバイト数が矛盾してます。"}},
+        MarkRow{"damage", CutRecording(), {"チャンク data が途中で切れています(100バイト中 11バイト)。"}},
+        MarkRow{"not_riff", WaveBuilder::Bytes(60, 'x'), {"ヘッダーが \"RIFF\" になっていません"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A second copy is not offered the first one's name; a copy that cannot be
+// made is told with the warning icon.
+struct SuggestRow {
+    const char* name;
+    std::vector<std::string> taken;  // beside /rec/take.wav
+    bool refused;                    // the folder takes no new file
+    std::string suggested;
+    MessageKind kind;
+};
+
+void PrintTo(const SuggestRow& row, std::ostream* os) { *os << row.name; }
+
+class RepairDialogTest : public Form1Test, public testing::WithParamInterface<SuggestRow> {};
+
+TEST_P(RepairDialogTest, SuggestsAFreeNameAndTellsWithTheRightIcon)
+{
+    const SuggestRow& row = GetParam();
+    files.AddFile("/rec/take.wav", CutRecording());
+    for (const std::string& path : row.taken)
+        files.AddFile(path, {1});
+    if (row.refused)
+        files.RefuseNewFiles("refused");
+    ShowForm("/rec/take.wav");
+    toolkit.savePathAnswer = row.suggested;
+
+    toolkit.RunCommand(kRepairCaption);
+
+    EXPECT_EQ(toolkit.askedSavePaths, std::vector<std::string>{row.suggested});
+    EXPECT_EQ(toolkit.saveType.patterns, "*.wav");
+    EXPECT_EQ(toolkit.messageKinds, std::vector<MessageKind>{row.kind});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RepairDialogTest,
+    testing::Values(SuggestRow{"first_copy", {}, false, "/rec/take-repaired.wav", MessageKind::Information},
+                    SuggestRow{"second_copy", {"/rec/take-repaired.wav"}, false, "/rec/take-repaired-2.wav",
+                               MessageKind::Information},
+                    SuggestRow{"third_copy", {"/rec/take-repaired.wav", "/rec/take-repaired-2.wav"}, false,
+                               "/rec/take-repaired-3.wav", MessageKind::Information},
+                    SuggestRow{"refused_copy_warns", {}, true, "/rec/take-repaired.wav", MessageKind::Warning}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using Bytes = WaveBuilder::Bytes;

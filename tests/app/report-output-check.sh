@@ -36,7 +36,7 @@ if grep -q "could not be drawn" "$work/err"; then
   echo "skip --plot checks: built without a picture backend"
   no_picture=yes
 else
-  expect "picture into a missing folder" 3 "kelvorin-report: write error: $work/none/strip.png: No such file or directory"
+  expect "picture into a missing folder" 3 "kelvorin-report: write error: $work/none/strip.png: ファイルまたはフォルダーが見つかりません。"
   status=0; "$report" --plot - "$work/a.wav" >/dev/full 2>"$work/err" || status=$?
   expect "picture into /dev/full" 3 "kelvorin-report: write error: No space left on device"
   "$report" --plot - "$work/a.wav" >"$work/strip" 2>/dev/null
@@ -110,10 +110,10 @@ status=0; "$report" --repair "$work/$longest_name" "$work/cut.wav" >/dev/null 2>
 [ -f "$work/$longest_name" ] || fail "--repair to a name of 255 bytes: no copy"
 [ -z "$(find "$work" -maxdepth 1 -name '.*.part')" ] || fail "--repair to a name of 255 bytes left a temporary file"
 rm -f "$work/$longest_name"
-repair_refused "--repair into a missing folder" "$work/none/fixed.wav" "No such file or directory"
+repair_refused "--repair into a missing folder" "$work/none/fixed.wav" "ファイルまたはフォルダーが見つかりません。"
 if [ "$(id -u)" -ne 0 ]; then
   mkdir "$work/locked" && chmod a-w "$work/locked"
-  repair_refused "--repair into a read-only folder" "$work/locked/fixed.wav" "Permission denied"
+  repair_refused "--repair into a read-only folder" "$work/locked/fixed.wav" "アクセスが拒否されました。"
   [ -z "$(ls -A "$work/locked")" ] || fail "read-only folder: something was left in it"
   chmod u+w "$work/locked"
 else
@@ -125,14 +125,14 @@ if mount -t tmpfs -o size=16k tmpfs "$work/small" 2>/dev/null; then
   "$make_wave" "$work/long.wav" 16 2 1 440 >/dev/null
   head -c 100001 "$work/long.wav" >"$work/long-cut.wav"
   status=0; "$report" --repair "$work/small/fixed.wav" "$work/long-cut.wav" >/dev/null 2>"$work/err" || status=$?
-  expect "--repair onto a full disk" 3 "kelvorin-report: write error: $work/small/fixed.wav: No space left on device"
+  expect "--repair onto a full disk" 3 "kelvorin-report: write error: $work/small/fixed.wav: ディスクに空き領域がありません。"
   [ -z "$(ls -A "$work/small")" ] || fail "full disk: a partial file was left: $(ls -A "$work/small")"
   # The picture onto a disk that fills up: the temporary goes, nothing is
   # left under the picture's name.
   if [ -z "$no_picture" ]; then
     head -c 1000000 /dev/zero >"$work/small/filler" 2>/dev/null
     status=0; "$report" --plot "$work/small/strip.png" "$work/a.wav" >/dev/null 2>"$work/err" || status=$?
-    expect "--plot onto a full disk" 3 "kelvorin-report: write error: $work/small/strip.png: No space left on device"
+    expect "--plot onto a full disk" 3 "kelvorin-report: write error: $work/small/strip.png: ディスクに空き領域がありません。"
     [ "$(ls -A "$work/small")" = filler ] || fail "--plot onto a full disk left: $(ls -A "$work/small")"
   fi
   # Reports held in a temporary folder ($TMPDIR) that is full: a write error

@@ -193,10 +193,11 @@ TEST_P(LocalFileSystemReasonTest, TellsWhyAFileCannotBeRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LocalFileSystemReasonTest,
-                         testing::Values(ReasonRow{"missing", "missing.wav", "No such file or directory"},
-                                         ReasonRow{"folder", "", "Is a directory"},
-                                         ReasonRow{"pipe", "pipe", "Not a regular file"},
-                                         ReasonRow{"under_a_file", "pipe/a.wav", "Not a directory"}),
+                         testing::Values(ReasonRow{"missing", "missing.wav", "ファイルまたはフォルダーが見つかりません。"},
+                                         ReasonRow{"folder", "", "ファイルではなくフォルダーです。"},
+                                         ReasonRow{"pipe", "pipe", "通常のファイルではありません。"},
+                                         ReasonRow{"under_a_file", "pipe/a.wav",
+                                                   "パスの途中にフォルダーでないものがあります。"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LocalFileSystemTest, SizeBeyondFourGigabytesIsReportedWhole)

@@ -19,10 +19,14 @@ public:
     }
     void ShowLastItem() override { linesWhenLastShown = lines.size(); }
     std::optional<std::size_t> CurrentItem() const override { return current; }
+    void MarkItem(std::size_t line) override { marked.push_back(line); }
+    void ShowItem(std::size_t line) override { shownItems.push_back(line); }
     std::vector<std::string> lines;
     std::optional<std::size_t> current;  // the line with the focus, as the test sets it
     int clears = 0;
-    std::size_t linesWhenLastShown = 0;  // how many lines there were when last scrolled to the end
+    std::size_t linesWhenLastShown = 0;   // how many lines there were when last scrolled to the end
+    std::vector<std::size_t> marked;      // in the order marked
+    std::vector<std::size_t> shownItems;  // the lines scrolled into view, in order
 };
 
 }  // namespace kelvorin

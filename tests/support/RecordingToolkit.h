@@ -44,9 +44,10 @@ public:
         }
         void SetLoadHandler(std::function<void()> onLoad) override { onLoad_ = std::move(onLoad); }
         void SetPictureResizeHandler(std::function<void()> onResize) override { owner_.resize = std::move(onResize); }
-        void SetDropHandler(std::function<void(const std::string&)> onDrop) override
+        void SetDropHandler(std::function<void(const std::vector<std::string>&)> onDrop) override
         {
-            owner_.drop = std::move(onDrop);
+            owner_.dropFiles = onDrop;
+            owner_.drop = [onDrop](const std::string& path) { onDrop({path}); };
         }
         void SetCloseHandler(std::function<void()> onClose) override { owner_.close = std::move(onClose); }
         void RunWhenShown(std::function<void()> task) override { owner_.whenShown.push_back(std::move(task)); }
@@ -58,19 +59,26 @@ public:
             }
             owner_.events.push_back("show");
         }
-        std::optional<std::string> AskSavePath(const std::string& suggested) override
+        std::optional<std::string> AskSavePath(const std::string& suggested, const FileFilter& type) override
         {
             owner_.askedSavePaths.push_back(suggested);
+            owner_.saveType = type;
             return owner_.savePathAnswer;
         }
-        std::optional<std::string> AskOpenPath(const std::vector<FileFilter>& filters) override
+        std::optional<std::string> AskOpenPath(const std::vector<FileFilter>& filters,
+                                               const std::string& beside) override
         {
             owner_.openFilters = filters;
+            owner_.openNear = beside;
             ++owner_.openDialogs;
             return owner_.openPathAnswer;
         }
         void ShowTextWindow(const TextWindowSettings& settings) override { owner_.textWindows.push_back(settings); }
-        void ShowMessage(const std::string& text) override { owner_.messages.push_back(text); }
+        void ShowMessage(const std::string& text, MessageKind kind) override
+        {
+            owner_.messages.push_back(text);
+            owner_.messageKinds.push_back(kind);
+        }
 
         float PlotWidth() const override { return 40; }
         float PlotHeight() const override { return 10; }
@@ -97,18 +105,22 @@ public:
     RecordingList list;
     std::function<void()> click;
     std::function<void()> resize;
-    std::function<void(const std::string&)> drop;
+    std::function<void(const std::string&)> drop;  // one file
+    std::function<void(const std::vector<std::string>&)> dropFiles;
     std::vector<std::string> events;
     std::vector<ListCommand> listCommands;
     std::optional<std::string> savePathAnswer;  // what the save dialog gives back
     std::vector<std::string> askedSavePaths;    // what it was opened with
+    FileFilter saveType;                        // the type it offered last
     std::vector<std::string> messages;
+    std::vector<MessageKind> messageKinds;  // beside messages
     std::function<bool(std::size_t)> canOpenLine;
     std::function<void(std::size_t)> openLine;
     std::function<void()> close;
     std::vector<std::function<void()>> whenShown;  // run by the test, as the event loop would
     std::optional<std::string> openPathAnswer;     // what the open dialog gives back
     std::vector<FileFilter> openFilters;           // what it was last opened with
+    std::string openNear;                          // the file whose folder it opened in
     int openDialogs = 0;
     std::vector<TextWindowSettings> textWindows;
 

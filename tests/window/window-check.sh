@@ -5,6 +5,10 @@
 # ended with status 0.
 #   window-check.sh KELVORIN WAVE SCREENSHOT.png [CHECK-COMMAND...]
 # CHECK-COMMAND, if given, is run with the screenshot's path appended.
+# An empty WAVE starts the window without any argument, as a menu does: the
+# open dialog must come up at once with a Japanese caption; it is shot (into
+# SCREENSHOT with -dialog before .png) and cancelled, and the window is shot
+# after that.
 set -euo pipefail
 kelvorin=$1 wave=$2 shot=$3
 shift 3
@@ -25,9 +29,22 @@ openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 sleep 0.5
 
-"$kelvorin" "$wave" >"$work/kelvorin.log" 2>&1 &
+"$kelvorin" ${wave:+"$wave"} >"$work/kelvorin.log" 2>&1 &
 app=$!
 pids+=($app)
+
+if [ -z "$wave" ]; then
+  if ! dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^開く$' | head -n 1); then
+    echo "FAIL: no open dialog captioned 開く appeared"; xdotool search --onlyvisible --name . getwindowname %@ || true
+    exit 1
+  fi
+  sleep 1  # let it paint
+  import -window root "${shot%.png}-dialog.png"
+  echo "open dialog $dialog; screenshot in ${shot%.png}-dialog.png"
+  xdotool windowactivate --sync "$dialog" >/dev/null 2>&1 || true
+  xdotool key Escape
+  sleep 0.5
+fi
 
 if ! window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelvorin$' | head -n 1); then
   echo "FAIL: no window named Kelvorin appeared"; cat "$work/kelvorin.log"; exit 1

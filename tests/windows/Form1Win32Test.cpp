@@ -139,7 +139,9 @@ TEST_F(Form1Win32Test, DroppedFileReplacesTheReport)
 
     DropFirstOfTwo();
 
-    EXPECT_EQ(ListText(), ExpectedReport(kDropped));
+    std::vector<std::string> expected = ExpectedReport(kDropped);
+    expected.insert(expected.end(), {"", "ほかのファイル－ C:\\other.wav"});
+    EXPECT_EQ(ListText(), expected) << "the first shown, the other listed under it";
     EXPECT_TRUE(form_->State().HeaderOK);
     EXPECT_EQ(sound_.stops, 1);
     SendMessageW(window_, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);  // Enter
@@ -304,13 +306,16 @@ TEST_P(Form1Win32MenuTest, OffersTheRepairedCopyOnlyForADamagedFile)
     EXPECT_EQ(OpenContextMenu(), GetParam().menu);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, Form1Win32MenuTest,
-    testing::Values(MenuRow{"cut_file",
-                            kCut,
-                            {"コピー", "すべて選択", "-", "停止\tSpace", "開く…\tCtrl+O", "修復したコピーを保存…"}},
-                    MenuRow{"whole_file", kDropped, {"コピー", "すべて選択", "-", "停止\tSpace", "開く…\tCtrl+O"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, Form1Win32MenuTest,
+                         testing::Values(MenuRow{"cut_file",
+                                                 kCut,
+                                                 {"コピー(&C)\tCtrl+C", "すべて選択(&A)\tCtrl+A", "-",
+                                                  "停止(&S)\tSpace", "開く(&O)…\tCtrl+O", "修復したコピーを保存(&R)…"}},
+                                         MenuRow{"whole_file",
+                                                 kDropped,
+                                                 {"コピー(&C)\tCtrl+C", "すべて選択(&A)\tCtrl+A", "-",
+                                                  "停止(&S)\tSpace", "開く(&O)…\tCtrl+O"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelvorin

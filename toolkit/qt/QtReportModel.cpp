@@ -15,6 +15,10 @@ QString FromUtf8(const std::string& text)
 
 }  // namespace
 
+// Dark red: it reads as trouble on the list's white and stays apart from the
+// selection's highlight, which draws the selected lines in its own colour.
+const QColor QtReportModel::kMarkedColour = QColor(0xB0, 0x00, 0x00);
+
 void QtReportModel::AppendItem(std::string_view text)
 {
     const int row = static_cast<int>(ends_.size());
@@ -34,9 +38,21 @@ void QtReportModel::Clear()
     beginResetModel();
     text_.clear();
     ends_.clear();
+    marked_.clear();
     widestRow_ = -1;
     widestWidth_ = 0;
     endResetModel();
+}
+
+void QtReportModel::MarkItem(std::size_t line)
+{
+    if (line >= ends_.size())
+        return;
+    if (marked_.size() <= line)
+        marked_.resize(line + 1, false);
+    marked_[line] = true;
+    const QModelIndex changed = index(static_cast<int>(line), 0);
+    emit dataChanged(changed, changed, {Qt::ForegroundRole});
 }
 
 std::string_view QtReportModel::Line(std::size_t row) const
@@ -81,8 +97,13 @@ int QtReportModel::rowCount(const QModelIndex& parent) const
 
 QVariant QtReportModel::data(const QModelIndex& index, int role) const
 {
+    if (!index.isValid() || index.row() >= static_cast<int>(ends_.size()))
+        return {};
+    const auto row = static_cast<std::size_t>(index.row());
+    if (role == Qt::ForegroundRole)
+        return row < marked_.size() && marked_[row] ? QVariant(kMarkedColour) : QVariant();
     const bool text = role == Qt::DisplayRole || role == Qt::ToolTipRole;
-    if (!text || !index.isValid() || index.row() >= static_cast<int>(ends_.size()))
+    if (!text)
         return {};
     const std::string_view line = Line(static_cast<std::size_t>(index.row()));
     // The whole line as a tooltip, for a line wider than the list.

@@ -3,6 +3,7 @@
 #include "toolkit/ListControl.h"
 
 #include <QAbstractListModel>
+#include <QColor>
 
 #include <functional>
 #include <optional>
@@ -33,10 +34,20 @@ public:
     {
         currentItem_ = std::move(handler);
     }
+    void MarkItem(std::size_t line) override;
+    // The view over the model does the scrolling.
+    void ShowItem(std::size_t line) override
+    {
+        if (showItem_)
+            showItem_(line);
+    }
+    void SetShowItemHandler(std::function<void(std::size_t)> handler) { showItem_ = std::move(handler); }
     // The row that is likely the widest on the screen: the one of most
     // characters, a character beyond ASCII counted twice. Measuring every
     // line in the font would cost a report of millions of lines its speed.
     int WidestRow() const { return widestRow_; }
+    // The text colour of marked lines.
+    static const QColor kMarkedColour;
 
     // The lines of the given rows, in row order, joined with '\n'.
     QString JoinRows(std::vector<int> rows) const;
@@ -55,6 +66,8 @@ private:
     std::vector<std::size_t> ends_;
     std::function<void()> showLastItem_;
     std::function<std::optional<std::size_t>()> currentItem_;
+    std::function<void(std::size_t)> showItem_;
+    std::vector<bool> marked_;  // beside ends_, grown only as far as the last marked line
     int widestRow_ = -1;
     std::size_t widestWidth_ = 0;
 };

@@ -2,25 +2,33 @@
 
 #include "QtReportModel.h"
 #include "plot/PlotRaster.h"
+#include "toolkit/MenuText.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
+#include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -177,6 +185,7 @@ public:
         setSelectionMode(QAbstractItemView::ExtendedSelection);
         setModel(model);
         model->SetShowLastItemHandler([this] { scrollToBottom(); });
+        model->SetShowItemHandler([this](std::size_t line) { ShowLine(static_cast<int>(line)); });
         model->SetCurrentItemHandler([this]() -> std::optional<std::size_t> {
             const QModelIndex current = currentIndex();
             if (!current.isValid())
@@ -186,8 +195,8 @@ public:
         // A line appended after the widest one may be wider still.
         QObject::connect(model, &QAbstractItemModel::rowsInserted, this, [this] { doItemsLayout(); });
         setContextMenuPolicy(Qt::ActionsContextMenu);
-        AddCommand(settings.copyCaption, QKeySequence::Copy, [this] { CopyLines(); });
-        AddCommand(settings.selectAllCaption, QKeySequence::SelectAll, [this] { selectAll(); });
+        AddCommand(WithAccessKey(settings.copyCaption, 'C'), QKeySequence::Copy, [this] { CopyLines(); });
+        AddCommand(WithAccessKey(settings.selectAllCaption, 'A'), QKeySequence::SelectAll, [this] { selectAll(); });
         MakeListCommands(settings.commands);
     }
 
@@ -208,6 +217,17 @@ public:
     }
 
 protected:
+    // A line asked to be shown before the window is: it is scrolled to once
+    // the view has its size.
+    void showEvent(QShowEvent* event) override
+    {
+        QListView::showEvent(event);
+        if (pendingLine_ >= 0) {
+            const int line = pendingLine_;
+            QTimer::singleShot(0, this, [this, line] { ShowLine(line); });
+        }
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
         // The view's own Ctrl+C copies only the current line.
@@ -244,6 +264,12 @@ protected:
     {
         if (event->type() == QEvent::ContextMenu)
             OfferListCommands();
+        // The tooltip is for a line the list cuts: one that fits has none.
+        if (event->type() == QEvent::ToolTip && FitsInView(indexAt(static_cast<QHelpEvent*>(event)->pos()))) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
         return QListView::viewportEvent(event);
     }
 
@@ -252,6 +278,32 @@ private:
         QAction* action;
         std::function<bool()> isOffered;
     };
+
+    void ShowLine(int line)
+    {
+        if (!isVisible()) {
+            pendingLine_ = line;
+            return;
+        }
+        pendingLine_ = -1;
+        scrollTo(model_->index(line, 0), QAbstractItemView::EnsureVisible);
+    }
+
+    // Whether the line's text lies whole inside the viewport as it is
+    // scrolled now, with the margins the style gives the text.
+    bool FitsInView(const QModelIndex& index) const
+    {
+        if (!index.isValid())
+            return true;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = visualRect(index);
+        option.text = index.data().toString();
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        const QRect text = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+        const int width = option.fontMetrics.horizontalAdvance(option.text);
+        return text.left() >= 0 && text.left() + width <= viewport()->width();
+    }
 
     bool OpenLine(const QModelIndex& index)
     {
@@ -286,7 +338,7 @@ private:
         for (const ListCommand& command : commands) {
             // The key shows at the right of the caption; a shortcut of the
             // action itself would be ambiguous with the window's.
-            QString caption = ToQString(command.caption);
+            QString caption = ToQString(WithAccessKey(command.caption, command.accessKey));
             if (command.key != CommandKey::None)
                 caption += QLatin1Char('\t') + KeyText(command.key);
             auto* action = new QAction(caption, this);
@@ -328,6 +380,7 @@ private:
         auto* action = new QAction(ToQString(caption), this);
         action->setShortcut(key);
         action->setShortcutContext(Qt::WidgetShortcut);
+        action->setShortcutVisibleInContextMenu(true);
         QObject::connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
         addAction(action);
     }
@@ -338,6 +391,7 @@ private:
     std::vector<ListCommand> commands_;
     QAction* separator_ = nullptr;
     std::vector<OfferedAction> listCommands_;
+    int pendingLine_ = -1;  // to be shown once the view is
 };
 
 // One font for every line, so that digits next to kana do not switch fonts
@@ -397,17 +451,48 @@ private:
     ReportView* view_;
 };
 
-// The path of the first of the dragged items, when it is a local file.
-std::optional<std::string> LocalFileOf(const QMimeData* data)
+// The paths of the dragged items, when every one is a local file.
+std::optional<std::vector<std::string>> LocalFilesOf(const QMimeData* data)
 {
     if (data == nullptr || !data->hasUrls() || data->urls().isEmpty())
         return std::nullopt;
-    const QUrl first = data->urls().constFirst();
-    if (!first.isLocalFile() || first.toLocalFile().isEmpty())
-        return std::nullopt;
-    // The bytes the file system knows the file by, as a path from the
-    // command line would be.
-    return QFile::encodeName(first.toLocalFile()).toStdString();
+    std::vector<std::string> paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile() || url.toLocalFile().isEmpty())
+            return std::nullopt;
+        // The bytes the file system knows the file by, as a path from the
+        // command line would be.
+        paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
+    return paths;
+}
+
+// The folder a file dialog opens in: that of `beside` when it exists, else
+// the home folder.
+QString StartFolder(const std::string& beside)
+{
+    if (!beside.empty()) {
+        const QFileInfo file(QFile::decodeName(beside.c_str()));
+        if (file.absoluteDir().exists())
+            return file.absolutePath();
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+}
+
+// A file dialog of Qt's own, not the desktop's, so that it reads Japanese
+// as the window does, and that names match its patterns in any case.
+void UseOwnDialog(QFileDialog& dialog)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    // A window of its own takes no font from its owner.
+    dialog.setFont(dialog.parentWidget()->font());
+}
+
+QString FilterText(const FileFilter& filter)
+{
+    const QString patterns = ToQString(filter.patterns).split(QLatin1Char(';')).join(QLatin1Char(' '));
+    return ToQString(filter.name) + QStringLiteral(" (") + patterns + QLatin1Char(')');
 }
 
 // The top-level widget: Enter anywhere presses the default button, as in a
@@ -423,7 +508,7 @@ public:
     }
 
     QPushButton* defaultButton = nullptr;
-    std::function<void(const std::string&)> onDrop;
+    std::function<void(const std::vector<std::string>&)> onDrop;
     std::function<void()> onClose;
 
 protected:
@@ -439,15 +524,15 @@ protected:
 
     void dropEvent(QDropEvent* event) override
     {
-        const std::optional<std::string> path = onDrop ? LocalFileOf(event->mimeData()) : std::nullopt;
-        if (!path) {
+        std::optional<std::vector<std::string>> paths = onDrop ? LocalFilesOf(event->mimeData()) : std::nullopt;
+        if (!paths) {
             event->ignore();
             return;
         }
         event->acceptProposedAction();
         // Inspected once the drop has ended, so that the program the file
         // came from is not kept waiting while a long file is read.
-        QTimer::singleShot(0, this, [this, dropped = *path] {
+        QTimer::singleShot(0, this, [this, dropped = std::move(*paths)] {
             if (onDrop)
                 onDrop(dropped);
         });
@@ -466,7 +551,7 @@ protected:
 private:
     void AcceptLocalFile(QDropEvent* event)
     {
-        if (onDrop && LocalFileOf(event->mimeData()))
+        if (onDrop && LocalFilesOf(event->mimeData()))
             event->acceptProposedAction();
         else
             event->ignore();
@@ -533,7 +618,7 @@ public:
     // image keeps its size, so there is never a reason to draw again.
     void SetPictureResizeHandler(std::function<void()>) override {}
 
-    void SetDropHandler(std::function<void(const std::string& path)> onDrop) override
+    void SetDropHandler(std::function<void(const std::vector<std::string>& paths)> onDrop) override
     {
         widget_.onDrop = std::move(onDrop);
         widget_.setAcceptDrops(static_cast<bool>(widget_.onDrop));
@@ -562,26 +647,29 @@ public:
         widget_.show();
     }
 
-    std::optional<std::string> AskSavePath(const std::string& suggested) override
+    std::optional<std::string> AskSavePath(const std::string& suggested, const FileFilter& type) override
     {
-        const QString path = QFileDialog::getSaveFileName(&widget_, QString(), QFile::decodeName(suggested.c_str()),
-                                                          QString(), nullptr, QFileDialog::DontConfirmOverwrite);
-        if (path.isEmpty())
-            return std::nullopt;
-        return QFile::encodeName(path).toStdString();
+        const QFileInfo file(QFile::decodeName(suggested.c_str()));
+        QFileDialog dialog(&widget_, QString(), file.absolutePath(), FilterText(type));
+        UseOwnDialog(dialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        const QString name = file.fileName();
+        dialog.selectFile(name);
+        // A name typed without an extension gets the suggested one's.
+        dialog.setDefaultSuffix(QFileInfo(name).suffix());
+        return ChosenPath(dialog);
     }
 
-    std::optional<std::string> AskOpenPath(const std::vector<FileFilter>& filters) override
+    std::optional<std::string> AskOpenPath(const std::vector<FileFilter>& filters, const std::string& beside) override
     {
         QStringList choices;
-        for (const FileFilter& filter : filters) {
-            const QString patterns = ToQString(filter.patterns).split(QLatin1Char(';')).join(QLatin1Char(' '));
-            choices.append(ToQString(filter.name) + QStringLiteral(" (") + patterns + QLatin1Char(')'));
-        }
-        const QString path = QFileDialog::getOpenFileName(&widget_, QString(), QString(), choices.join(";;"));
-        if (path.isEmpty())
-            return std::nullopt;
-        return QFile::encodeName(path).toStdString();
+        for (const FileFilter& filter : filters)
+            choices.append(FilterText(filter));
+        QFileDialog dialog(&widget_, QString(), StartFolder(beside), choices.join(QStringLiteral(";;")));
+        UseOwnDialog(dialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        return ChosenPath(dialog);
     }
 
     void ShowTextWindow(const TextWindowSettings& settings) override
@@ -591,9 +679,10 @@ public:
         textWindow_->ShowLines(settings);
     }
 
-    void ShowMessage(const std::string& text) override
+    void ShowMessage(const std::string& text, MessageKind kind) override
     {
-        QMessageBox box(QMessageBox::Information, widget_.windowTitle(), ToQString(text), QMessageBox::Ok, &widget_);
+        const QMessageBox::Icon icon = kind == MessageKind::Warning ? QMessageBox::Warning : QMessageBox::Information;
+        QMessageBox box(icon, widget_.windowTitle(), ToQString(text), QMessageBox::Ok, &widget_);
         // A window of its own takes no font from its owner: without this, the
         // digits among the kana would come from another font.
         box.setFont(widget_.font());
@@ -601,6 +690,16 @@ public:
     }
 
 private:
+    static std::optional<std::string> ChosenPath(QFileDialog& dialog)
+    {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QString path = dialog.selectedFiles().constFirst();
+        if (path.isEmpty())
+            return std::nullopt;
+        return QFile::encodeName(path).toStdString();
+    }
+
     void AddToFocusChain(QWidget* control)
     {
         if (!focusChain_.empty())
@@ -619,6 +718,17 @@ private:
 };
 
 }  // namespace
+
+void LoadJapaneseTranslations(QCoreApplication& application)
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    // qt_ja holds qtbase_ja, and on older installs its texts directly.
+    auto* translator = new QTranslator(&application);
+    if (translator->load(QStringLiteral("qt_ja"), folder))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
 
 std::unique_ptr<Window> QtToolkit::CreateWindow(const WindowSettings& settings)
 {

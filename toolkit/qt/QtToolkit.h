@@ -2,7 +2,14 @@
 
 #include "toolkit/WindowToolkit.h"
 
+class QCoreApplication;
+
 namespace kelvorin {
+
+// Qt's own texts (the file dialogs' buttons and labels, the message boxes')
+// in Japanese, whatever the locale, as the rest of the window is. Without
+// the translations installed the dialogs stay as Qt writes them.
+void LoadJapaneseTranslations(QCoreApplication& application);
 
 // The window toolkit on Qt Widgets. A QApplication must exist first.
 class QtToolkit final : public WindowToolkit {

@@ -1,6 +1,7 @@
 #include "Win32ListBox.h"
 
 #include "Win32Common.h"
+#include "toolkit/MenuText.h"
 #include "toolkit/TextWidth.h"
 
 #include <commctrl.h>
@@ -11,10 +12,18 @@
 
 namespace kelvorin {
 
+namespace {
+
+// Dark red: it reads as trouble on the list's white and stays apart from the
+// selection's highlight, which draws the selected lines in its own colour.
+constexpr COLORREF kMarkedColour = RGB(0xB0, 0x00, 0x00);
+
+}  // namespace
+
 ListBox::ListBox(HWND hwnd, const ListSettings& settings)
-    : hwnd_(hwnd), copyCaption_(win32::Wide(settings.copyCaption)),
-      selectAllCaption_(win32::Wide(settings.selectAllCaption)), commands_(settings.commands),
-      canOpenLine_(settings.canOpenLine), openLine_(settings.openLine)
+    : hwnd_(hwnd), copyCaption_(win32::Wide(WithAccessKey(settings.copyCaption, 'C')) + L"\tCtrl+C"),
+      selectAllCaption_(win32::Wide(WithAccessKey(settings.selectAllCaption, 'A')) + L"\tCtrl+A"),
+      commands_(settings.commands), canOpenLine_(settings.canOpenLine), openLine_(settings.openLine)
 {
     if (hwnd_ == nullptr)
         return;
@@ -67,6 +76,8 @@ void ListBox::Clear()
 {
     text_.clear();
     ends_.clear();
+    marked_.clear();
+    pendingShow_.reset();
     widestRow_ = 0;
     widestWidth_ = 0;
     if (hwnd_ != nullptr) {
@@ -83,6 +94,67 @@ std::optional<std::size_t> ListBox::CurrentItem() const
     if (caret < 0 || static_cast<std::size_t>(caret) >= ends_.size())
         return std::nullopt;
     return static_cast<std::size_t>(caret);
+}
+
+void ListBox::MarkItem(std::size_t line)
+{
+    if (line >= ends_.size())
+        return;
+    if (marked_.size() <= line)
+        marked_.resize(line + 1, false);
+    marked_[line] = true;
+    RECT r{};
+    if (hwnd_ != nullptr && SendMessageW(hwnd_, LB_GETITEMRECT, line, reinterpret_cast<LPARAM>(&r)) != LB_ERR)
+        InvalidateRect(hwnd_, &r, FALSE);
+}
+
+void ListBox::ShowItem(std::size_t line)
+{
+    if (line >= ends_.size())
+        return;
+    // Before the first Sync the control holds no lines to scroll to.
+    if (hwnd_ == nullptr || static_cast<std::size_t>(SendMessageW(hwnd_, LB_GETCOUNT, 0, 0)) <= line) {
+        pendingShow_ = line;
+        return;
+    }
+    ScrollIntoView(line);
+}
+
+void ListBox::ScrollIntoView(std::size_t line)
+{
+    pendingShow_.reset();
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    const LRESULT height = SendMessageW(hwnd_, LB_GETITEMHEIGHT, 0, 0);
+    const LRESULT top = SendMessageW(hwnd_, LB_GETTOPINDEX, 0, 0);
+    if (height <= 0 || top < 0)
+        return;
+    const auto shown = static_cast<std::size_t>(std::max<LRESULT>(1, client.bottom / height));
+    const auto first = static_cast<std::size_t>(top);
+    if (line < first)
+        SendMessageW(hwnd_, LB_SETTOPINDEX, line, 0);
+    else if (line >= first + shown)
+        SendMessageW(hwnd_, LB_SETTOPINDEX, line + 1 - shown, 0);
+}
+
+bool ListBox::FitsInView(std::size_t line) const
+{
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    const int scrolled = GetScrollPos(hwnd_, SB_HORZ);
+    const std::wstring text = WideLine(line);
+    int width = 0;
+    if (const HDC dc = GetDC(hwnd_)) {
+        const HGDIOBJ previous = font_ != nullptr ? SelectObject(dc, font_) : nullptr;
+        SIZE size{};
+        if (GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size))
+            width = size.cx;
+        if (previous != nullptr)
+            SelectObject(dc, previous);
+        ReleaseDC(hwnd_, dc);
+    }
+    // The text starts 2 pixels in, as Draw puts it.
+    return scrolled <= 0 && 2 + width <= client.right;
 }
 
 bool ListBox::RunKey(CommandKey key) const
@@ -141,6 +213,8 @@ void ListBox::Sync()
         return;
     SendMessageW(hwnd_, LB_SETCOUNT, ends_.size(), 0);
     FitHorizontalExtent();
+    if (pendingShow_ && *pendingShow_ < ends_.size())
+        ScrollIntoView(*pendingShow_);
 }
 
 void ListBox::SetFont(HFONT font)
@@ -173,7 +247,8 @@ void ListBox::Draw(const DRAWITEMSTRUCT& item) const
             win32::ToWide(std::string_view(text_).substr(begin, ends_[item.itemID] - begin)).value_or(L"\uFFFD");
         const HGDIOBJ previousFont = font_ != nullptr ? SelectObject(item.hDC, font_) : nullptr;
         SetBkMode(item.hDC, TRANSPARENT);
-        SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        const COLORREF normal = IsMarked(item.itemID) ? kMarkedColour : GetSysColor(COLOR_WINDOWTEXT);
+        SetTextColor(item.hDC, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : normal);
         RECT r = item.rcItem;
         r.left += 2;
         DrawTextW(item.hDC, line.c_str(), static_cast<int>(line.size()), &r,
@@ -274,6 +349,7 @@ HMENU ListBox::MakeContextMenu() const
         return nullptr;
     AppendMenuW(menu, MF_STRING, kCopy, copyCaption_.c_str());
     AppendMenuW(menu, MF_STRING, kSelectAll, selectAllCaption_.c_str());
+
     bool separated = false;
     for (std::size_t i = 0; i < commands_.size(); ++i) {
         const ListCommand& command = commands_[i];
@@ -283,7 +359,7 @@ HMENU ListBox::MakeContextMenu() const
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         separated = true;
         // The key at the right of the caption, after a tab, as menus show it.
-        std::wstring caption = win32::Wide(command.caption);
+        std::wstring caption = win32::Wide(WithAccessKey(command.caption, command.accessKey));
         if (command.key == CommandKey::Space)
             caption += L"\tSpace";
         else if (command.key == CommandKey::CtrlO)
@@ -368,7 +444,8 @@ bool ListBox::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result
         if (header == nullptr || header->hwndFrom != tooltip_ || header->code != TTN_GETDISPINFOW)
             return false;
         auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
-        tipText_ = tipLine_ ? WideLine(*tipLine_) : std::wstring();
+        // An empty text shows no tip: a line that fits needs none.
+        tipText_ = tipLine_ && !FitsInView(*tipLine_) ? WideLine(*tipLine_) : std::wstring();
         info->lpszText = tipText_.data();
         result = 0;
         return true;

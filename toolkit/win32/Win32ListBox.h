@@ -41,6 +41,8 @@ public:
     void Clear() override;
     void ShowLastItem() override;
     std::optional<std::size_t> CurrentItem() const override;
+    void MarkItem(std::size_t line) override;
+    void ShowItem(std::size_t line) override;
 
     // Runs the list's command of this key when it is offered; false when
     // there is none.
@@ -87,6 +89,11 @@ private:
     bool CanOpen(std::optional<std::size_t> line) const;
     // The tooltip that shows the whole line under the mouse.
     void MakeTooltip();
+    // Whether the line lies whole inside the list as it is scrolled now.
+    bool FitsInView(std::size_t line) const;
+    bool IsMarked(std::size_t line) const { return line < marked_.size() && marked_[line]; }
+    // Scrolls the line into view if it lies above or below what shows.
+    void ScrollIntoView(std::size_t line);
     // How far the list scrolls sideways: as wide as its widest line.
     void FitHorizontalExtent();
 
@@ -107,8 +114,10 @@ private:
     std::size_t widestRow_ = 0;
     std::size_t widestWidth_ = 0;
     HWND tooltip_ = nullptr;
-    std::optional<std::size_t> tipLine_;  // the line the tooltip shows
-    std::wstring tipText_;                // kept while the tooltip shows it
+    std::optional<std::size_t> tipLine_;      // the line the tooltip shows
+    std::wstring tipText_;                    // kept while the tooltip shows it
+    std::vector<bool> marked_;                // beside ends_, as far as the last marked line
+    std::optional<std::size_t> pendingShow_;  // to be shown once the control knows the count
 };
 
 }  // namespace kelvorin

@@ -4,7 +4,9 @@
 #include "Win32PictureWindow.h"
 
 #include <commdlg.h>
+#include <knownfolders.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <optional>
@@ -59,17 +61,38 @@ HFONT CreateReportFont(int pixelsPerInch)
     return font;
 }
 
-// The first of the dropped files, as UTF-8.
-std::optional<std::string> FirstDroppedFile(HDROP drop)
+// The dropped files in the drop's order, as UTF-8.
+std::vector<std::string> DroppedFiles(HDROP drop)
 {
-    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
-    if (length == 0)
-        return std::nullopt;
-    std::wstring path(length + 1, L'\0');
-    if (DragQueryFileW(drop, 0, path.data(), length + 1) == 0)
-        return std::nullopt;
-    path.resize(length);
-    return win32::ToUtf8(path);
+    std::vector<std::string> paths;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        if (length == 0)
+            continue;
+        std::wstring path(length + 1, L'\0');
+        if (DragQueryFileW(drop, i, path.data(), length + 1) == 0)
+            continue;
+        path.resize(length);
+        paths.push_back(win32::ToUtf8(path));
+    }
+    return paths;
+}
+
+bool IsFolder(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::wstring KnownFolder(REFKNOWNFOLDERID id)
+{
+    wchar_t* path = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path)) && path != nullptr)
+        folder = path;
+    CoTaskMemFree(path);
+    return IsFolder(folder) ? folder : std::wstring();
 }
 
 // The full path, so that the dialog opens in the folder a relative path
@@ -85,6 +108,20 @@ std::wstring FullPath(const std::wstring& path)
         return path;
     full.resize(written);
     return full;
+}
+
+// The folder the open dialog starts in: that of `beside`, or where the user
+// keeps sound, or else documents; the install folder means nothing to them.
+std::wstring StartFolder(const std::string& beside)
+{
+    if (!beside.empty()) {
+        const std::wstring path = FullPath(win32::Wide(beside));
+        const std::size_t slash = path.find_last_of(L"\\/");
+        if (slash != std::wstring::npos && IsFolder(path.substr(0, slash + 1)))
+            return path.substr(0, slash + 1);
+    }
+    const std::wstring music = KnownFolder(FOLDERID_Music);
+    return music.empty() ? KnownFolder(FOLDERID_Documents) : music;
 }
 
 // A filter string as the common dialogs take it: name, then patterns, each
@@ -269,7 +306,7 @@ PictureControl& Win32Window::AddPicture(const PictureSettings& settings)
     return pictures_.back()->Raster();
 }
 
-void Win32Window::SetDropHandler(std::function<void(const std::string& path)> onDrop)
+void Win32Window::SetDropHandler(std::function<void(const std::vector<std::string>& paths)> onDrop)
 {
     onDrop_ = std::move(onDrop);
     if (hwnd_ != nullptr)
@@ -296,8 +333,9 @@ void Win32Window::Show()
         SetFocus(first);
 }
 
-std::optional<std::string> Win32Window::AskSavePath(const std::string& suggested)
+std::optional<std::string> Win32Window::AskSavePath(const std::string& suggested, const FileFilter& type)
 {
+    const std::wstring filter = FilterString({type});
     const std::wstring path = FullPath(win32::Wide(suggested));
     const std::size_t slash = path.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
@@ -311,6 +349,8 @@ std::optional<std::string> Win32Window::AskSavePath(const std::string& suggested
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = hwnd_;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = 1;
     dialog.lpstrFile = chosen.data();
     dialog.nMaxFile = static_cast<DWORD>(chosen.size());
     dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
@@ -329,9 +369,10 @@ void Win32Window::RunWhenShown(std::function<void()> task)
         PostMessageW(hwnd_, kRunTasksMessage, 0, 0);
 }
 
-std::optional<std::string> Win32Window::AskOpenPath(const std::vector<FileFilter>& filters)
+std::optional<std::string> Win32Window::AskOpenPath(const std::vector<FileFilter>& filters, const std::string& beside)
 {
     const std::wstring filter = FilterString(filters);
+    const std::wstring folder = StartFolder(beside);
     std::wstring chosen(32768, L'\0');  // the longest path the system takes
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
@@ -340,6 +381,7 @@ std::optional<std::string> Win32Window::AskOpenPath(const std::vector<FileFilter
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = chosen.data();
     dialog.nMaxFile = static_cast<DWORD>(chosen.size());
+    dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     if (!GetOpenFileNameW(&dialog))
         return std::nullopt;
@@ -354,9 +396,10 @@ void Win32Window::ShowTextWindow(const TextWindowSettings& settings)
     textWindow_->ShowLines(settings);
 }
 
-void Win32Window::ShowMessage(const std::string& text)
+void Win32Window::ShowMessage(const std::string& text, MessageKind kind)
 {
-    MessageBoxW(hwnd_, win32::Wide(text).c_str(), caption_.c_str(), MB_OK | MB_ICONINFORMATION);
+    const UINT icon = kind == MessageKind::Warning ? MB_ICONWARNING : MB_ICONINFORMATION;
+    MessageBoxW(hwnd_, win32::Wide(text).c_str(), caption_.c_str(), MB_OK | icon);
 }
 
 LRESULT CALLBACK Win32Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -463,10 +506,10 @@ bool Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         return true;
     case WM_DROPFILES: {
         const auto drop = reinterpret_cast<HDROP>(wParam);
-        const std::optional<std::string> path = FirstDroppedFile(drop);
+        const std::vector<std::string> paths = DroppedFiles(drop);
         DragFinish(drop);
-        if (path && onDrop_)
-            onDrop_(*path);
+        if (!paths.empty() && onDrop_)
+            onDrop_(paths);
         return true;
     }
     case DM_GETDEFID: result = defaultId_ != 0 ? MAKELRESULT(defaultId_, DC_HASDEFID) : 0; return true;

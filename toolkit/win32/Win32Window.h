@@ -32,15 +32,15 @@ public:
     void SetLoadHandler(std::function<void()> onLoad) override { onLoad_ = std::move(onLoad); }
     void SetPictureResizeHandler(std::function<void()> onResize) override { onPictureResize_ = std::move(onResize); }
 
-    void SetDropHandler(std::function<void(const std::string& path)> onDrop) override;
+    void SetDropHandler(std::function<void(const std::vector<std::string>& paths)> onDrop) override;
     void SetCloseHandler(std::function<void()> onClose) override { onClose_ = std::move(onClose); }
     void Show() override;
     void RunWhenShown(std::function<void()> task) override;
 
-    std::optional<std::string> AskSavePath(const std::string& suggested) override;
-    std::optional<std::string> AskOpenPath(const std::vector<FileFilter>& filters) override;
+    std::optional<std::string> AskSavePath(const std::string& suggested, const FileFilter& type) override;
+    std::optional<std::string> AskOpenPath(const std::vector<FileFilter>& filters, const std::string& beside) override;
     void ShowTextWindow(const TextWindowSettings& settings) override;
-    void ShowMessage(const std::string& text) override;
+    void ShowMessage(const std::string& text, MessageKind kind) override;
 
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK TextWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -102,7 +102,7 @@ private:
     std::vector<std::pair<int, std::function<void()>>> clicks_;
     std::function<void()> onLoad_;
     std::function<void()> onPictureResize_;
-    std::function<void(const std::string&)> onDrop_;
+    std::function<void(const std::vector<std::string>&)> onDrop_;
     std::function<void()> onClose_;
     std::vector<std::function<void()>> tasks_;
     std::unique_ptr<TextWindow> textWindow_;
