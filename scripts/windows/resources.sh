@@ -26,10 +26,11 @@ for exe in "$win_kelvorin" "$win_report"; do
        ! grep -q '>true</longPathAware>' <<<"$manifest"; then
     fail "$program.exe: the manifest lacks common controls 6, per-monitor DPI or long paths"
   elif [[ $version != *"ProductName Kelvorin "* || $version != *"FileVersion $project_version "* ||
-          $version != *"OriginalFilename $program.exe "* || $version != *"LegalCopyright Copyright (c) 2026 The Kelvorin developers"* ]]; then
+          $version != *"OriginalFilename $program.exe "* || $version != *"LegalCopyright Copyright (c) 2026 The Kelvorin developers"* ||
+          $version != *"040904B0 "* || $version != *"041104B0 "* ]]; then
     fail "$program.exe: version information: $version"
   else
-    echo "ok   $program.exe carries an icon, a manifest and version $project_version"
+    echo "ok   $program.exe carries an icon, a manifest and version $project_version in English and Japanese"
   fi
 done
 icon_sizes=$(icotool -l "$win_dir/packaging/windows/kelvorin.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | tr '\n' ' ')
