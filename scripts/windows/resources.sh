@@ -69,7 +69,7 @@ fi
 pipe_started=$SECONDS
 windows_report="Z:${win_report//\//\\}"
 tmux -S "$tmux_socket" -f /dev/null new-session -d -x 250 -y 80 \
-  "cd '$fixtures' && export TZ=UTC && '$wine_run' cmd /c '$windows_report 音声ファイル.wav | more'; '$wine_run' cmd /c '$windows_report 音声ファイル.wav > \"%TEMP%\\kelvorin-o.txt\" & type \"%TEMP%\\kelvorin-o.txt\"'; echo 'end of run'; sleep 600"
+  "cd '$fixtures' && export TZ=UTC && '$wine_run' cmd /c '$windows_report 音声ファイル.wav | more'; '$wine_run' cmd /c '$windows_report 音声ファイル.wav > %TEMP%\\kelvorin-o.txt & type %TEMP%\\kelvorin-o.txt'; echo 'end of run'; sleep 600"
 for _ in 1 2 3; do wait_for wait_for_screen && break; done
 tmux -S "$tmux_socket" capture-pane -p -t 0 -S -200 | sed 's/ *$//' >"$work/pipe.screen"
 tmux -S "$tmux_socket" kill-server 2>/dev/null || true
