@@ -31,11 +31,16 @@ function(kelvorin_add_icon_target)
   add_custom_target(kelvorin_icon DEPENDS ${KELVORIN_ICON})
 endfunction()
 
-# kelvorin_add_windows_resources(TARGET DESCRIPTION): the target's icon,
-# manifest and version information.
+# kelvorin_add_windows_resources(TARGET DESCRIPTION [JAPANESE_DESCRIPTION]):
+# the target's icon, manifest and version information, in English and
+# Japanese.
 function(kelvorin_add_windows_resources target description)
   set(KELVORIN_PROGRAM ${target})
   set(KELVORIN_DESCRIPTION ${description})
+  set(KELVORIN_DESCRIPTION_JA ${description})
+  if(ARGC GREATER 2)
+    set(KELVORIN_DESCRIPTION_JA ${ARGV2})
+  endif()
   set(KELVORIN_FILE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
   set(dir ${CMAKE_BINARY_DIR}/packaging/windows)
   set(KELVORIN_MANIFEST ${dir}/${target}.manifest)

@@ -765,8 +765,10 @@ Rejection WalkFile(Inspection& inspection, FileSystem& files, WalkListener& list
         return Rejection::EmptyPath;
     }
     inspection.file = files.QueryFile(inspection.path, &inspection.reason);
-    if (!inspection.file)
+    if (!inspection.file) {
+        inspection.unreadableFile = files.StatFile(inspection.path);
         return Rejection::Unreadable;
+    }
     if (inspection.file->size < kLeastFileSize) {
         return Rejection::TooSmall;
     }

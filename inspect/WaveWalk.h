@@ -137,6 +137,9 @@ struct Inspection {
     // Unreadable: why, in the system's words.
     std::string reason;
     std::optional<FileFacts> file;  // size and date, once queried
+    // What the directory tells of a file that could not be queried for
+    // reading (no permission), for the JSON's size and date.
+    std::optional<FileFacts> unreadableFile;
     std::optional<FormatChunk> format;
     bool bytesPerSecondWarning = false;
     bool blockAlignWarning = false;

@@ -1,9 +1,10 @@
 #include "ByteSink.h"
 
+#include "FileSystem.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <system_error>
 
 #ifdef _WIN32
 #include "WideText.h"
@@ -13,14 +14,17 @@
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <iconv.h>
 #include <unistd.h>
 #endif
+
+#include <mutex>
 
 namespace kelvorin {
 
 namespace {
 
-std::string SystemMessage(int error) { return std::generic_category().message(error); }
+std::string SystemMessage(int error) { return ErrnoReason(error); }
 
 #ifdef _WIN32
 int WriteSome(int fd, const char* data, std::size_t size)
@@ -57,6 +61,15 @@ bool DescriptorSink::Write(std::string_view bytes)
     return true;
 }
 
+bool DescriptorSink::IsTerminal() const
+{
+#ifdef _WIN32
+    return fd_ >= 0 && _isatty(fd_) != 0;
+#else
+    return fd_ >= 0 && isatty(fd_) != 0;
+#endif
+}
+
 bool DescriptorSink::Finish()
 {
     if (!owned_ || fd_ < 0)
@@ -70,7 +83,133 @@ bool DescriptorSink::Finish()
     return true;
 }
 
+namespace {
+
+// The length of the UTF-8 sequence a lead byte begins; 1 for a byte that
+// begins none, which then stands alone.
+std::size_t SequenceLength(unsigned char lead)
+{
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    return 1;
+}
+
+// Where the complete sequences end: a write may stop inside a character,
+// whose first bytes then wait for the rest.
+std::size_t CompleteLength(std::string_view bytes)
+{
+    for (std::size_t back = 1; back <= std::min<std::size_t>(3, bytes.size()); ++back) {
+        const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((c & 0xC0) != 0x80)
+            return SequenceLength(c) > back ? bytes.size() - back : bytes.size();
+    }
+    return bytes.size();
+}
+
+class AnsiSink final : public ByteSink {
+public:
+    explicit AnsiSink(ByteSink& inner) : inner_(inner) {}
+
+    bool Write(std::string_view bytes) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        waiting_.append(bytes);
+        const std::size_t complete = CompleteLength(waiting_);
+        const bool written = inner_.Write(WithCrLf(EncodeAnsi(std::string_view(waiting_).substr(0, complete))));
+        waiting_.erase(0, complete);
+        return written;
+    }
+    std::string Error() const override { return inner_.Error(); }
+    bool Finish() override
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const bool written = waiting_.empty() || inner_.Write(EncodeAnsi(waiting_));
+        waiting_.clear();
+        return inner_.Finish() && written;
+    }
+
+private:
+    // Every line end as CR LF; one that has its CR already keeps it.
+    std::string WithCrLf(const std::string& text)
+    {
+        std::string out;
+        out.reserve(text.size() + text.size() / 16);
+        for (const char c : text) {
+            if (c == '\n' && !afterCr_)
+                out += '\r';
+            out += c;
+            afterCr_ = c == '\r';
+        }
+        return out;
+    }
+
+    ByteSink& inner_;
+    std::mutex mutex_;
+    std::string waiting_;  // the first bytes of a character cut by the last write
+    bool afterCr_ = false;
+};
+
+// Hands every write on as it is.
+class PlainSink final : public ByteSink {
+public:
+    explicit PlainSink(ByteSink& inner) : inner_(inner) {}
+    bool Write(std::string_view bytes) override { return inner_.Write(bytes); }
+    std::string Error() const override { return inner_.Error(); }
+    bool Finish() override { return inner_.Finish(); }
+    bool IsConsole() const override { return inner_.IsConsole(); }
+    bool IsTerminal() const override { return inner_.IsTerminal(); }
+
+private:
+    ByteSink& inner_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSink> CharsetSink(ByteSink& inner, TextCharset charset)
+{
+    if (charset == TextCharset::Utf8 || inner.IsConsole())
+        return std::make_unique<PlainSink>(inner);
+    return std::make_unique<AnsiSink>(inner);
+}
+
 #ifndef _WIN32
+TextCharset DefaultCharset(const ByteSink&) { return TextCharset::Utf8; }
+
+// Through the C library's converter; a character CP932 lacks, or bytes
+// that are not UTF-8, become "?" and the conversion goes on after them.
+std::string EncodeAnsi(std::string_view utf8)
+{
+    static thread_local const iconv_t converter = iconv_open("CP932", "UTF-8");
+    std::string out;
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        for (const char c : utf8)
+            out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+        return out;
+    }
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    std::string in(utf8);
+    char* from = in.data();
+    std::size_t left = in.size();
+    char buffer[4096];
+    while (left > 0) {
+        char* to = buffer;
+        std::size_t room = sizeof buffer;
+        const std::size_t done = iconv(converter, &from, &left, &to, &room);
+        out.append(buffer, static_cast<std::size_t>(to - buffer));
+        if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            out += '?';
+            const std::size_t skip = std::min(left, SequenceLength(static_cast<unsigned char>(*from)));
+            from += skip;
+            left -= skip;
+        }
+    }
+    return out;
+}
+
 std::unique_ptr<ByteSink> StandardSink(StandardStream stream)
 {
     return std::make_unique<DescriptorSink>(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO);

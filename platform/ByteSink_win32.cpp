@@ -3,10 +3,10 @@
 // code page; a file or a pipe gets the UTF-8 bytes as they are.
 #include "ByteSink.h"
 
+#include "FileSystem.h"
 #include "WideText.h"
 
 #include <algorithm>
-#include <system_error>
 
 namespace kelvorin {
 
@@ -18,7 +18,7 @@ bool IsConsole(HANDLE handle)
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
 }
 
-std::string LastError() { return std::system_category().message(static_cast<int>(GetLastError())); }
+std::string LastError() { return SystemErrorReason(GetLastError()); }
 
 class ConsoleHandleSink final : public ByteSink {
 public:
@@ -45,6 +45,7 @@ public:
         return true;
     }
     std::string Error() const override { return error_; }
+    bool IsConsole() const override { return true; }
 
 private:
     HANDLE console_;
@@ -58,7 +59,7 @@ public:
     bool Write(std::string_view bytes) override
     {
         if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) {
-            error_ = std::system_category().message(ERROR_INVALID_HANDLE);
+            error_ = SystemErrorReason(ERROR_INVALID_HANDLE);
             return bytes.empty();
         }
         while (!bytes.empty()) {
@@ -86,6 +87,24 @@ std::unique_ptr<ByteSink> HandleSink(void* handle)
     if (IsConsole(handle))
         return std::make_unique<ConsoleHandleSink>(handle);
     return std::make_unique<FileHandleSink>(handle);
+}
+
+TextCharset DefaultCharset(const ByteSink& sink) { return sink.IsConsole() ? TextCharset::Utf8 : TextCharset::Ansi; }
+
+// Through UTF-16; what the code page lacks becomes its default character,
+// never a look-alike (no "best fit": "é" is not "e").
+std::string EncodeAnsi(std::string_view utf8)
+{
+    const std::wstring wide = win32::DecodeToWide(CP_UTF8, utf8);
+    if (wide.empty())
+        return std::string();
+    const int size = static_cast<int>(wide.size());
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    if (n <= 0)
+        return std::string(wide.size(), '?');
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, out.data(), n, nullptr, nullptr);
+    return out;
 }
 
 std::unique_ptr<ByteSink> StandardSink(StandardStream stream)

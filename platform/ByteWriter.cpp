@@ -1,5 +1,6 @@
 #include "ByteWriter.h"
 
+#include "platform/FileSystem.h"
 #include "platform/TempFile.h"
 
 #include <algorithm>
@@ -101,7 +102,7 @@ void SpillBuffer::Spill()
         return;
     }
     if (std::fwrite(memory_.data(), 1, memory_.size(), file_) != memory_.size()) {
-        Fail(TemporaryFolder() + ": " + std::generic_category().message(errno != 0 ? errno : EIO));
+        Fail(TemporaryFolder() + ": " + ErrnoReason(errno != 0 ? errno : EIO));
         return;
     }
     spilled_ += memory_.size();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,6 +97,14 @@ public:
     // directory, a device, a pipe or a file we may not read, and then, when
     // asked for, why not in the system's words.
     virtual std::optional<FileFacts> QueryFile(const std::string& path, std::string* whyNot = nullptr) = 0;
+    // Size and date of a regular file from its directory entry, whether or
+    // not we may read it (no permission, locked by another program);
+    // nothing where the system cannot tell.
+    virtual std::optional<FileFacts> StatFile(const std::string& path)
+    {
+        (void)path;
+        return std::nullopt;
+    }
     // Whether anything at all (file, folder, link, device) goes by this name.
     virtual bool Exists(const std::string& path) = 0;
     // Opens a regular file for reading; nothing when that fails, and then,
@@ -114,10 +123,23 @@ public:
     // Whether two names reach the same file (through a link, another
     // spelling, a second hard link); false when either names nothing.
     virtual bool IsSameFile(const std::string& a, const std::string& b) { return a == b; }
+    // Opens a file to be read once from start to end (a list of paths): on
+    // the machine's disk a pipe or a device too. Nothing when that fails,
+    // and then why not, in the words of every other reason.
+    virtual std::unique_ptr<std::istream> OpenStream(const std::string& path, std::string* whyNot = nullptr);
 };
 
 // The machine's own disk. It keeps no state of its own, so any number of
 // threads may inspect files through it at once.
 FileSystem& LocalFileSystem();
+
+// Why something failed, in the words the file layer gives every reason, so
+// that all of a program's reasons read in one language: for an errno value
+// (the C library's calls, on every system), and on Windows for a system
+// error code (GetLastError).
+std::string ErrnoReason(int error);
+#ifdef _WIN32
+std::string SystemErrorReason(unsigned long code);
+#endif
 
 }  // namespace kelvorin

@@ -2,6 +2,7 @@
 #include "FileSystem.h"
 
 #include "PathNames.h"
+#include "ReadStream.h"
 #include "TempFile.h"
 
 #include <algorithm>
@@ -156,6 +157,27 @@ private:
     std::int64_t length_;
 };
 
+// A list read from its start: a file, a pipe or a device.
+class DescriptorSource final : public ByteSource {
+public:
+    explicit DescriptorSource(int fd) : fd_(fd) {}
+    ~DescriptorSource() override { close(fd_); }
+    DescriptorSource(const DescriptorSource&) = delete;
+    DescriptorSource& operator=(const DescriptorSource&) = delete;
+
+    std::ptrdiff_t ReadSome(char* buffer, std::size_t size) override
+    {
+        for (;;) {
+            const ssize_t got = read(fd_, buffer, size);
+            if (got >= 0 || errno != EINTR)
+                return got;
+        }
+    }
+
+private:
+    int fd_;
+};
+
 // A new file as a hidden name beside the final one; the move into place
 // keeps a file that appeared at the final name meanwhile.
 class PosixNewFile final : public NewFile {
@@ -301,6 +323,14 @@ public:
         return FactsOf(st);
     }
 
+    std::optional<FileFacts> StatFile(const std::string& path) override
+    {
+        struct stat st {};
+        if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return std::nullopt;
+        return FactsOf(st);
+    }
+
     bool Exists(const std::string& path) override
     {
         struct stat st {};
@@ -345,6 +375,22 @@ public:
         return nullptr;
     }
 
+    std::unique_ptr<std::istream> OpenStream(const std::string& path, std::string* whyNot) override
+    {
+        const int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            TellWhy(whyNot, path.empty() ? ENOENT : errno);
+            return nullptr;
+        }
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            TellWhy(whyNot, EISDIR);
+            close(fd);
+            return nullptr;
+        }
+        return StreamOf(std::make_unique<DescriptorSource>(fd));
+    }
+
     bool IsSameFile(const std::string& a, const std::string& b) override
     {
         struct stat first {};
@@ -360,6 +406,13 @@ FileSystem& LocalFileSystem()
 {
     static PosixFileSystem files;
     return files;
+}
+
+std::string ErrnoReason(int error)
+{
+    std::string why;
+    TellWhy(&why, error);
+    return why;
 }
 
 }  // namespace kelvorin

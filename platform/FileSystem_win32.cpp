@@ -3,13 +3,16 @@
 #include "FileSystem.h"
 
 #include "platform/PathNames.h"
+#include "platform/ReadStream.h"
 #include "platform/TempFile.h"
 #include "platform/WideText.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace kelvorin {
@@ -254,6 +257,27 @@ private:
     int remembered_;  // in the list Ctrl+C removes, until moved into place
 };
 
+// A list read from its start: a file, a pipe or a device.
+class HandleSource final : public ByteSource {
+public:
+    explicit HandleSource(HANDLE handle) : handle_(handle) {}
+    ~HandleSource() override { CloseHandle(handle_); }
+    HandleSource(const HandleSource&) = delete;
+    HandleSource& operator=(const HandleSource&) = delete;
+
+    std::ptrdiff_t ReadSome(char* buffer, std::size_t size) override
+    {
+        DWORD got = 0;
+        if (ReadFile(handle_, buffer, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &got, nullptr))
+            return static_cast<std::ptrdiff_t>(got);
+        // A pipe whose writer has gone has simply ended.
+        return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    }
+
+private:
+    HANDLE handle_;
+};
+
 // The volume and the file's index on it: the same for every name of a file.
 std::optional<std::pair<DWORD, std::uint64_t>> IdentityOf(const std::wstring& path)
 {
@@ -290,6 +314,18 @@ public:
         else
             TellWhy(whyNot, kNotAFileError);
         CloseHandle(file);
+        return facts;
+    }
+
+    std::optional<FileFacts> StatFile(const std::string& path) override
+    {
+        const std::optional<std::wstring> wide = ToWidePath(path);
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!wide || wide->empty() || !GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data) ||
+            (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+            return std::nullopt;
+        FileFacts facts{SizeOf(data.nFileSizeHigh, data.nFileSizeLow), ToLocalDateTime(data.ftLastWriteTime), {}};
+        facts.identity.modifiedTicks = SizeOf(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime);
         return facts;
     }
 
@@ -347,6 +383,20 @@ public:
         return nullptr;
     }
 
+    std::unique_ptr<std::istream> OpenStream(const std::string& path, std::string* whyNot) override
+    {
+        const std::optional<std::wstring> wide = ToWideOrTell(path, whyNot);
+        if (!wide || wide->empty())
+            return nullptr;
+        const HANDLE file = CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            TellWhy(whyNot, GetLastError());
+            return nullptr;
+        }
+        return StreamOf(std::make_unique<HandleSource>(file));
+    }
+
     bool IsSameFile(const std::string& a, const std::string& b) override
     {
         const std::optional<std::wstring> first = ToWidePath(a);
@@ -364,6 +414,32 @@ FileSystem& LocalFileSystem()
 {
     static Win32FileSystem files;
     return files;
+}
+
+std::string SystemErrorReason(unsigned long code)
+{
+    std::string why;
+    TellWhy(&why, static_cast<DWORD>(code));
+    return why;
+}
+
+// The C library's errno values that reach a program, told by the system
+// code of the same meaning, so that they read as every other reason does.
+std::string ErrnoReason(int error)
+{
+    static constexpr struct {
+        int error;
+        DWORD code;
+    } kCodes[] = {
+        {ENOENT, ERROR_FILE_NOT_FOUND}, {EACCES, ERROR_ACCESS_DENIED}, {EEXIST, ERROR_FILE_EXISTS},
+        {ENOSPC, ERROR_DISK_FULL},      {EPIPE, ERROR_BROKEN_PIPE},    {EBADF, ERROR_INVALID_HANDLE},
+        {EMFILE, ERROR_TOO_MANY_OPEN_FILES}, {ENOMEM, ERROR_NOT_ENOUGH_MEMORY}, {EINVAL, ERROR_INVALID_PARAMETER},
+        {EIO, ERROR_GEN_FAILURE},       {EROFS, ERROR_WRITE_PROTECT},  {EFBIG, ERROR_FILE_TOO_LARGE},
+    };
+    for (const auto& row : kCodes)
+        if (row.error == error)
+            return SystemErrorReason(row.code);
+    return std::generic_category().message(error);
 }
 
 }  // namespace kelvorin

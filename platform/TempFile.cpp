@@ -1,5 +1,7 @@
 #include "TempFile.h"
 
+#include "FileSystem.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
@@ -27,7 +29,7 @@ namespace {
 void TellFolderAndWhy(std::string* whyNot, int error)
 {
     if (whyNot != nullptr)
-        *whyNot = TemporaryFolder() + ": " + std::generic_category().message(error);
+        *whyNot = TemporaryFolder() + ": " + ErrnoReason(error);
 }
 
 std::FILE* Unbuffered(std::FILE* file)
@@ -59,7 +61,7 @@ std::FILE* OpenTemporaryFile(std::string* whyNot)
     if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"kvr", 0, name) == 0) {
         const DWORD error = GetLastError();
         if (whyNot != nullptr)
-            *whyNot = TemporaryFolder() + ": " + std::system_category().message(static_cast<int>(error));
+            *whyNot = TemporaryFolder() + ": " + SystemErrorReason(error);
         return nullptr;
     }
     // "T": kept in memory while it fits; "D": deleted when closed.

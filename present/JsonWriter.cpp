@@ -350,7 +350,8 @@ void JsonWriter::OnEnd(const Inspection& inspection)
             Lose(held->Error());
             return;
         }
-    const std::optional<FileFacts>& file = inspection.file;
+    // stat tells the size and date of a file we may not read.
+    const std::optional<FileFacts>& file = inspection.file ? inspection.file : inspection.unreadableFile;
     const std::optional<FormatChunk>& format = inspection.format;
     // The path as given, JSON's escapes and all, so that a script gets back
     // to the file; bytes that are not UTF-8 cannot stand in JSON text, so

@@ -30,6 +30,8 @@ packages=(
   clang libclang-rt-14-dev
   # installing and packaging; the window's icon; the desktop's view of the entry
   desktop-file-utils dpkg-dev lintian file libqt6svg6 xdg-utils libglib2.0-bin
+  # man --warnings over the manual pages
+  man-db
 )
 for option in "$@"; do
   case $option in

@@ -112,6 +112,17 @@ Complaint TakePlotSize(Call& call, const std::string& value)
     return std::nullopt;
 }
 
+Complaint TakeCharset(Call& call, const std::string& value)
+{
+    if (value == "utf-8")
+        call.charset = TextCharset::Utf8;
+    else if (value == "ansi")
+        call.charset = TextCharset::Ansi;
+    else
+        return "--charset takes utf-8 or ansi, not";
+    return std::nullopt;
+}
+
 // One row per option: the parser takes its names, whether it wants a value
 // and where the value goes from here, and the help is printed from the same
 // rows.
@@ -153,6 +164,11 @@ constexpr OptionRow kOptions[] = {
      "input of one file\nname (k = 2, 3, ..., counted in input order, damaged or not) gets\nSTEM-k.EXT, so the "
      "names follow from the list alone",
      SetPath<&Call::repairDir>},
+    {'\0', "--charset", "NAME",
+     "the text report's characters: utf-8, or ansi for the ANSI code page\n(CP932 where the system has none) with "
+     "CR LF line ends, as cmd's\ntype, more and findstr read them. Default: ansi on Windows into a\nfile or a pipe, "
+     "else utf-8; a console shows either. JSON and\n--plot - are never changed",
+     TakeCharset},
     {'h', "--help", "", "show this help", SetKind<Call::Kind::Help>},
     {'\0', "--version", "", "show the version", SetKind<Call::Kind::Version>},
 };
@@ -282,6 +298,18 @@ const OptionRow* FindShort(char name)
     return nullptr;
 }
 
+// "/?" asks a Windows program for its help; no file there can have "?" in
+// its name. Elsewhere it is a path like any other.
+bool IsWindowsHelp(const std::string& arg)
+{
+#ifdef _WIN32
+    return arg == "/?";
+#else
+    (void)arg;
+    return false;
+#endif
+}
+
 class CallParser {
 public:
     CallParser(const std::vector<std::string>& arguments, ByteSink& errors) : arguments_(arguments), errors_(errors)
@@ -295,7 +323,9 @@ public:
         bool options = true;
         for (i_ = 0; i_ < arguments_.size() && call_.kind == Call::Kind::Inspect; ++i_) {
             const std::string& arg = arguments_[i_];
-            if (!options || arg.size() < 2 || arg[0] != '-')
+            if (options && IsWindowsHelp(arg))
+                call_.kind = Call::Kind::Help;
+            else if (!options || arg.size() < 2 || arg[0] != '-')
                 call_.paths.push_back(arg);  // "-" alone is a file of that name
             else if (arg == "--")
                 options = false;

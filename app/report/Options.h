@@ -36,6 +36,7 @@ struct Call {
     PlotSize plotSize;
     std::optional<std::string> repairPath;  // --repair OUT
     std::optional<std::string> repairDir;   // --repair-dir DIR
+    std::optional<TextCharset> charset;     // nothing: the output's default
 };
 
 // Reads the arguments (the program's name not included). A wrong call says

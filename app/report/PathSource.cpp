@@ -7,6 +7,8 @@
 #ifdef _WIN32
 #include "platform/WideText.h"
 
+#include <shlwapi.h>
+
 #include <algorithm>
 #endif
 
@@ -49,6 +51,20 @@ std::string FromListBytes(std::string line)
     return line;
 }
 
+// Whether the first line of a list without a mark is UTF-16 LE, as
+// `cmd /u /c dir /b > list.txt` writes it: the line ends in the unit LF
+// (0A 00), and each of its NUL bytes is the high byte of a unit. UTF-8 or
+// ANSI text holds no NUL, and a find -print0 list holds no LF unit.
+bool LooksLikeUtf16Le(std::string_view line)
+{
+    if (line.size() < 2 || line.size() % 2 != 0 || line.substr(line.size() - 2) != std::string_view("\n\0", 2))
+        return false;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (line[i] == '\0' && i % 2 == 0)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 PathSource::PathSource(const std::vector<std::string>& paths, std::istream* list, bool nulSeparated, Expand expand,
@@ -73,21 +89,52 @@ std::optional<std::string> PathSource::Next()
     return NextFromList();
 }
 
+
 // The byte-order mark, if any, tells the encoding; it is not part of a path.
-// Bytes read that turn out to be no mark are kept for the first line.
+// Without one, a line list's first line is read ahead to tell UTF-16 LE.
+// Bytes read that turn out to be no mark are kept for the first entry.
 void PathSource::DetectEncoding()
 {
     encodingKnown_ = true;
     const int first = list_->peek();
-    if (first != 0xEF && first != 0xFF)
+    if (first == 0xEF || first == 0xFF || first == 0xFE) {
+        char mark[3] = {};
+        list_->read(mark, first == 0xEF ? 3 : 2);
+        pending_.assign(mark, static_cast<std::size_t>(list_->gcount()));
+        list_->clear(list_->rdstate() & ~std::ios::failbit);
+        if (pending_ == "\xFF\xFE")
+            utf16_ = Utf16::Le;
+        else if (pending_ == "\xFE\xFF")
+            utf16_ = Utf16::Be;
+        if (utf16_ != Utf16::None || pending_ == "\xEF\xBB\xBF") {
+            pending_.clear();
+            return;
+        }
+    }
+    if (separator_ != '\n')
         return;
-    char mark[3] = {};
-    list_->read(mark, first == 0xEF ? 3 : 2);
-    pending_.assign(mark, static_cast<std::size_t>(list_->gcount()));
-    utf16_ = pending_ == "\xFF\xFE";
-    if (utf16_ || pending_ == "\xEF\xBB\xBF")
-        pending_.clear();
-    list_->clear(list_->rdstate() & ~std::ios::failbit);
+    // The first line, up to the room of one entry: its LF and the byte after it.
+    while (pending_.size() < kEntryRoom) {
+        const int c = list_->get();
+        if (c == std::char_traits<char>::eof())
+            break;
+        pending_ += static_cast<char>(c);
+        if (c != '\n')
+            continue;
+        if (pending_.size() % 2 == 0)
+            break;  // the LF of a byte line
+        // An LF in the low byte of a unit: the unit LF, or a character such
+        // as U+300A whose low byte it is, and the line goes on.
+        const int next = list_->get();
+        if (next == std::char_traits<char>::eof())
+            break;
+        pending_ += static_cast<char>(next);
+        if (next == '\0')
+            break;
+    }
+    list_->clear(list_->rdstate() & ~(std::ios::failbit | std::ios::eofbit));
+    if (LooksLikeUtf16Le(pending_))
+        utf16_ = Utf16::Le;
 }
 
 // Bytes read ahead while looking for a mark begin the first entry; true
@@ -124,8 +171,27 @@ PathSource::Entry PathSource::ReadByteEntry(std::string& path)
     return path.size() > kEntryRoom ? Entry::TooLong : Entry::Path;
 }
 
-// One entry of UTF-16 LE text, as UTF-8, kept to the room of the longest
-// path as ReadByteEntry keeps it.
+// The next two bytes of UTF-16 text, from those read ahead first.
+bool PathSource::ReadUtf16Unit(char32_t& unit)
+{
+    unsigned char bytes[2];
+    for (unsigned char& byte : bytes) {
+        if (!pending_.empty()) {
+            byte = static_cast<unsigned char>(pending_[0]);
+            pending_.erase(0, 1);
+            continue;
+        }
+        const int c = list_->get();
+        if (c == std::char_traits<char>::eof())
+            return false;
+        byte = static_cast<unsigned char>(c);
+    }
+    unit = utf16_ == Utf16::Be ? (char32_t{bytes[0]} << 8) | bytes[1] : (char32_t{bytes[1]} << 8) | bytes[0];
+    return true;
+}
+
+// One entry of UTF-16 text, as UTF-8, kept to the room of the longest path
+// as ReadByteEntry keeps it.
 PathSource::Entry PathSource::ReadUtf16Entry(std::string& path)
 {
     const char32_t end = separator_ == '\0' ? 0 : U'\n';
@@ -138,12 +204,8 @@ PathSource::Entry PathSource::ReadUtf16Entry(std::string& path)
         else
             AppendUtf8(path, c);
     };
-    for (;;) {
-        char bytes[2];
-        if (!list_->read(bytes, 2))
-            break;
+    for (char32_t unit = 0; ReadUtf16Unit(unit);) {
         any = true;
-        const char32_t unit = static_cast<unsigned char>(bytes[0]) | (static_cast<unsigned char>(bytes[1]) << 8);
         const bool trail = unit >= 0xDC00 && unit <= 0xDFFF;
         if (high != 0 && !trail) {
             append(kReplacement);
@@ -187,7 +249,7 @@ std::optional<std::string> PathSource::NextFromList()
         DetectEncoding();
     for (;;) {
         std::string path;
-        const Entry entry = utf16_ ? ReadUtf16Entry(path) : ReadByteEntry(path);
+        const Entry entry = utf16_ != Utf16::None ? ReadUtf16Entry(path) : ReadByteEntry(path);
         if (entry == Entry::End) {
             readFailed_ = readFailed_ || list_->bad();
             list_ = nullptr;
@@ -197,7 +259,7 @@ std::optional<std::string> PathSource::NextFromList()
         // A list written on Windows ends its lines with CR LF.
         if (separator_ == '\n' && !path.empty() && path.back() == '\r')
             path.pop_back();
-        if (!utf16_)
+        if (utf16_ == Utf16::None)
             path = FromListBytes(std::move(path));
         if (const std::optional<std::string> why = WhyRefused(path, entry)) {
             refused_ = true;
@@ -212,6 +274,12 @@ std::optional<std::string> PathSource::NextFromList()
 }
 
 #ifdef _WIN32
+namespace {
+// In the order Explorer and dir show names: without regard to case, and
+// the digits in a name as numbers ("9.wav" before "10.wav").
+bool ComesFirst(const std::wstring& a, const std::wstring& b) { return StrCmpLogicalW(a.c_str(), b.c_str()) < 0; }
+}  // namespace
+
 std::vector<std::string> ExpandPathPattern(const std::string& path)
 {
     const std::size_t slash = path.find_last_of("\\/:");
@@ -221,21 +289,22 @@ std::vector<std::string> ExpandPathPattern(const std::string& path)
     const std::optional<std::wstring> pattern = win32::ToWidePath(path);
     if (!pattern)
         return {path};
+    std::vector<std::wstring> names;
     WIN32_FIND_DATAW found{};
     const HANDLE search = FindFirstFileW(pattern->c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return {path};
-    std::vector<std::string> names;
-    do {
-        const std::wstring_view name = found.cFileName;
-        if (name != L"." && name != L"..")
-            names.push_back(path.substr(0, nameStart) + win32::ToUtf8(name));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    if (names.empty())
-        return {path};
-    return names;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring_view name = found.cFileName;
+            if (name != L"." && name != L"..")
+                names.emplace_back(name);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    std::sort(names.begin(), names.end(), ComesFirst);
+    std::vector<std::string> paths;
+    for (const std::wstring& name : names)
+        paths.push_back(path.substr(0, nameStart) + win32::ToUtf8(name));
+    return paths;
 }
 #else
 std::vector<std::string> ExpandPathPattern(const std::string& path) { return {path}; }

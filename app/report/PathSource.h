@@ -13,9 +13,11 @@ namespace kelvorin {
 // The paths given on the command line, then those of the list, read one at a
 // time so that a list of any length is never held whole.
 //
-// A list is UTF-8, with or without a byte-order mark, or UTF-16 LE with its
-// mark (what a Windows editor may save); on Windows a line whose bytes are
-// not UTF-8 is read in the ANSI code page, as `dir /b > list.txt` writes it.
+// A list is UTF-8, with or without a byte-order mark, UTF-16 LE with its
+// mark (what a Windows editor may save) or without one (what
+// `cmd /u /c dir /b > list.txt` writes), or UTF-16 BE with its mark; on
+// Windows a line whose bytes are not UTF-8 is read in the ANSI code page, as
+// `dir /b > list.txt` writes it.
 // Lines end in "\n" or "\r\n", or with -0 in a NUL.
 //
 // A list is hostile: an entry is read into at most the room of the longest
@@ -54,6 +56,7 @@ private:
 
     std::optional<std::string> NextFromList();
     void DetectEncoding();
+    bool ReadUtf16Unit(char32_t& unit);
     Entry ReadUtf16Entry(std::string& path);
     Entry ReadByteEntry(std::string& path);
     bool TakePending(std::string& path);
@@ -68,7 +71,7 @@ private:
     Expand expand_;
     std::string pending_;  // bytes read ahead that begin the first line
     bool encodingKnown_ = false;
-    bool utf16_ = false;
+    enum class Utf16 { None, Le, Be } utf16_ = Utf16::None;
     bool readFailed_ = false;
     Refuse refuse_;
     bool refused_ = false;
@@ -78,8 +81,9 @@ private:
 
 // The paths a command-line path stands for. On Windows, where the shell
 // hands `*.wav` over as it is, a name with * or ? in its last part is
-// expanded to the matching names, in order, as Windows programs expand it;
-// one that matches nothing stays as it is. Elsewhere the shell has done that.
+// expanded to the matching names in the order Explorer and dir show them
+// (case aside, numbers by their value); one that matches nothing stands for
+// no path at all. Elsewhere the shell has done that.
 std::vector<std::string> ExpandPathPattern(const std::string& path);
 
 }  // namespace kelvorin

@@ -6,11 +6,7 @@
 #include "platform/PathNames.h"
 #include "platform/Text.h"
 
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <system_error>
 
 #ifndef KELVORIN_VERSION
 #define KELVORIN_VERSION "unknown"
@@ -60,7 +56,7 @@ public:
         const auto refuse = [this](const std::string& why) {
             TellProblem(std::string(kProgram) + ": " + ShowPath(*call_.listPath) + ": " + why + "\n");
         };
-        PathSource source(call_.paths, list, call_.nulSeparated, environment_.expandPath, refuse);
+        PathSource source(call_.paths, list, call_.nulSeparated, ExpandPaths(), refuse);
         // Two paths read ahead tell one file (printed without a heading) from many.
         std::optional<std::string> first = source.Next();
         std::optional<std::string> second = first ? source.Next() : std::nullopt;
@@ -89,19 +85,31 @@ public:
     }
 
 private:
+    // A pattern that matches nothing is told, and fails the run as a file
+    // that cannot be read does.
+    PathSource::Expand ExpandPaths()
+    {
+        if (!environment_.expandPath)
+            return nullptr;
+        return [this](const std::string& path) {
+            std::vector<std::string> paths = environment_.expandPath(path);
+            if (paths.empty()) {
+                TellProblem(std::string(kProgram) + ": 一致するファイルがありません－ " + ShowPath(path) + "\n");
+                anyRejected_ = true;
+            }
+            return paths;
+        };
+    }
+
     std::istream* OpenList(const std::string& path, std::unique_ptr<std::istream>& file)
     {
         if (path == "-")
             return &environment_.input;
-        // The name is UTF-8 on every system; on Windows the path opens
-        // through the wide-character API.
-        const std::u8string name(path.begin(), path.end());
-        errno = 0;
-        file = std::make_unique<std::ifstream>(std::filesystem::path(name), std::ios::binary);
-        if (!*file) {
-            const int error = errno != 0 ? errno : ENOENT;
-            environment_.errors.Write(std::string(kProgram) + ": " + ShowPath(path) + ": " +
-                                      std::generic_category().message(error) + "\n");
+        // Through the file layer, so that its reason reads as every other.
+        std::string whyNot;
+        file = environment_.files.OpenStream(path, &whyNot);
+        if (!file) {
+            environment_.errors.Write(std::string(kProgram) + ": " + ShowPath(path) + ": " + whyNot + "\n");
             return nullptr;
         }
         return file.get();
@@ -272,11 +280,21 @@ int PrintText(const std::string& text, ByteSink& output, ByteSink& errors)
     return kExitWriteError;
 }
 
-}  // namespace
+// Holds what the parser says until the charset of standard error is known.
+class HeldSink final : public ByteSink {
+public:
+    bool Write(std::string_view bytes) override
+    {
+        text.append(bytes);
+        return true;
+    }
+    std::string Error() const override { return {}; }
 
-int RunReport(const std::vector<std::string>& arguments, ReportEnvironment& environment)
+    std::string text;
+};
+
+int RunParsed(const Call& call, ReportEnvironment& environment)
 {
-    const Call call = ParseCall(arguments, environment.errors);
     switch (call.kind) {
     case Call::Kind::Wrong: return kExitUsage;
     case Call::Kind::Help: return PrintText(Usage(), environment.output, environment.errors);
@@ -284,7 +302,34 @@ int RunReport(const std::vector<std::string>& arguments, ReportEnvironment& envi
         return PrintText(std::string(kProgram) + " " + KELVORIN_VERSION + "\n", environment.output, environment.errors);
     case Call::Kind::Inspect: break;
     }
+    // A picture's bytes would only garble a terminal.
+    if (call.plotPath == "-" && environment.output.IsTerminal()) {
+        environment.errors.Write(std::string(kProgram) +
+                                 ": --plot - writes a PNG picture, not for a terminal: send standard output to a "
+                                 "file or a pipe\nTry '" +
+                                 std::string(kProgram) + " --help' for the usage.\n");
+        return kExitUsage;
+    }
     return ReportRun(call, environment).Run();
+}
+
+}  // namespace
+
+int RunReport(const std::vector<std::string>& arguments, ReportEnvironment& environment)
+{
+    HeldSink said;
+    const Call call = ParseCall(arguments, said);
+    // The text's characters; JSON and a picture go out as they are.
+    const bool text = !call.json && call.plotPath != "-";
+    const std::unique_ptr<ByteSink> output =
+        CharsetSink(environment.output, text ? call.charset.value_or(environment.outputCharset) : TextCharset::Utf8);
+    const std::unique_ptr<ByteSink> errors =
+        CharsetSink(environment.errors, call.charset.value_or(environment.errorsCharset));
+    if (!said.text.empty())
+        errors->Write(said.text);
+    ReportEnvironment inCharset{environment.input, *output, *errors, environment.files, environment.encodePlot,
+                                environment.expandPath};
+    return RunParsed(call, inCharset);
 }
 
 }  // namespace kelvorin

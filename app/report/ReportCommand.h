@@ -28,8 +28,13 @@ struct ReportEnvironment {
     ByteSink& errors;
     FileSystem& files;
     PlotEncoder encodePlot;  // empty: built without a picture backend
-    // What a path on the command line stands for (wildcards on Windows).
+    // What a path on the command line stands for (wildcards on Windows);
+    // nothing for a pattern that matches no file.
     PathSource::Expand expandPath = ExpandPathPattern;
+    // The text's characters when --charset does not say (DefaultCharset of
+    // the real streams).
+    TextCharset outputCharset = TextCharset::Utf8;
+    TextCharset errorsCharset = TextCharset::Utf8;
 };
 
 // Runs kelvorin-report on its arguments (the program's name not included)

@@ -73,5 +73,7 @@ int main(int argc, char** argv)
     const std::unique_ptr<kelvorin::ByteSink> output = kelvorin::StandardSink(kelvorin::StandardStream::Output);
     const std::unique_ptr<kelvorin::ByteSink> errors = kelvorin::StandardSink(kelvorin::StandardStream::Error);
     kelvorin::ReportEnvironment environment{std::cin, *output, *errors, kelvorin::LocalFileSystem(), PictureEncoder()};
+    environment.outputCharset = kelvorin::DefaultCharset(*output);
+    environment.errorsCharset = kelvorin::DefaultCharset(*errors);
     return kelvorin::RunReport(Arguments(argc, argv), environment);
 }

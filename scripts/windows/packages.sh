@@ -24,15 +24,22 @@ mkdir "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$win_dir/$package_name.zip") || fail "the zip does not unpack"
 zip_dir=$work/zip/$package_name
 zip_ok=yes
-for f in kelvorin.exe kelvorin-report.exe README.md README.txt LICENSE licences/mingw-w64-runtime.txt \
+for f in kelvorin.exe kelvorin-report.exe README.txt LICENSE.txt licences/mingw-w64-runtime.txt \
          licences/gcc-runtime.txt; do
   [ -s "$zip_dir/$f" ] || { fail "the zip lacks $f"; zip_ok=no; }
 done
-if [ -s "$zip_dir/README.txt" ] && { grep -q $'[^\r]$' "$zip_dir/README.txt" ||
-                                     ! grep -q '^## Windows' "$zip_dir/README.txt"; }; then
-  fail "the zip's README.txt lacks the Windows section or a CR LF line end"
+# README.txt and LICENSE.txt: plain text for Notepad, every line ending in
+# CR LF; README.txt for Windows users, with no Markdown (headings, code
+# fences, links) and no Linux commands.
+for f in README.txt LICENSE.txt; do
+  [ ! -s "$zip_dir/$f" ] || ! grep -q $'[^\r]$' "$zip_dir/$f" || { fail "the zip's $f has a line without CR LF"; zip_ok=no; }
+done
+if [ -s "$zip_dir/README.txt" ] &&
+   { grep -qE '^#|```|\]\(|apt-get|cmake|\.deb' "$zip_dir/README.txt" || ! grep -q 'kelvorin-report \*\.wav | more' "$zip_dir/README.txt"; }; then
+  fail "the zip's README.txt is not the Windows users' text"
   zip_ok=no
 fi
+[ ! -e "$zip_dir/README.md" ] && [ ! -e "$zip_dir/LICENSE" ] || { fail "the zip still holds README.md or LICENSE"; zip_ok=no; }
 for exe in kelvorin.exe kelvorin-report.exe; do
   [ ! -f "$zip_dir/$exe" ] || is_stripped "$zip_dir/$exe" || { fail "$exe in the zip is not stripped"; zip_ok=no; }
 done
@@ -60,11 +67,18 @@ registry_value() {
 }
 has_key() { KELVORIN_WINE_LANG=en_US.UTF-8 "$wine_run" reg query "$1" >/dev/null 2>&1; }
 
-"$wine_run" "$installer" /S >"$work/install.log" 2>&1 || fail "the installer ended with status $?"
+# A copy running elsewhere (the zip's window) is no reason to refuse.
+open_kelvorin "$work/zip-running.log" "$zip_dir/kelvorin.exe" tone-8-mono.wav
+zip_app=$app zip_id=$id
+[ -n "$zip_id" ] || fail "the zip's window did not appear"
+"$wine_run" "$installer" /S >"$work/install.log" 2>&1 || fail "the installer ended with status $? while the zip's copy ran"
+[ -z "$zip_id" ] || xdotool key --window "$zip_id" Escape 2>/dev/null || true
+for _ in $(seq 100); do kill -0 "$zip_app" 2>/dev/null || break; sleep 0.1; done
+stop "$zip_app"
 installed_exe=$install_dir/kelvorin.exe
 windows_install_dir='C:\users\'"$(id -un)"'\AppData\Local\Programs\Kelvorin'
 install_ok=yes
-for f in kelvorin.exe kelvorin-report.exe README.md README.txt LICENSE uninstall.exe; do
+for f in kelvorin.exe kelvorin-report.exe README.txt LICENSE.txt uninstall.exe; do
   [ -f "$install_dir/$f" ] || { fail "install: $f is not in $install_dir"; install_ok=no; }
 done
 [ -f "$shortcut" ] || { fail "install: no Start-menu shortcut"; install_ok=no; }
@@ -116,6 +130,30 @@ else
 fi
 for _ in $(seq 100); do kill -0 "$running_app" 2>/dev/null || break; sleep 0.1; done
 stop "$running_app"
+
+# The same while the installed kelvorin-report.exe runs (reading a list
+# from a pipe that stays open): both refuse, and nothing is removed.
+mkfifo "$work/hold-list"
+"$wine_run" "$install_dir/kelvorin-report.exe" --files-from - <"$work/hold-list" >"$work/report-running.log" 2>&1 &
+report_app=$!
+pids+=("$report_app")
+exec 9>"$work/hold-list"
+report_started() { pgrep -f 'kelvorin-report\.exe --files-from' >/dev/null; }
+wait_for report_started || wait_for report_started || fail "refusal: the installed kelvorin-report.exe did not start"
+sleep 2  # its image mapped
+status=0; "$wine_run" "$installer" /S >"$work/reinstall-report.log" 2>&1 || status=$?
+[ "$status" -ne 0 ] || fail "the installer went on while kelvorin-report.exe ran (status 0)"
+"$wine_run" "$install_dir/uninstall.exe" /S >"$work/uninstall-report-running.log" 2>&1 || true
+sleep 5  # the uninstaller's copy would have done its work by now
+if [ -f "$install_dir/kelvorin-report.exe" ] && [ -f "$installed_exe" ] && [ -f "$install_dir/uninstall.exe" ] &&
+   has_key "$uninstall_key"; then
+  echo "ok   installer and uninstaller refuse while kelvorin-report.exe runs (installer status $status)"
+else
+  fail "the uninstaller went on while kelvorin-report.exe ran: left $(ls -A "$install_dir" 2>/dev/null | tr '\n' ' ')"
+fi
+exec 9>&-  # the list ends, and so does the program
+for _ in $(seq 100); do kill -0 "$report_app" 2>/dev/null || break; sleep 0.1; done
+stop "$report_app"
 
 # The uninstaller copies itself away and returns at once; its copy does the work.
 "$wine_run" "$install_dir/uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "the uninstaller ended with status $?"

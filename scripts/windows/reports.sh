@@ -22,19 +22,23 @@ else
   echo "ok   kelvorin-report.exe imports no window library: $imports"
 fi
 cd "$fixtures"
+# Into a file the Windows program writes the ANSI code page by default; the
+# corpus is compared as UTF-8 (--charset utf-8), and with charset=ansi the
+# Windows default against Linux's --charset ansi (CP932 with CR LF).
 compare_report() {
   local name=$1
   shift
-  local linux_status=0 win_status=0
-  TZ=UTC "$linux_report" "$@" >"$work/$name.linux" 2>/dev/null || linux_status=$?
-  TZ=UTC "$wine_run" "$win_report" "$@" >"$work/$name.win" 2>"$work/$name.win.err" || win_status=$?
+  local linux_status=0 win_status=0 linux_charset=() win_charset=(--charset utf-8)
+  if [ "${charset:-}" = ansi ]; then linux_charset=(--charset ansi) win_charset=(); fi
+  TZ=UTC "$linux_report" "${linux_charset[@]}" "$@" >"$work/$name.linux" 2>/dev/null || linux_status=$?
+  TZ=UTC "$wine_run" "$win_report" "${win_charset[@]}" "$@" >"$work/$name.win" 2>"$work/$name.win.err" || win_status=$?
   # Wine itself now and then fails to start a program on a loaded machine and
   # leaves no output at all: run it once more then, and say so, so that a
   # second empty run is still a failure and a first one is seen.
   if [ -s "$work/$name.linux" ] && [ ! -s "$work/$name.win" ]; then
     echo "note report $name: nothing printed under Wine (status $win_status: $(head -c 300 "$work/$name.win.err" | tr '\n' ' ')); once more"
     win_status=0
-    TZ=UTC "$wine_run" "$win_report" "$@" >"$work/$name.win" 2>"$work/$name.win.err" || win_status=$?
+    TZ=UTC "$wine_run" "$win_report" "${win_charset[@]}" "$@" >"$work/$name.win" 2>"$work/$name.win.err" || win_status=$?
   fi
   if [ "$linux_status" -ne "$win_status" ]; then
     fail "report $name: exit status $win_status under Wine, $linux_status on Linux"
@@ -67,6 +71,41 @@ printf '%s\0' 音声ファイル.wav 'two words.wav' ids.wav oversized-data.wav 
 printf '%s\r\n' tone-8-mono.wav 音声ファイル.wav >list-crlf
 compare_report files-from-nul --files-from list0 -0
 compare_report files-from-crlf --files-from=list-crlf
+# What cmd /u /c dir /b > list.txt writes: UTF-16 LE without a mark.
+printf '%s\r\n' tone-8-mono.wav 音声ファイル.wav | iconv -f UTF-8 -t UTF-16LE >list-utf16
+compare_report files-from-utf16 --files-from list-utf16
+# The text into a file in the ANSI code page with CR LF, as cmd's type,
+# more and findstr read it: the Windows default, Linux's --charset ansi.
+charset=ansi compare_report ansi-by-default tone-16-stereo.wav 音声ファイル.wav missing.wav
+[ "$(head -c 2 "$work/ansi-by-default.win" | od -An -tx1 | tr -d ' ')" = 3d3d ] &&
+  grep -q $'\r$' "$work/ansi-by-default.win" && iconv -f CP932 -t UTF-8 "$work/ansi-by-default.win" |
+  grep -q '^ファイル名－ 音声ファイル.wav'$'\r''$' ||
+  fail "ansi: the Windows report into a file is not CP932 with CR LF"
+# /? is the help on Windows.
+if [ "$("$wine_run" "$win_report" --charset utf-8 '/?' 2>&1)" = "$("$linux_report" --help)" ]; then
+  reports=$((reports + 1))
+else
+  fail "/? does not print the help"
+fi
+# Wildcards in Explorer's order, and one that matches nothing, said in the
+# system's language; every reason of one run in that language: the list's
+# (from the file layer) is worded as a missing file's.
+mkdir order
+for f in 10.wav 9.wav Beta.wav Zed.wav apple.wav; do cp tone-8-mono.wav "order/$f"; done
+(cd order && "$wine_run" "$win_report" --charset utf-8 --json '*.wav' 'none*.flac' >"$work/order.win" 2>"$work/order.err") || true
+got=$(jq -r .path "$work/order.win" | tr '\n' ' ')
+[ "$got" = "9.wav 10.wav apple.wav Beta.wav Zed.wav " ] || fail "*.wav expands in the order '$got'"
+grep -qxF 'kelvorin-report: 一致するファイルがありません－ none*.flac' "$work/order.err" ||
+  fail "a pattern that matches nothing: $(cat "$work/order.err")"
+"$wine_run" "$win_report" --charset utf-8 missing.wav >/dev/null 2>"$work/reason-file.err" || true
+"$wine_run" "$win_report" --charset utf-8 --files-from missing.list >/dev/null 2>"$work/reason-list.err" || true
+file_reason=$(sed -n 's/^kelvorin-report: missing\.wav: //p' "$work/reason-file.err")
+list_reason=$(sed -n 's/^kelvorin-report: missing\.list: //p' "$work/reason-list.err")
+if [ -n "$file_reason" ] && [ "$file_reason" = "$list_reason" ]; then
+  echo "ok   a missing list and a missing file give one reason: $file_reason"
+else
+  fail "the reasons differ: file '$file_reason', list '$list_reason'"
+fi
 # JSON Lines as on Linux, once the system's wording of a reason is set
 # aside (strerror there, FormatMessage here).
 compare_json() {
@@ -103,7 +142,7 @@ compare_repair() {
   shift
   local linux_status=0 win_status=0
   (cd repair-linux && TZ=UTC "$linux_report" "$@" >"$work/$name.linux" 2>/dev/null) || linux_status=$?
-  (cd repair-win && TZ=UTC "$wine_run" "$win_report" "$@" >"$work/$name.win" 2>/dev/null) || win_status=$?
+  (cd repair-win && TZ=UTC "$wine_run" "$win_report" --charset utf-8 "$@" >"$work/$name.win" 2>/dev/null) || win_status=$?
   if [ "$linux_status" -ne "$win_status" ]; then
     fail "repair $name: exit status $win_status under Wine, $linux_status on Linux"
   elif ! cmp -s "$work/$name.linux" "$work/$name.win"; then

@@ -26,10 +26,11 @@ for exe in "$win_kelvorin" "$win_report"; do
        ! grep -q '>true</longPathAware>' <<<"$manifest"; then
     fail "$program.exe: the manifest lacks common controls 6, per-monitor DPI or long paths"
   elif [[ $version != *"ProductName Kelvorin "* || $version != *"FileVersion $project_version "* ||
-          $version != *"OriginalFilename $program.exe "* || $version != *"LegalCopyright Copyright (c) 2026 The Kelvorin developers"* ]]; then
+          $version != *"OriginalFilename $program.exe "* || $version != *"LegalCopyright Copyright (c) 2026 The Kelvorin developers"* ||
+          $version != *"040904B0 "* || $version != *"041104B0 "* ]]; then
     fail "$program.exe: version information: $version"
   else
-    echo "ok   $program.exe carries an icon, a manifest and version $project_version"
+    echo "ok   $program.exe carries an icon, a manifest and version $project_version in English and Japanese"
   fi
 done
 icon_sizes=$(icotool -l "$win_dir/packaging/windows/kelvorin.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | tr '\n' ' ')
@@ -60,6 +61,28 @@ elif ! grep -qF "kelvorin-report: the size must be WxH, each side from 1 to 8192
   cat "$work/console.screen" >&2
 else
   echo "ok   report and error message on Wine's console as on Linux ($((SECONDS - console_started)) s)"
+fi
+
+# Through cmd's own tools, which read the ANSI code page: the report piped
+# to more, and written to a file that type shows. Each shows the Linux
+# report's lines, one a line (CR LF), none merged or garbled.
+pipe_started=$SECONDS
+windows_report="Z:${win_report//\//\\}"
+tmux -S "$tmux_socket" -f /dev/null new-session -d -x 250 -y 80 \
+  "cd '$fixtures' && export TZ=UTC && '$wine_run' cmd /c '$windows_report 音声ファイル.wav | more'; '$wine_run' cmd /c '$windows_report 音声ファイル.wav > %TEMP%\\kelvorin-o.txt & type %TEMP%\\kelvorin-o.txt'; echo 'end of run'; sleep 600"
+for _ in 1 2 3; do wait_for wait_for_screen && break; done
+tmux -S "$tmux_socket" capture-pane -p -t 0 -S -200 | sed 's/ *$//' >"$work/pipe.screen"
+tmux -S "$tmux_socket" kill-server 2>/dev/null || true
+missing_lines=0
+while IFS= read -r line; do
+  [ -z "$line" ] && continue
+  [ "$(grep -cxF -- "$line" "$work/pipe.screen")" -ge 2 ] || missing_lines=$((missing_lines + 1))
+done <"$work/console.linux"
+if [ "$missing_lines" -eq 0 ]; then
+  echo "ok   the report through | more and in a file shown by type, as on Linux ($((SECONDS - pipe_started)) s)"
+else
+  fail "$missing_lines report lines are not shown whole by more and type:"
+  head -n 40 "$work/pipe.screen" >&2
 fi
 
 cd "$root"

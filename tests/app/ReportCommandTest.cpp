@@ -138,9 +138,15 @@ struct Report {
         StringSink out;
         StringSink err;
         ReportEnvironment environment{in, out, err, disk ? *disk : files, encodePlot};
+        if (expandPath)
+            environment.expandPath = expandPath;
+        environment.outputCharset = environment.errorsCharset = charset;
         const int status = RunReport(arguments, environment);
         return {status, out.text, err.text};
     }
+
+    PathSource::Expand expandPath;
+    TextCharset charset = TextCharset::Utf8;  // what the streams take by default
 };
 
 // --- Which files, in what order, framed how -----------------------------------
@@ -370,7 +376,21 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      {"a", "b"},
                      {kTooLong}},
-        ListEntryRow{"a_newline_in_a_nul_ended_entry", "a\nb\0\0c\0"s, true, {"a\nb", "", "c"}, {}}),
+        ListEntryRow{"a_newline_in_a_nul_ended_entry", "a\nb\0\0c\0"s, true, {"a\nb", "", "c"}, {}},
+        // cmd /u /c dir /b > list.txt: UTF-16 LE without a mark; 音 (U+97F3)
+        // and 《 (U+300A, whose low byte is an LF) are no line ends.
+        ListEntryRow{"utf16_le_without_a_mark",
+                     "\xF3\x97.\0w\0a\0v\0\r\0\n\0\x0A\x30x\0\r\0\n\0b\0"s,
+                     false,
+                     {"\xE9\x9F\xB3.wav", "\xE3\x80\x8Ax", "b"},
+                     {}},
+        ListEntryRow{"utf16_be_with_its_mark", "\xFE\xFF\0a\0\r\0\n\x97\xF3\0\n"s, false, {"a", "\xE9\x9F\xB3"}, {}},
+        // A find -print0 list read without -0 has no 16-bit line end.
+        ListEntryRow{"nul_ended_list_read_as_lines",
+                     "a.wav\0b.wav\0"s,
+                     false,
+                     {},
+                     {"line 1 holds a NUL byte; use -0 for a list from find -print0"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReportCommandTest, OrderIsKeptWhenLaterFilesFinishFirst)
@@ -591,6 +611,139 @@ TEST(ReportCommandTest, ListsHeldInTemporaryFilesComeBackWhole)
     }
 }
 
+// --- The text's characters ------------------------------------------------------
+
+// The report of bad.wav in CP932 with CR LF line ends, as cmd's type reads it.
+const std::string kNoRiffAnsi = "\x83t\x83@\x83\x43\x83\x8B\x96\xBC\x81| bad.wav\r\n"
+                                "\x83t\x83@\x83\x43\x83\x8B\x83T\x83\x43\x83Y\x81| 176444\r\n"
+                                "\x83t\x83@\x83\x43\x83\x8B\x82\xCC\x93\xFA\x95t\x81| 2024/01/02 03:04:05\r\n"
+                                "\r\n"
+                                "\x83w\x83\x62\x83_\x81[\x82\xAA \"RIFF\" \x82\xC9\x82\xC8\x82\xC1\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\r\n";
+
+struct CharsetRow {
+    const char* name;
+    std::vector<std::string> arguments;
+    TextCharset byDefault;
+    std::string out;
+    std::string err;
+};
+
+void PrintTo(const CharsetRow& row, std::ostream* os) { *os << row.name; }
+
+class ReportCharsetTest : public testing::TestWithParam<CharsetRow> {};
+
+TEST_P(ReportCharsetTest, WritesTheTextInTheCharsetAskedFor)
+{
+    const CharsetRow& row = GetParam();
+    Report report;
+    report.charset = row.byDefault;
+    const Outcome outcome = report.Run(row.arguments);
+    EXPECT_EQ(outcome.out, row.out);
+    EXPECT_EQ(outcome.err, row.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ReportCharsetTest,
+    testing::Values(CharsetRow{"ansi_asked_for", {"--charset", "ansi", "bad.wav"}, TextCharset::Utf8, kNoRiffAnsi, ""},
+                    CharsetRow{"ansi_by_default", {"bad.wav"}, TextCharset::Ansi, kNoRiffAnsi, ""},
+                    CharsetRow{"utf8_over_the_default", {"--charset=utf-8", "bad.wav"}, TextCharset::Ansi, kNoRiffText, ""},
+                    // Standard error as well; the program's own words are ASCII.
+                    CharsetRow{"errors_too",
+                               {"--charset", "ansi", "gone.wav"},
+                               TextCharset::Utf8,
+                               "WAVE\x83t\x83@\x83\x43\x83\x8B\x82\xAA\x88\xD9\x8F\xED\x82\xC5\x82\xB7\r\n"
+                               "\x83t\x83@\x83\x43\x83\x8B\x82\xF0\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1\x81| gone.wav\r\n",
+                               "kelvorin-report: gone.wav: Permission denied\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// JSON and a picture go out as they are made: JSON is UTF-8 whatever is asked.
+TEST(ReportCommandTest, JsonIsUtf8InAnyCharset)
+{
+    Report plain;
+    const Outcome utf8 = plain.Run({"--json", "bad.wav", "gone.wav"});
+    Report ansi;
+    ansi.charset = TextCharset::Ansi;
+    EXPECT_EQ(ansi.Run({"--json", "--charset", "ansi", "bad.wav", "gone.wav"}).out, utf8.out);
+    EXPECT_EQ(ansi.Run({"--json", "bad.wav", "gone.wav"}).out, utf8.out);
+}
+
+// A write may end inside a character; its bytes wait for the rest. What the
+// code page lacks becomes "?".
+TEST(CharsetSinkTest, EncodesCharactersCutBetweenWrites)
+{
+    StringSink inner;
+    const std::unique_ptr<ByteSink> ansi = CharsetSink(inner, TextCharset::Ansi);
+    const std::string text = "\xE3\x83\x95\xEF\xBC\x8D\xE2\x82\xAC\n";  // "フ－€\n"
+    for (const char c : text)
+        ASSERT_TRUE(ansi->Write(std::string(1, c)));
+    EXPECT_EQ(inner.text, "\x83\x74\x81\x7C?\r\n");
+}
+
+// A picture's bytes are not for a terminal.
+TEST(ReportCommandTest, PlotToATerminalIsAWrongCall)
+{
+    class TerminalSink final : public ByteSink {
+    public:
+        bool Write(std::string_view bytes) override
+        {
+            text.append(bytes);
+            return true;
+        }
+        std::string Error() const override { return {}; }
+        bool IsTerminal() const override { return true; }
+        std::string text;
+    };
+    Report report;
+    std::istringstream in;
+    TerminalSink out;
+    StringSink err;
+    ReportEnvironment environment{in, out, err, report.files, report.encodePlot};
+    EXPECT_EQ(RunReport({"--plot", "-", "a.wav"}, environment), kExitUsage);
+    EXPECT_EQ(out.text, "");
+    EXPECT_EQ(err.text.rfind("kelvorin-report: --plot - writes a PNG picture, not for a terminal", 0), 0u) << err.text;
+}
+
+// A wildcard that matches nothing is told, fails the run, and the other
+// paths are inspected.
+TEST(ReportCommandTest, PatternThatMatchesNothingIsTold)
+{
+    Report report;
+    report.expandPath = [](const std::string& path) {
+        return path == "*.flac" ? std::vector<std::string>{} : std::vector<std::string>{path};
+    };
+    const Outcome outcome = report.Run({"*.flac", "a.wav"});
+    EXPECT_EQ(outcome.status, kExitRejected);
+    EXPECT_EQ(outcome.out, kCanonicalText);
+    EXPECT_EQ(outcome.err, "kelvorin-report: 一致するファイルがありません－ *.flac\n");
+}
+
+// A file we may not read still has the size and date its directory gives.
+TEST(ReportCommandTest, JsonGivesSizeAndDateOfAFileWeMayNotRead)
+{
+    class StatOnly final : public FileSystem {
+    public:
+        std::optional<FileFacts> QueryFile(const std::string&, std::string* whyNot) override
+        {
+            *whyNot = "Permission denied";
+            return std::nullopt;
+        }
+        std::optional<FileFacts> StatFile(const std::string&) override
+        {
+            return FileFacts{1234, {2024, 1, 2, 3, 4, 5, 540}, {}};
+        }
+        bool Exists(const std::string&) override { return true; }
+        std::unique_ptr<InputFile> OpenForReading(const std::string&, std::string*) override { return nullptr; }
+    } disk;
+    Report report;
+    const Outcome outcome = report.Run({"--json", "locked.wav"}, "", &disk);
+    const nlohmann::json json = nlohmann::json::parse(outcome.out);
+    EXPECT_EQ(json["rejected"], "unreadable");
+    EXPECT_EQ(json["size"], 1234);
+    EXPECT_EQ(json["modified"], "2024-01-02T03:04:05+09:00");
+    // The text report is as for any file that cannot be read.
+    EXPECT_EQ(report.Run({"locked.wav"}, "", &disk).out, "WAVEファイルが異常です\nファイルを開けません－ locked.wav\n");
+}
+
 TEST(SpillBufferTest, GivesBackEveryByteInOrderFromMemoryAndFile)
 {
     SpillBuffer held(16);
@@ -796,6 +949,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, ReportWrongCallTest,
     testing::Values(
         WrongCallRow{"no_path", {}, "kelvorin-report: no path given"},
+        WrongCallRow{
+            "charset_unknown", {"--charset=cp932", "a.wav"}, "kelvorin-report: --charset takes utf-8 or ansi, not 'cp932'"},
         WrongCallRow{"unknown_option", {"--all", "a.wav"}, "kelvorin-report: unknown option '--all'"},
         WrongCallRow{
             "flag_with_a_value", {"--json=yes", "a.wav"}, "kelvorin-report: this option takes no value: '--json=yes'"},

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # kelvorin-report on real descriptors: exit 3 with the system's reason when
 # standard output is a full disk or closed, or when the picture cannot be
-# written; the SIGPIPE exit when a reader goes away; a list from
+# written; --plot - refused on a terminal; the size and date of a file we
+# may not read; the SIGPIPE exit when a reader goes away; a list from
 # find -print0 through a real file; no temporary file left by a signal that
 # ends a repair.
 #   report-output-check.sh KELVORIN_REPORT MAKE_DEMO_WAVE
@@ -43,6 +44,28 @@ else
   [ "$(head -c 8 "$work/strip" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
     fail "--plot - writes no PNG on standard output"
 fi
+
+# --plot - on a terminal would print the picture's bytes there: a wrong call.
+# script(1) gives the program a terminal of its own.
+if [ -z "$no_picture" ] && command -v script >/dev/null; then
+  status=0
+  script -qec "$(printf '%q ' "$report" --plot - "$work/a.wav")" /dev/null >"$work/tty" 2>&1 </dev/null || status=$?
+  [ "$status" -eq 2 ] || fail "--plot - on a terminal: exit status $status, expected 2"
+  grep -q "not for a terminal" "$work/tty" || fail "--plot - on a terminal: no reason given: $(head -c 300 "$work/tty")"
+  ! LC_ALL=C grep -qa $'\x89PNG' "$work/tty" || fail "--plot - on a terminal printed the picture"
+fi
+
+# A file we may not read: JSON still gives the size and date stat tells.
+# Permissions do not bind root.
+cp "$work/a.wav" "$work/locked.wav"
+chmod 000 "$work/locked.wav"
+if [ "$(id -u)" -eq 0 ]; then
+  echo "skip unreadable file's size and date: running as root, who reads every file"
+else
+  got=$("$report" --json "$work/locked.wav" 2>/dev/null | jq -r '[.rejected, .size, (.modified != null)] | @tsv')
+  [ "$got" = "unreadable	$(stat -c %s "$work/a.wav")	true" ] || fail "unreadable file: JSON gives '$got'"
+fi
+rm -f "$work/locked.wav"
 
 # Enough output to fill the pipe after head has gone: SIGPIPE ends the
 # program (128 + 13), as it always has.

@@ -11,6 +11,8 @@
 #include <io.h>
 
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 
 namespace kelvorin {
@@ -76,7 +78,10 @@ protected:
 
 TEST_F(ConsoleOutputTest, ShowsTheTextOnTheConsoleLineByLine)
 {
-    const std::unique_ptr<ByteSink> out = HandleSink(console_);
+    const std::unique_ptr<ByteSink> console = HandleSink(console_);
+    EXPECT_EQ(DefaultCharset(*console), TextCharset::Utf8);
+    // A console takes the text itself, whatever charset is asked for.
+    const std::unique_ptr<ByteSink> out = CharsetSink(*console, TextCharset::Ansi);
     ASSERT_TRUE(out->Write(kFirstLine));
     ASSERT_TRUE(out->Write("\n"));
     ASSERT_TRUE(out->Write(kSecondLine + "\n"));
@@ -84,9 +89,23 @@ TEST_F(ConsoleOutputTest, ShowsTheTextOnTheConsoleLineByLine)
     EXPECT_EQ(Row(1), kSecondLineWide);
 }
 
-// Into a file or a pipe: the UTF-8 bytes, unchanged, newline included.
-TEST(FileHandleSinkTest, WritesTheBytesAsTheyAre)
+// Into a file or a pipe: the UTF-8 bytes unchanged, newline included, or
+// in the ANSI code page with CR LF, which cmd's type, more and findstr read
+// and which a file or a pipe gets by default.
+struct FileCharsetRow {
+    const char* name;
+    std::optional<TextCharset> charset;  // nothing: the default
+    std::string bytes;
+};
+
+void PrintTo(const FileCharsetRow& row, std::ostream* os) { *os << row.name; }
+
+class FileHandleSinkTest : public testing::TestWithParam<FileCharsetRow> {};
+
+TEST_P(FileHandleSinkTest, WritesTheTextInItsCharset)
 {
+    if (GetACP() != 932)
+        GTEST_SKIP() << "the rows are written for code page 932";
     wchar_t folder[MAX_PATH + 1] = {};
     wchar_t name[MAX_PATH + 1] = {};
     ASSERT_NE(GetTempPathW(MAX_PATH + 1, folder), 0u);
@@ -95,7 +114,8 @@ TEST(FileHandleSinkTest, WritesTheBytesAsTheyAre)
         CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     {
-        const std::unique_ptr<ByteSink> out = HandleSink(file);
+        const std::unique_ptr<ByteSink> handle = HandleSink(file);
+        const std::unique_ptr<ByteSink> out = CharsetSink(*handle, GetParam().charset.value_or(DefaultCharset(*handle)));
         EXPECT_TRUE(out->Write(kSecondLine));
         EXPECT_TRUE(out->Write("\n"));
     }
@@ -104,12 +124,21 @@ TEST(FileHandleSinkTest, WritesTheBytesAsTheyAre)
     DWORD n = 0;
     ReadFile(file, bytes, sizeof bytes, &n, nullptr);
     CloseHandle(file);
-    EXPECT_EQ(std::string(bytes, n), kSecondLine + "\n");
+    EXPECT_EQ(std::string(bytes, n), GetParam().bytes);
 }
+
+// 長さ: 1.5 秒 in code page 932.
+const std::string kSecondLineAnsi = "\x92\xB7\x82\xB3: 1.5 \x95\x62\r\n";
+
+INSTANTIATE_TEST_SUITE_P(Rows, FileHandleSinkTest,
+                         testing::Values(FileCharsetRow{"utf8_as_it_is", TextCharset::Utf8, kSecondLine + "\n"},
+                                         FileCharsetRow{"ansi_asked_for", TextCharset::Ansi, kSecondLineAnsi},
+                                         FileCharsetRow{"ansi_by_default", std::nullopt, kSecondLineAnsi}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A write that goes nowhere is a failure with the system's reason, never a
 // silent success.
-TEST(FileHandleSinkTest, FailedWriteSaysSo)
+TEST(FileHandleSinkFailureTest, FailedWriteSaysSo)
 {
     const std::unique_ptr<ByteSink> out = HandleSink(INVALID_HANDLE_VALUE);
     EXPECT_FALSE(out->Write("text"));

@@ -1,5 +1,6 @@
 // What kelvorin-report.exe makes of its paths on Windows: wildcards that the
-// shell hands over as they are, and lists written in the ANSI code page.
+// shell hands over as they are, in Explorer's order, and lists written in
+// the ANSI code page.
 #include "app/report/PathSource.h"
 #include "platform/WideText.h"
 
@@ -16,18 +17,22 @@ namespace {
 
 class PathPatternTest : public testing::Test {
 protected:
+    // In the order a byte sort gives them, which is not Explorer's.
+    static constexpr const wchar_t* kNames[] = {L"10.wav", L"9.wav", L"Beta.wav", L"Zed.wav", L"apple.wav",
+                                                L"\u97F3.wav", L"c.txt"};
+
     void SetUp() override
     {
         wchar_t folder[MAX_PATH + 1] = {};
         ASSERT_NE(GetTempPathW(MAX_PATH + 1, folder), 0u);
         dir_ = std::wstring(folder) + L"kelvorin-pattern-" + std::to_wstring(GetCurrentProcessId());
         ASSERT_TRUE(CreateDirectoryW(dir_.c_str(), nullptr));
-        for (const wchar_t* name : {L"b.wav", L"a.wav", L"\u97F3.wav", L"c.txt"})
+        for (const wchar_t* name : kNames)
             CloseHandle(CreateFileW((dir_ + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
     }
     void TearDown() override
     {
-        for (const wchar_t* name : {L"b.wav", L"a.wav", L"\u97F3.wav", L"c.txt"})
+        for (const wchar_t* name : kNames)
             DeleteFileW((dir_ + L"\\" + name).c_str());
         RemoveDirectoryW(dir_.c_str());
     }
@@ -36,15 +41,18 @@ protected:
     std::wstring dir_;
 };
 
-TEST_F(PathPatternTest, ExpandsAWildcardToTheMatchingNamesInOrder)
+// Explorer's and dir's order: case aside, and numbers by their value.
+TEST_F(PathPatternTest, ExpandsAWildcardToTheMatchingNamesInExplorersOrder)
 {
-    const std::string dir = Dir();
-    EXPECT_EQ(ExpandPathPattern(dir + "\\*.wav"),
-              (std::vector<std::string>{dir + "\\a.wav", dir + "\\b.wav", dir + "\\\u97F3.wav"}));
-    EXPECT_EQ(ExpandPathPattern(dir + "\\?.txt"), (std::vector<std::string>{dir + "\\c.txt"}));
-    // Nothing matches, or nothing to expand: the path stays as it is.
-    EXPECT_EQ(ExpandPathPattern(dir + "\\*.flac"), (std::vector<std::string>{dir + "\\*.flac"}));
-    EXPECT_EQ(ExpandPathPattern(dir + "\\a.wav"), (std::vector<std::string>{dir + "\\a.wav"}));
+    const std::string dir = Dir() + "\\";
+    EXPECT_EQ(ExpandPathPattern(dir + "*.wav"),
+              (std::vector<std::string>{dir + "9.wav", dir + "10.wav", dir + "apple.wav", dir + "Beta.wav",
+                                        dir + "Zed.wav", dir + "\u97F3.wav"}));
+    EXPECT_EQ(ExpandPathPattern(dir + "?.txt"), (std::vector<std::string>{dir + "c.txt"}));
+    // Nothing matches: no path at all, which the report tells; nothing to
+    // expand: the path as it is.
+    EXPECT_EQ(ExpandPathPattern(dir + "*.flac"), std::vector<std::string>{});
+    EXPECT_EQ(ExpandPathPattern(dir + "a.wav"), (std::vector<std::string>{dir + "a.wav"}));
 }
 
 // `dir /b > list.txt` writes the names in the ANSI code page; UTF-8 lines
