@@ -3,12 +3,14 @@
 // exit status.
 #include "app/report/ReportCommand.h"
 #include "MemoryFileSystem.h"
+#include "platform/FileSystem.h"
 #include "ReportLines.h"
 #include "StringSink.h"
 #include "WaveBuilder.h"
 #include "app/report/InOrderWorkers.h"
 #include "present/JsonWriter.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -809,7 +811,7 @@ std::FILE* FullTemporaryFile(std::string*)
 
 const std::vector<SpillFailureRow> kSpillFailures{
     {"cannot_be_made", NoTemporaryFile, "/nowhere: No such file or directory"},
-    {"folder_full", FullTemporaryFile, TemporaryFolder() + ": No space left on device"}};
+    {"folder_full", FullTemporaryFile, TemporaryFolder() + ": " + ErrnoReason(ENOSPC)}};
 #endif
 
 INSTANTIATE_TEST_SUITE_P(Rows, SpillFailureTest, testing::ValuesIn(kSpillFailures),
@@ -837,7 +839,7 @@ TEST(ReportCommandTest, ReportThatCouldNotBeHeldIsLeftOutWhole)
     else
         setenv("TMPDIR", saved.c_str(), 1);
 
-    const std::string error = "kelvorin-report: write error: /nonexistent/kelvorin: No such file or directory\n";
+    const std::string error = "kelvorin-report: write error: /nonexistent/kelvorin: " + ErrnoReason(ENOENT) + "\n";
     EXPECT_EQ(json.status, kExitWriteError);
     EXPECT_EQ(json.err, error);
     std::istringstream lines(json.out);

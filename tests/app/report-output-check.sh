@@ -24,9 +24,9 @@ expect() {
 "$make_wave" "$work/b.wav" 8 1 0.1 440 >/dev/null
 
 status=0; "$report" "$work/a.wav" >/dev/full 2>"$work/err" || status=$?
-expect "one file into /dev/full" 3 "kelvorin-report: write error: No space left on device"
+expect "one file into /dev/full" 3 "kelvorin-report: write error: ディスクに空き領域がありません。"
 status=0; "$report" --json "$work/a.wav" "$work/b.wav" >/dev/full 2>"$work/err" || status=$?
-expect "--json into /dev/full" 3 "kelvorin-report: write error: No space left on device"
+expect "--json into /dev/full" 3 "kelvorin-report: write error: ディスクに空き領域がありません。"
 status=0; "$report" "$work/a.wav" >&- 2>"$work/err" || status=$?
 expect "closed standard output" 3 "kelvorin-report: write error: Bad file descriptor"
 status=0; "$report" --version >&- 2>"$work/err" || status=$?
@@ -39,7 +39,7 @@ if grep -q "could not be drawn" "$work/err"; then
 else
   expect "picture into a missing folder" 3 "kelvorin-report: write error: $work/none/strip.png: ファイルまたはフォルダーが見つかりません。"
   status=0; "$report" --plot - "$work/a.wav" >/dev/full 2>"$work/err" || status=$?
-  expect "picture into /dev/full" 3 "kelvorin-report: write error: No space left on device"
+  expect "picture into /dev/full" 3 "kelvorin-report: write error: ディスクに空き領域がありません。"
   "$report" --plot - "$work/a.wav" >"$work/strip" 2>/dev/null
   [ "$(head -c 8 "$work/strip" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
     fail "--plot - writes no PNG on standard output"
@@ -171,7 +171,7 @@ if mount -t tmpfs -o size=16k tmpfs "$work/small" 2>/dev/null; then
     status=0
     TMPDIR=$work/small "$report" --json -j $jobs "$work/a.wav" "$work/many.wav" "$work/b.wav" >"$work/out" 2>"$work/err" ||
       status=$?
-    expect "held reports in a full \$TMPDIR, -j $jobs" 3 "kelvorin-report: write error: $work/small: No space left on device"
+    expect "held reports in a full \$TMPDIR, -j $jobs" 3 "kelvorin-report: write error: $work/small: ディスクに空き領域がありません。"
     [ "$(jq -r .path "$work/out" | tr '\n' ' ')" = "$work/a.wav $work/b.wav " ] ||
       fail "held reports in a full \$TMPDIR, -j $jobs: got $(head -c 300 "$work/out")"
   done
