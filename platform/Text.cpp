@@ -68,11 +68,12 @@ char32_t Windows1252Character(std::uint8_t b)
     return b;  // ASCII, and Latin-1 from 0xA0
 }
 
-// A line end stays in chunk text; any other control would split a line or
-// reach a terminal as an escape sequence.
-bool IsLineEnd(char32_t c) { return c == '\r' || c == '\n'; }
+// Line ends and tabs stay in chunk text, as written (a report shows each
+// line on its own); any other control could reach a terminal as an escape
+// sequence or hide text.
+bool IsKeptControl(char32_t c) { return c == '\r' || c == '\n' || c == '\t'; }
 
-// UTF-8 text with every control but a line end replaced.
+// UTF-8 text with every control but a line end or tab replaced.
 ChunkText ReplaceControls(std::string_view text)
 {
     ChunkText out;
@@ -80,7 +81,7 @@ ChunkText ReplaceControls(std::string_view text)
     while (!text.empty()) {
         char32_t c = 0;
         const std::size_t length = DecodeSequence(text, c);
-        if (IsControl(c) && !IsLineEnd(c)) {
+        if (IsControl(c) && !IsKeptControl(c)) {
             AppendUtf8(out.text, kReplacementCharacter);
             out.replaced = true;
         } else {

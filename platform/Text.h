@@ -58,9 +58,6 @@ bool IsUtf8(std::string_view text);
 // a report line.
 std::string DecodeChunkId(const std::array<std::uint8_t, 4>& id);
 
-// Bytes of CP932 text, by the same rules as a chunk id.
-std::string DecodeCp932Text(const std::uint8_t* bytes, std::size_t size);
-
 // CP932 text as UTF-8, controls kept, when every byte belongs to a
 // character there other than a user-defined one (which text other than
 // CP932 lands on as often as not); nothing otherwise.
@@ -75,8 +72,8 @@ struct ChunkText {
 
 // Chunk text as written: taken as it is when it is UTF-8, else read as CP932
 // when every byte is a character there, else as Windows-1252 (which leaves
-// only five bytes without one). Line ends (CR LF, LF, CR) stay as they are;
-// every other control becomes U+FFFD. The same on every machine.
+// only five bytes without one). Line ends (CR LF, LF, CR) and tabs stay as
+// they are; every other control becomes U+FFFD. The same on every machine.
 ChunkText DecodeChunkText(std::string_view bytes);
 
 }  // namespace kelvorin

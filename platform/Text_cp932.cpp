@@ -1,6 +1,5 @@
 #include "Text.h"
 
-
 #include <cstdint>
 
 namespace kelvorin {
@@ -39,10 +38,8 @@ std::size_t DecodeCharacter(const std::uint8_t* bytes, std::size_t size, std::si
     return c == 0 ? 0 : 2;
 }
 
-}  // namespace
-
-std::string DecodeChunkId(const std::array<std::uint8_t, 4>& id) { return DecodeCp932Text(id.data(), id.size()); }
-
+// CP932 text as a chunk id shows it: controls and bytes with no character
+// as U+FFFD.
 std::string DecodeCp932Text(const std::uint8_t* bytes, std::size_t size)
 {
     std::string out;
@@ -62,6 +59,10 @@ std::string DecodeCp932Text(const std::uint8_t* bytes, std::size_t size)
     }
     return out;
 }
+
+}  // namespace
+
+std::string DecodeChunkId(const std::array<std::uint8_t, 4>& id) { return DecodeCp932Text(id.data(), id.size()); }
 
 std::optional<std::string> DecodeWholeCp932(std::string_view text)
 {

@@ -1,5 +1,7 @@
 #include "DetailLines.h"
 
+#include <string_view>
+
 namespace kelvorin {
 namespace {
 

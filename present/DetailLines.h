@@ -3,7 +3,6 @@
 #include "inspect/ChunkDetails.h"
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace kelvorin {

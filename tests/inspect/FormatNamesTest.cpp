@@ -218,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
                 nullptr},
         TextRow{"lone_lf_and_cr", "one\ntwo\rthree", {"  コメント－ one", "    two", "    three"}, "one\ntwo\rthree",
                 nullptr},
-        TextRow{"control", "a\tb\x1B[0m", {"  コメント－ a\uFFFDb\uFFFD[0m"}, "a\uFFFDb\uFFFD[0m", "6109621b5b306d"},
+        // A tab is kept as written; an escape could drive a terminal.
+        TextRow{"control", "a\tb\x1B[0m", {"  コメント－ a\tb\uFFFD[0m"}, "a\tb\uFFFD[0m", "6109621b5b306d"},
         // 0x9D: a lead byte with no trail in CP932, no character in
         // Windows-1252.
         TextRow{"bytes_that_decode_to_nothing", "x\x9D", {"  コメント－ x\uFFFD"}, "x\uFFFD", "789d"}),
