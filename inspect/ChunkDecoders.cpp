@@ -23,18 +23,6 @@ constexpr std::string_view kEllipsis = "…";
 // UTF-8, so this many always fill the cap when the text goes on.
 constexpr std::size_t kTextReadBytes = kMaxDetailTextBytes + 4;
 
-// Controls as U+FFFD, as a shown path has them; a CR LF pair is one line end
-// and gets one. The text is well-formed UTF-8.
-std::string ReplaceControls(std::string_view text)
-{
-    std::string lines;
-    lines.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at)
-        if (text[at] != '\r' || at + 1 == text.size() || text[at + 1] != '\n')
-            lines += text[at];
-    return ShowPath(lines);
-}
-
 // Cuts UTF-8 text to at most the cap, at a character's start, with "…".
 void CapText(std::string& text, bool cut)
 {
@@ -67,6 +55,13 @@ DetailField Text(std::string key, std::string label, std::string text)
     field.label = std::move(label);
     field.kind = DetailField::Kind::Text;
     field.text = std::move(text);
+    return field;
+}
+
+DetailField Text(std::string key, std::string label, DecodedText text)
+{
+    DetailField field = Text(std::move(key), std::move(label), std::move(text.text));
+    field.raw = std::move(text.raw);
     return field;
 }
 
@@ -119,7 +114,7 @@ Bytes ReadAt(FileCursor& in, std::int64_t at, std::int64_t end, std::uint64_t mo
 }
 
 // A text of `size` bytes at `at`, of which only what lies before `end` is read.
-std::string ReadText(FileCursor& in, std::int64_t at, std::int64_t end, std::uint64_t size)
+DecodedText ReadText(FileCursor& in, std::int64_t at, std::int64_t end, std::uint64_t size)
 {
     const Bytes bytes = ReadAt(in, at, end, std::min<std::uint64_t>(size, kTextReadBytes));
     const bool more = size > bytes.size() && !bytes.empty() && std::memchr(bytes.data(), 0, bytes.size()) == nullptr &&
@@ -174,7 +169,7 @@ public:
         return at_ <= bytes_.size() ? bytes_.data() + at : nullptr;
     }
     // What the bytes hold of a text field; nothing when none of it.
-    std::optional<std::string> Text(std::size_t width)
+    std::optional<DecodedText> Text(std::size_t width)
     {
         const std::size_t at = at_;
         at_ += width;
@@ -195,7 +190,7 @@ ChunkDetails DecodeBext(FileCursor& in, std::int64_t body, std::int64_t present,
     const Bytes fixed = ReadAt(in, body, end, bext::kFixedBytes);
     FieldReader fields(fixed);
     auto text = [&](std::size_t width, const char* key, const char* label) {
-        if (std::optional<std::string> value = fields.Text(width))
+        if (std::optional<DecodedText> value = fields.Text(width))
             details.fields.push_back(Text(key, label, std::move(*value)));
     };
     text(bext::kDescription, "description", "説明");
@@ -523,7 +518,7 @@ ChunkDetails DecodeChunkBody(const ChunkHeader& chunk, std::int64_t present, Fil
 
 bool HasDetails(const Id& id) { return FindDecoder(id) != nullptr; }
 
-std::string DetailText(const std::uint8_t* bytes, std::size_t size, bool cut)
+DecodedText DetailText(const std::uint8_t* bytes, std::size_t size, bool cut)
 {
     const void* nul = size > 0 ? std::memchr(bytes, 0, size) : nullptr;
     if (nul != nullptr)
@@ -542,9 +537,9 @@ std::string DetailText(const std::uint8_t* bytes, std::size_t size, bool cut)
                 raw = raw.substr(0, raw.size() - drop);
                 break;
             }
-    std::string text = IsUtf8(raw) ? ReplaceControls(raw) : DecodeAnsiText(bytes, raw.size());
-    CapText(text, cut);
-    return text;
+    ChunkText decoded = DecodeChunkText(raw);
+    CapText(decoded.text, cut);
+    return {std::move(decoded.text), decoded.replaced ? std::string(raw) : std::string()};
 }
 
 std::string FramesAsTime(std::uint64_t frames, std::uint32_t rate)

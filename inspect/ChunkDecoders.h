@@ -38,12 +38,19 @@ bool HasDetails(const std::array<std::uint8_t, 4>& id);
 // many entries it claims.
 ChunkDetails DecodeChunkBody(const ChunkHeader& chunk, std::int64_t present, FileCursor& in, DetailsContext& context);
 
-// A text field's bytes as UTF-8: taken as they are when they are UTF-8,
-// else in the ANSI code page; cut at the first NUL, trailing blanks and line
-// ends trimmed, each control (a CR LF pair counts as one) shown as U+FFFD,
-// and at most kMaxDetailTextBytes long, "…" added when cut (or when `cut`
-// says the bytes were only the start of the text).
-std::string DetailText(const std::uint8_t* bytes, std::size_t size, bool cut = false);
+// A text field as decoded, and the bytes it was decoded from when some of
+// them became U+FFFD (empty otherwise), so that nothing written is lost.
+struct DecodedText {
+    std::string text;
+    std::string raw;
+};
+
+// A text field's bytes as UTF-8 (DecodeChunkText: UTF-8, CP932 or
+// Windows-1252, line ends kept, other controls shown as U+FFFD): cut at the
+// first NUL, trailing blanks and line ends trimmed, and at most
+// kMaxDetailTextBytes long, "…" added when cut (or when `cut` says the bytes
+// were only the start of the text).
+DecodedText DetailText(const std::uint8_t* bytes, std::size_t size, bool cut = false);
 
 // "hh:mm:ss.mmm" for a count of frames at a rate above zero, the
 // milliseconds truncated; the hours take as many digits as they need.

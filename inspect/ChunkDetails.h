@@ -23,7 +23,8 @@ struct DetailField {
     std::string key;
     std::string label;
     Kind kind = Kind::Text;
-    std::string text;                               // Text: UTF-8, controls shown as U+FFFD, capped
+    std::string text;                               // Text: UTF-8, line ends kept, other controls U+FFFD, capped
+    std::string raw;                                // Text: the bytes read, when some became U+FFFD
     std::int64_t integer = 0;                       // Integer
     std::vector<std::vector<DetailField>> entries;  // Entries: at most kMaxDetailEntries
     std::uint64_t entriesLeftOut = 0;               // Entries past the cap

@@ -3,6 +3,7 @@
 #include "ChunkDecoders.h"
 #include "ChunkId.h"
 #include "ChunkReader.h"
+#include "Encodings.h"
 #include "FileCursor.h"
 
 #include <algorithm>
@@ -44,6 +45,19 @@ bool IsZeroFill(const ChunkHeader& chunk)
     return chunk.size == 0 && std::all_of(chunk.id.begin(), chunk.id.end(), [](std::uint8_t b) { return b == 0; });
 }
 
+// The containers of WAVE: RIFF, and the two with 64-bit sizes in a ds64
+// chunk.
+std::optional<Container> ContainerOf(const Id& tag)
+{
+    if (IsId(tag, "RIFF"))
+        return Container::Riff;
+    if (IsId(tag, "RF64"))
+        return Container::Rf64;
+    if (IsId(tag, "BW64"))
+        return Container::Bw64;
+    return std::nullopt;
+}
+
 Id ReadId(FileCursor& in)
 {
     Id id;
@@ -77,21 +91,6 @@ WaveFormatRecord ReadFormatRecord(FileCursor& in)
     f.BlockAlign = in.ReadInt16();
     f.BitsPerSample = in.ReadInt16();
     return f;
-}
-
-Encoding EncodingOf(std::uint16_t tag)
-{
-    switch (tag) {
-    case 0x0001: return Encoding::Pcm;
-    case 0x0002: return Encoding::MsAdpcm;
-    case 0x0003: return Encoding::Float;
-    case 0x0006: return Encoding::ALaw;
-    case 0x0007: return Encoding::MuLaw;
-    case 0x0011: return Encoding::ImaAdpcm;
-    case 0x0031: return Encoding::Gsm;
-    case 0x0055: return Encoding::Mp3;
-    default: return Encoding::Other;
-    }
 }
 
 // Bits a sample takes in the data: widths above 8 bits sit in whole bytes
@@ -185,10 +184,12 @@ public:
 
     Rejection Run()
     {
-        const Id tag = ReadId(in_);
-        rf64_ = IsId(tag, "RF64") || IsId(tag, "BW64");
-        if (!rf64_ && !IsId(tag, "RIFF"))
+        const std::optional<Container> container = ContainerOf(ReadId(in_));
+        if (!container)
             return Rejection::NoRiff;
+        rf64_ = *container != Container::Riff;
+        inspection_.container = container;
+        listener_.OnContainer(*container);
         riffSize_ = ReadUInt32(in_);
         riffTurns_ = CountRiffTurns();
         if (!IsId(ReadId(in_), "WAVE"))

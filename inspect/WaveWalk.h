@@ -51,6 +51,21 @@ struct FormatChunk {
     Encoding encoding = Encoding::Other;
 };
 
+// The file's outer chunk: RIFF, or RF64 and BW64, whose sizes past 4 GiB
+// stand in a ds64 chunk.
+enum class Container { Riff, Rf64, Bw64 };
+
+// Its tag, as the report and JSON name it.
+inline std::string_view ContainerName(Container container)
+{
+    switch (container) {
+    case Container::Riff: return "RIFF";
+    case Container::Rf64: return "RF64";
+    case Container::Bw64: return "BW64";
+    }
+    return "RIFF";
+}
+
 // Where an inspection stopped short of its end, if it did.
 enum class Rejection { None, EmptyPath, Unreadable, TooSmall, NoRiff, NoWave, NoFormatChunk };
 
@@ -140,6 +155,7 @@ struct Inspection {
     // What the directory tells of a file that could not be queried for
     // reading (no permission), for the JSON's size and date.
     std::optional<FileFacts> unreadableFile;
+    std::optional<Container> container;  // once its tag is read
     std::optional<FormatChunk> format;
     bool bytesPerSecondWarning = false;
     bool blockAlignWarning = false;
@@ -183,6 +199,8 @@ public:
     virtual void OnPath(const std::string& path) { (void)path; }
     // The file passed the size gate: it will be opened and read.
     virtual void OnFile(const FileFacts& facts) { (void)facts; }
+    // The file's first tag named a container the walk reads.
+    virtual void OnContainer(Container container) { (void)container; }
     virtual void OnFormat(const FormatChunk& format) { (void)format; }
     virtual void OnWarning(FormatWarning warning) { (void)warning; }
     // Each chunk, with its samples' place or its body's details; a listener
@@ -215,6 +233,7 @@ public:
     ForwardingListener& operator=(const ForwardingListener&) = delete;
     void OnPath(const std::string& path) override { next_.OnPath(path); }
     void OnFile(const FileFacts& facts) override { next_.OnFile(facts); }
+    void OnContainer(Container container) override { next_.OnContainer(container); }
     void OnFormat(const FormatChunk& format) override { next_.OnFormat(format); }
     void OnWarning(FormatWarning warning) override { next_.OnWarning(warning); }
     Walking OnChunk(const WalkedChunk& chunk) override { return next_.OnChunk(chunk); }

@@ -1,6 +1,5 @@
 #include "Text.h"
 
-
 #include <cstdint>
 
 namespace kelvorin {
@@ -53,7 +52,72 @@ std::size_t DecodeSequence(std::string_view text, char32_t& codePoint)
     return length;
 }
 
+// Windows-1252's characters for 0x80 to 0x9F, where it differs from
+// Latin-1; 0 where it has none. Written out: 32 fixed values, the same on
+// every machine, need no converter.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+char32_t Windows1252Character(std::uint8_t b)
+{
+    if (b >= 0x80 && b <= 0x9F)
+        return kWindows1252High[b - 0x80] != 0 ? kWindows1252High[b - 0x80] : kReplacementCharacter;
+    return b;  // ASCII, and Latin-1 from 0xA0
+}
+
+// Line ends and tabs stay in chunk text, as written (a report shows each
+// line on its own); any other control could reach a terminal as an escape
+// sequence or hide text.
+bool IsKeptControl(char32_t c) { return c == '\r' || c == '\n' || c == '\t'; }
+
+// UTF-8 text with every control but a line end or tab replaced.
+ChunkText ReplaceControls(std::string_view text)
+{
+    ChunkText out;
+    out.text.reserve(text.size());
+    while (!text.empty()) {
+        char32_t c = 0;
+        const std::size_t length = DecodeSequence(text, c);
+        if (IsControl(c) && !IsKeptControl(c)) {
+            AppendUtf8(out.text, kReplacementCharacter);
+            out.replaced = true;
+        } else {
+            out.text.append(text.substr(0, length));
+        }
+        text.remove_prefix(length);
+    }
+    return out;
+}
+
+// Windows-1252 as UTF-8; `missing` says whether a byte had no character.
+std::string DecodeWindows1252(std::string_view bytes, bool& missing)
+{
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const char b : bytes) {
+        const char32_t c = Windows1252Character(static_cast<std::uint8_t>(b));
+        missing = missing || c == kReplacementCharacter;
+        AppendUtf8(text, c);
+    }
+    return text;
+}
+
 }  // namespace
+
+ChunkText DecodeChunkText(std::string_view bytes)
+{
+    if (IsUtf8(bytes))
+        return ReplaceControls(bytes);
+    if (std::optional<std::string> cp932 = DecodeWholeCp932(bytes))
+        return ReplaceControls(*cp932);
+    bool missing = false;
+    ChunkText text = ReplaceControls(DecodeWindows1252(bytes, missing));
+    text.replaced = text.replaced || missing;
+    return text;
+}
 
 std::string ShowPath(std::string_view path)
 {

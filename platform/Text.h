@@ -1,13 +1,14 @@
 #pragma once
 
 // Text as the programs show it: UTF-8 made, checked and shown safely, and
-// the Japanese ANSI code page (CP932) decoded. Text.cpp holds the UTF-8
-// rules; Text_cp932.cpp (or Text_win32.cpp, through the system) the code
-// page.
+// chunk text decoded, the same on every machine. Text.cpp holds the UTF-8
+// and Windows-1252 rules; Text_cp932.cpp the Japanese code page (CP932),
+// through a table made from iconv while building.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,13 +51,29 @@ std::string ShowPath(std::string_view path);
 // nothing past U+10FFFF, no cut sequence.
 bool IsUtf8(std::string_view text);
 
-// The four bytes of a chunk id as UTF-8 text, decoded as the Japanese ANSI
-// code page (CP932, where 0x5C is a backslash and 0x7E a tilde). Printable
-// ASCII shows unchanged; control characters and bytes that do not decode show
-// as U+FFFD, so no id can break a report line.
+// The four bytes of a chunk id as UTF-8 text, decoded as the Japanese code
+// page (CP932, where 0x5C is a backslash and 0x7E a tilde) on every machine,
+// whatever its own code page. Printable ASCII shows unchanged; control
+// characters and bytes that do not decode show as U+FFFD, so no id can break
+// a report line.
 std::string DecodeChunkId(const std::array<std::uint8_t, 4>& id);
 
-// Bytes of text in the ANSI code page, by the same rules as a chunk id.
-std::string DecodeAnsiText(const std::uint8_t* bytes, std::size_t size);
+// CP932 text as UTF-8, controls kept, when every byte belongs to a
+// character there other than a user-defined one (which text other than
+// CP932 lands on as often as not); nothing otherwise.
+std::optional<std::string> DecodeWholeCp932(std::string_view bytes);
+
+// Text a chunk holds, as UTF-8.
+struct ChunkText {
+    std::string text;
+    // Some byte became U+FFFD: a control, or a byte with no character.
+    bool replaced = false;
+};
+
+// Chunk text as written: taken as it is when it is UTF-8, else read as CP932
+// when every byte is a character there, else as Windows-1252 (which leaves
+// only five bytes without one). Line ends (CR LF, LF, CR) and tabs stay as
+// they are; every other control becomes U+FFFD. The same on every machine.
+ChunkText DecodeChunkText(std::string_view bytes);
 
 }  // namespace kelvorin

@@ -8,7 +8,8 @@
 namespace kelvorin {
 
 // The details as the text report's indented lines, "  NAME－ VALUE", one
-// field a line; an entry's fields follow its heading line, indented further,
+// field a line (a text of many lines one line per line, indented under its
+// label); an entry's fields follow its heading line, indented further,
 // and an entry of a single text field (an INFO item) takes one line. A short
 // body ends them with a line that says so.
 std::vector<std::string> DetailLines(const ChunkDetails& details);

@@ -1,6 +1,7 @@
 #include "JsonWriter.h"
 
 #include "Verdicts.h"
+#include "inspect/Encodings.h"
 #include "platform/Text.h"
 
 #include <nlohmann/json.hpp>
@@ -137,12 +138,16 @@ std::string HexOfBytes(std::string_view bytes)
 }
 
 // A chunk's details: each field under its key, a list as an array of
-// objects with the count of entries left out beside it, and what a short
-// body lacks.
+// objects with the count of entries left out beside it, the bytes of a text
+// whose decoding replaced some under "raw_hex", and what a short body lacks.
 Json FieldsObject(const std::vector<DetailField>& fields)
 {
     Json object = Json::object();
+    // The bytes of each text whose decoding replaced some, by its key.
+    Json raw = Json::object();
     for (const DetailField& field : fields) {
+        if (!field.raw.empty())
+            raw[field.key] = HexOfBytes(field.raw);
         switch (field.kind) {
         case DetailField::Kind::Text: object[field.key] = field.text; break;
         case DetailField::Kind::Integer: object[field.key] = field.integer; break;
@@ -157,6 +162,8 @@ Json FieldsObject(const std::vector<DetailField>& fields)
         }
         }
     }
+    if (!raw.empty())
+        object["raw_hex"] = std::move(raw);
     return object;
 }
 
@@ -283,6 +290,14 @@ void AppendFormat(std::string& text, const std::optional<FormatChunk>& format)
     AppendKey(text, "format");
     text += '{';
     AppendField(text, "tag", f.FormatTag);
+    AppendField(text, "tag_hex", TagHex(static_cast<std::uint16_t>(f.FormatTag)));
+    const std::optional<std::string_view> name = EncodingJsonName(*format);
+    if (name) {
+        AppendField(text, "name", *name);
+    } else {
+        AppendKey(text, "name");
+        text += "null";
+    }
     AppendField(text, "channels", f.Channels);
     AppendField(text, "sample_rate", f.SamplesPerSec);
     AppendField(text, "bytes_per_second", f.AvgBytesPerSec);
@@ -365,6 +380,8 @@ void JsonWriter::OnEnd(const Inspection& inspection)
     AppendField(text, "reason", inspection.ok() ? Json(nullptr) : Json(RejectionReason(inspection)));
     AppendField(text, "size", file ? Json(file->size) : Json(nullptr));
     AppendField(text, "modified", file ? Json(FormatIsoDateTime(file->modified)) : Json(nullptr));
+    AppendField(text, "container",
+                inspection.container ? Json(std::string(ContainerName(*inspection.container))) : Json(nullptr));
     AppendFormat(text, format);
     AppendField(text, "encoding", format ? Json(EncodingName(format->encoding)) : Json(nullptr));
     AppendField(text, "warnings", WarningList(inspection));

@@ -1,5 +1,6 @@
 #include "ReportFormatter.h"
 
+#include "inspect/Encodings.h"
 #include "platform/Text.h"
 #include "ReportText.h"
 #include "Verdicts.h"
@@ -56,6 +57,17 @@ void ReportFormatter::OnFile(const FileFacts& facts)
     lines_.AppendLine("");
 }
 
+// RF64 and BW64 are named in a block of their own, before their ds64
+// chunk; the empty line after it parts it from what follows as the file
+// lines' own does.
+void ReportFormatter::OnContainer(Container container)
+{
+    if (container == Container::Riff)
+        return;
+    lines_.AppendLine(Join(report::kContainer, ContainerName(container)));
+    lines_.AppendLine("");
+}
+
 void ReportFormatter::OnFormat(const FormatChunk& format)
 {
     const WaveFormatRecord& f = format.record;
@@ -70,6 +82,8 @@ void ReportFormatter::OnFormat(const FormatChunk& format)
     lines_.AppendLine(Join(report::kBytesPerSecond, f.AvgBytesPerSec, report::kBytes));
     lines_.AppendLine(Join(report::kBlock, f.BlockAlign, report::kBytes));
     lines_.AppendLine(Join(report::kBits, f.BitsPerSample, report::kBitUnit));
+    if (const std::optional<std::string> encoding = DescribeEncoding(format))
+        lines_.AppendLine(Join(report::kEncoding, *encoding));
 }
 
 void ReportFormatter::OnWarning(FormatWarning warning)

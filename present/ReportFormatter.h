@@ -22,7 +22,8 @@ public:
 };
 
 // Writes the Japanese report from the walk's events: the file lines, the
-// format lines and warnings, an id and a length line for every chunk, the
+// container when it is not RIFF, the format lines with the encoding's name
+// and the warnings, an id and a length line for every chunk, the
 // playing time of each data chunk, and the line that tells why a file was
 // rejected. Keeps nothing but the format, so a file of any number of chunks
 // costs it no memory. With details asked for, each chunk's length line is
@@ -33,6 +34,7 @@ public:
 
     void OnPath(const std::string& path) override { path_ = &path; }
     void OnFile(const FileFacts& facts) override;
+    void OnContainer(Container container) override;
     void OnFormat(const FormatChunk& format) override;
     void OnWarning(FormatWarning warning) override;
     Walking OnChunk(const WalkedChunk& chunk) override;

@@ -126,6 +126,9 @@ compare_json() {
 }
 compare_json all --jobs 4 *.wav missing.wav
 compare_json list --files-from list0 -0
+# The same JSON on a Western system (code page 1252): chunk ids and text
+# never follow the system's code page.
+KELVORIN_WINE_LANG=en_US.UTF-8 compare_json all-1252 --jobs 4 *.wav missing.wav
 # Repaired copies: the same lines, exit status and bytes as on Linux; a
 # target that is the input under another name (a hard link) is refused.
 for side in linux win; do
@@ -192,6 +195,7 @@ if [ -d "$corpus" ]; then
   compare_report fuzz-corpus --files-from fuzz-list
   compare_report fuzz-corpus-details --details --files-from fuzz-list
   compare_json fuzz-corpus --files-from fuzz-list
+  KELVORIN_WINE_LANG=en_US.UTF-8 compare_json fuzz-corpus-1252 --files-from fuzz-list
 fi
 echo "ok   $reports runs byte for byte as on Linux, $(wc -l <"$fixtures/list") corpus files and $(ls "$fixtures/corpus" 2>/dev/null | wc -l) fuzz files in one call each ($((SECONDS - report_started)) s)"
 if [ -x "$linux_dir/app/kelvorin" ]; then

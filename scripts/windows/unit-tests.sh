@@ -16,6 +16,16 @@ else
   cat "$work/unit-tests.log" >&2
   fail "unit tests under Wine"
 fi
+# Chunk ids and text decode alike whatever the system's code page: the
+# tests of names and text once more on a Western system (1252).
+if bash scripts/run-unit-suites.sh "$win_dir" -- KELVORIN_WINE_LANG=en_US.UTF-8 \
+     'GTEST_FILTER=*FormatName*:*Container*:*ChunkText*:*DecodeChunkId*:*ChunkDetails*' \
+     >"$work/unit-tests-1252.log" 2>&1; then
+  echo "ok   names and text under Wine at code page 1252: $(sed -n 's/^PASS: //p' "$work/unit-tests-1252.log")"
+else
+  cat "$work/unit-tests-1252.log" >&2
+  fail "names and text under Wine at code page 1252"
+fi
 
 cd "$root"
 [ -z "${windows_check_alone:-}" ] || finish_checks

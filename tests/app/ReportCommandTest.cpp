@@ -498,7 +498,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(JsonRow{"canonical_file", CanonicalFile(), 0, R"json({
             "path": "test.wav", "path_hex": null, "ok": true, "rejected": null, "reason": null,
             "size": 176444, "modified": "2024-01-02T03:04:05+09:00",
-            "format": {"tag": 1, "channels": 2, "sample_rate": 44100, "bytes_per_second": 176400,
+            "container": "RIFF", "format": {"tag": 1, "tag_hex": "0x0001", "name": "pcm", "channels": 2, "sample_rate": 44100, "bytes_per_second": 176400,
                        "block_align": 4, "bits_per_sample": 16, "sub_format": null, "valid_bits": null,
                        "channel_mask": null},
             "encoding": "pcm", "warnings": [], "damage": {},
@@ -512,14 +512,14 @@ INSTANTIATE_TEST_SUITE_P(
                     JsonRow{"rejected_file", NoRiffFile(), 1, R"json({
             "path": "test.wav", "path_hex": null, "ok": false, "rejected": "no-riff", "reason": "no RIFF header",
             "size": 176444, "modified": "2024-01-02T03:04:05+09:00",
-            "format": null, "encoding": null, "warnings": [], "damage": {}, "chunks": [], "data_length": 0,
+            "container": null, "format": null, "encoding": null, "warnings": [], "damage": {}, "chunks": [], "data_length": 0,
             "data_bytes": null, "frames": null, "playing_time": null, "playable_frames": null, "playable_time": null,
             "report": ["ファイル名－ test.wav", "ファイルサイズ－ 176444", "ファイルの日付－ 2024/01/02 03:04:05", "",
                        "ヘッダーが \"RIFF\" になっていません"]})json"},
                     JsonRow{"missing_file", {}, 1, R"json({
             "path": "test.wav", "path_hex": null, "ok": false, "rejected": "unreadable",
             "reason": "No such file or directory", "size": null, "modified": null,
-            "format": null, "encoding": null, "warnings": [], "damage": {}, "chunks": [], "data_length": 0,
+            "container": null, "format": null, "encoding": null, "warnings": [], "damage": {}, "chunks": [], "data_length": 0,
             "data_bytes": null, "frames": null, "playing_time": null, "playable_frames": null, "playable_time": null,
             "report": ["WAVEファイルが異常です", "ファイルを開けません－ test.wav"]})json"},
                     JsonRow{"two_data_chunks_and_warnings",
@@ -533,7 +533,7 @@ INSTANTIATE_TEST_SUITE_P(
                             0, R"json({
             "path": "test.wav", "path_hex": null, "ok": true, "rejected": null, "reason": null,
             "size": 20064, "modified": "2024-01-02T03:04:05+09:00",
-            "format": {"tag": 1, "channels": 1, "sample_rate": 8000, "bytes_per_second": 8000,
+            "container": "RIFF", "format": {"tag": 1, "tag_hex": "0x0001", "name": "pcm", "channels": 1, "sample_rate": 8000, "bytes_per_second": 8000,
                        "block_align": 2, "bits_per_sample": 16, "sub_format": null, "valid_bits": null,
                        "channel_mask": null},
             "encoding": "pcm", "warnings": ["bytes-per-second"], "damage": {},
@@ -554,7 +554,7 @@ INSTANTIATE_TEST_SUITE_P(
                             R"json({
             "path": "test.wav", "path_hex": null, "ok": true, "rejected": null, "reason": null,
             "size": 52, "modified": "2024-01-02T03:04:05+09:00",
-            "format": {"tag": 1, "channels": 0, "sample_rate": 0, "bytes_per_second": 0,
+            "container": "RIFF", "format": {"tag": 1, "tag_hex": "0x0001", "name": "pcm", "channels": 0, "sample_rate": 0, "bytes_per_second": 0,
                        "block_align": 0, "bits_per_sample": 16, "sub_format": null, "valid_bits": null,
                        "channel_mask": null},
             "encoding": "pcm", "warnings": [], "damage": {},
@@ -1217,7 +1217,7 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 1,
                 R"({"path":"gone.wav","path_hex":null,"ok":false,"rejected":"unreadable","reason":"Permission denied",)"
-                R"("size":null,"modified":null,"format":null,"encoding":null,"warnings":[],"damage":{},"chunks":[],)"
+                R"("size":null,"modified":null,"container":null,"format":null,"encoding":null,"warnings":[],"damage":{},"chunks":[],)"
                 R"("data_length":0,"data_bytes":null,"frames":null,"playing_time":null,"playable_frames":null,)"
                 R"("playable_time":null,)"
                 R"("report":["WAVEファイルが異常です","ファイルを開けません－ gone.wav"]})"

@@ -108,7 +108,8 @@ Lines BextLines(const std::string& time)
             "  最大トゥルーピーク(0.01 dBTP)－ -100",
             "  最大モーメンタリーラウドネス(0.01 LUFS)－ -1800",
             "  最大ショートタームラウドネス(0.01 LUFS)－ -2000",
-            "  符号化履歴－ A=PCM,F=48000,W=16,M=mono\uFFFDT=take"};
+            "  符号化履歴－ A=PCM,F=48000,W=16,M=mono",
+            "    T=take"};
 }
 
 Bytes Prefix(Bytes bytes, std::size_t size)
@@ -267,9 +268,9 @@ INSTANTIATE_TEST_SUITE_P(
                                            "<SCENE>12A</SCENE><TAKE> 3 </TAKE><TAPE/><NOTE>a\nb</NOTE>"
                                            "<USER><TAKE>9</TAKE></USER></BWFXML>\0\0"sv))),
                   {"[iXML]", "  プロジェクト－ Film & Co", "  シーン－ 12A", "  テイク－ 3", "  テープ－ ",
-                   "  メモ－ a\uFFFDb",
-                   "  文書－ <?xml version=\"1.0\"?>\uFFFD<BWFXML><PROJECT>Film &amp; Co</PROJECT><SCENE>12A</SCENE>"
-                   "<TAKE> 3 </TAKE><TAPE/><NOTE>a\uFFFDb</NOTE><USER><TAKE>9</TAKE></USER></BWFXML>"}},
+                   "  メモ－ a", "    b", "  文書－ <?xml version=\"1.0\"?>",
+                   "    <BWFXML><PROJECT>Film &amp; Co</PROJECT><SCENE>12A</SCENE>"
+                   "<TAKE> 3 </TAKE><TAPE/><NOTE>a", "    b</NOTE><USER><TAKE>9</TAKE></USER></BWFXML>"}},
         // Cut off mid-document: what came before the fault is still read.
         DetailRow{"ixml_cut_off",
                   After(Chunk("iXML", Text("<BWFXML><SCENE>4</SCENE><TAKE>2"))),

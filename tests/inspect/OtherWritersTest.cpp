@@ -270,7 +270,7 @@ private:
 
 // sndfile-info's "Label : value" lines, the padding around the colon dropped;
 // a value that goes on over more lines (the coding history) has them joined
-// by U+FFFD, as the details show a line end.
+// by CR LF, as the details keep its line ends.
 std::map<std::string, std::string> SndfileInfoFields(const std::string& text)
 {
     std::map<std::string, std::string> fields;
@@ -282,7 +282,7 @@ std::map<std::string, std::string> SndfileInfoFields(const std::string& text)
         const std::size_t colon = line.find(" : ");
         if (colon == std::string::npos) {
             if (!last.empty() && !line.empty())
-                fields[last] += "\uFFFD" + line;
+                fields[last] += "\r\n" + line;
             continue;
         }
         const std::size_t start = line.find_first_not_of(' ');

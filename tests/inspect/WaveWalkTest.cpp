@@ -63,7 +63,8 @@ Lines Extensible24StereoLines()
 {
     return {"ファイル形式－ -2(PCM)",       "チャンネル数－ 2(ステレオ)",
             "サンプリングレート－ 44100Hz", "１秒あたりのバイト数－ 264600バイト",
-            "最小データ長－ 6バイト",       "サンプリングビット数－ 24ビット"};
+            "最小データ長－ 6バイト",       "サンプリングビット数－ 24ビット",
+            "符号化－ 拡張形式 PCM、有効ビット数 24、チャンネル配置 FL FR"};
 }
 
 PcmFormat Float32Mono()
@@ -76,7 +77,8 @@ PcmFormat Float32Mono()
 Lines Float32MonoLines()
 {
     return {"ファイル形式－ 3(PCMでない)",        "チャンネル数－ 1(モノラル)", "サンプリングレート－ 16000Hz",
-            "１秒あたりのバイト数－ 64000バイト", "最小データ長－ 4バイト",     "サンプリングビット数－ 32ビット"};
+            "１秒あたりのバイト数－ 64000バイト", "最小データ長－ 4バイト",     "サンプリングビット数－ 32ビット",
+            "符号化－ IEEE 浮動小数点"};
 }
 
 TEST(WaveWalkTest, CanonicalFileGivesTheFourteenLines)
@@ -137,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"", "データテキスト－ data", "データ長－ 130", "再生時間 － 0.08秒"},
                 65,
                 {"ファイル形式－ 49(PCMでない)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 8000Hz",
-                 "１秒あたりのバイト数－ 1625バイト", "最小データ長－ 65バイト", "サンプリングビット数－ 0ビット"}},
+                 "１秒あたりのバイト数－ 1625バイト", "最小データ長－ 65バイト", "サンプリングビット数－ 0ビット",
+                 "符号化－ GSM 6.10"}},
         WalkRow{"ima_adpcm_fact_far_short_of_the_data",
                 WaveBuilder()
                     .Header({0x11, 1, 8000, 4055, 256, 4}, 20)
@@ -150,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "再生時間 － 0.25秒", "factチャンクのサンプル数とデータ長が矛盾してます。"},
                 512,
                 {"ファイル形式－ 17(PCMでない)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 8000Hz",
-                 "１秒あたりのバイト数－ 4055バイト", "最小データ長－ 256バイト", "サンプリングビット数－ 4ビット"}},
+                 "１秒あたりのバイト数－ 4055バイト", "最小データ長－ 256バイト", "サンプリングビット数－ 4ビット",
+                 "符号化－ IMA ADPCM"}},
         WalkRow{"fact_before_data",
                 WaveBuilder().Header(kStereo16).Chunk("fact", {1, 0, 0, 0}).Data(Repeat(8)).Build(),
                 {"", "データテキスト－ fact", "データ長－ 4", "", "データテキスト－ data", "データ長－ 8",
@@ -371,7 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   .Chunk("data", -1, Repeat(8))
                                   .RiffSize(-1)
                                   .Build(),
-                              Concat(Concat({"データテキスト－ ds64", "データ長－ 28", ""}, kStereo16FormatLines),
+                              Concat(Concat({"コンテナ－ RF64", "", "データテキスト－ ds64", "データ長－ 28", ""},
+                                            kStereo16FormatLines),
                                      DataLines("8", "0.00秒")),
                               4},
                     // 5 GiB of data, past what 32 bits hold: the report and the time
@@ -384,7 +389,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   .Chunk("data", -1, Repeat(8))
                                   .RiffSize(-1)
                                   .Build(),
-                              Concat(Concat({"データテキスト－ ds64", "データ長－ 28", ""}, kStereo16FormatLines),
+                              Concat(Concat({"コンテナ－ BW64", "", "データテキスト－ ds64", "データ長－ 28", ""},
+                                            kStereo16FormatLines),
                                      Concat(DataLines("5368709120", "30434.86秒"),
                                             {"チャンク data が途中で切れています(5368709120バイト中 8バイト)。"})),
                               0xA0000000}),
@@ -513,6 +519,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ExtensibleFile(3, 32, Repeat(384000)),
                     {"ファイル形式－ -2(PCMでない)", "チャンネル数－ 2(ステレオ)", "サンプリングレート－ 48000Hz",
                      "１秒あたりのバイト数－ 384000バイト", "最小データ長－ 8バイト", "サンプリングビット数－ 32ビット",
+                     "符号化－ 拡張形式 IEEE 浮動小数点、有効ビット数 32、チャンネル配置 FL FR",
                      "", "データテキスト－ data", "データ長－ 384000", "再生時間 － 1.00秒"},
                     Encoding::Float},
         // IMA ADPCM as writers give it: 4 bits, 256-byte blocks of 505
@@ -527,7 +534,7 @@ INSTANTIATE_TEST_SUITE_P(
                         .Build(),
                     {"ファイル形式－ 17(PCMでない)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 22050Hz",
                      "１秒あたりのバイト数－ 11100バイト", "最小データ長－ 256バイト", "サンプリングビット数－ 4ビット",
-                     "", "データテキスト－ fact", "データ長－ 4", "", "データテキスト－ data", "データ長－ 11264",
+                     "符号化－ IMA ADPCM", "", "データテキスト－ fact", "データ長－ 4", "", "データテキスト－ data", "データ長－ 11264",
                      "再生時間 － 1.00秒"},
                     Encoding::ImaAdpcm},
         EncodingRow{"gsm_with_fact",
@@ -541,7 +548,7 @@ INSTANTIATE_TEST_SUITE_P(
                         .Build(),
                     {"ファイル形式－ 49(PCMでない)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 8000Hz",
                      "１秒あたりのバイト数－ 1625バイト", "最小データ長－ 65バイト", "サンプリングビット数－ 0ビット",
-                     "", "データテキスト－ fact", "データ長－ 4", "", "データテキスト－ data", "データ長－ 1625",
+                     "符号化－ GSM 6.10", "", "データテキスト－ fact", "データ長－ 4", "", "データテキスト－ data", "データ長－ 1625",
                      "再生時間 － 1.00秒"},
                     Encoding::Gsm}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -588,12 +595,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "１秒あたりのバイト数－ 11025バイト", "最小データ長－ 1バイト", "サンプリングビット数－ 8ビット"},
                   "再生時間 － 1.00秒"},
         FormatRow{"format_tag_3", WithTag(3), 176400,
-                  Concat({"ファイル形式－ 3(PCMでない)"},
-                         Lines(kStereo16FormatLines.begin() + 1, kStereo16FormatLines.end())),
+                  Concat(Concat({"ファイル形式－ 3(PCMでない)"},
+                                Lines(kStereo16FormatLines.begin() + 1, kStereo16FormatLines.end())),
+                         {"符号化－ IEEE 浮動小数点"}),
                   "再生時間 － 1.00秒"},
         FormatRow{"format_tag_fffe_is_negative", WithTag(-2), 176400,
-                  Concat({"ファイル形式－ -2(PCMでない)"},
-                         Lines(kStereo16FormatLines.begin() + 1, kStereo16FormatLines.end())),
+                  Concat(Concat({"ファイル形式－ -2(PCMでない)"},
+                                Lines(kStereo16FormatLines.begin() + 1, kStereo16FormatLines.end())),
+                         {"符号化－ 拡張形式(拡張フィールドがありません)"}),
                   "再生時間 － 1.00秒"},
         // 24-bit data are timed from their bytes and width, not from the
         // 16-bit values the store holds.
