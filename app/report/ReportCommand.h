@@ -30,6 +30,8 @@ struct ReportEnvironment {
     PlotEncoder encodePlot;  // empty: built without a picture backend
     // What a path on the command line stands for (wildcards on Windows).
     PathSource::Expand expandPath = ExpandPathPattern;
+    // Standard error is a terminal: a long scan shows its progress there.
+    bool errorsAreTerminal = false;
 };
 
 // Runs kelvorin-report on its arguments (the program's name not included)
