@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # 2. kelvorin-report.exe imports no window library; against the Linux
-# kelvorin-report: text, --details, JSON, repairs and --plot pixels over the
+# kelvorin-report: text, --details, --scan, JSON, repairs and --plot pixels over the
 # fixture and fuzz corpora.
 # Part of windows-check.sh; run alone, it does the shared set-up first
 # (scripts/windows/common.sh) and ends with PASS or FAIL.
@@ -87,6 +87,10 @@ compare_json() {
 }
 compare_json all --jobs 4 *.wav missing.wav
 compare_json list --files-from list0 -0
+# The sound scan gives the same MD5, levels and loudness: the same decoders,
+# nettle here BCrypt there, libebur128 built from the same source.
+compare_report corpus-scan --scan --files-from list
+compare_json scan --scan --jobs 2 *.wav
 # Repaired copies: the same lines, exit status and bytes as on Linux; a
 # target that is the input under another name (a hard link) is refused.
 for side in linux win; do
@@ -138,6 +142,7 @@ if [ -d "$corpus" ]; then
   # in the ANSI code page.
   compare_report fuzz-corpus --files-from fuzz-list
   compare_report fuzz-corpus-details --details --files-from fuzz-list
+  compare_report fuzz-corpus-scan --scan --files-from fuzz-list
   compare_json fuzz-corpus --files-from fuzz-list
 fi
 echo "ok   $reports runs byte for byte as on Linux, $(wc -l <"$fixtures/list") corpus files and $(ls "$fixtures/corpus" 2>/dev/null | wc -l) fuzz files in one call each ($((SECONDS - report_started)) s)"
