@@ -18,19 +18,26 @@ drop=$PWD/$build/bench/drop-page-cache
 mkdir -p "$dir"
 cc -O2 -o "$dir/ebur128-alone" bench/ebur128-alone.c -lebur128 -lm
 
-big=$dir/tone-24bit-2ch-1GiB.wav
-[ -s "$big" ] || "$PWD/$build/tools/make-demo-wave" "$big" 24 2 3728.27 997 >/dev/null
+# 1 GiB of 24-bit stereo at 48 kHz; KELVORIN_SCAN_SECONDS makes it shorter
+# (943 s: the 259 MB of the figures the targets were set against).
+seconds=${KELVORIN_SCAN_SECONDS:-3728.27}
+big=$dir/tone-24bit-2ch-${seconds}s.wav
+# A tone in one channel and noise in the other, so that no measure meets
+# only silence.
+[ -s "$big" ] || sox -n -r 48000 -b 24 -c 2 "$big" synth "$seconds" sine 997 whitenoise vol 0.5 2>/dev/null
 
-# run LABEL cold|warm FILE COMMAND...: one timed run; appends "wall peak-KiB".
+# run LABEL cold|warm FILE COMMAND...: one timed run; appends "wall peak-KiB
+# cpu" (cpu: user + system seconds, which a loaded machine inflates less).
 run() {
   local label=$1 cache=$2 file=$3; shift 3
   [ "$cache" = cold ] && printf '%s\0' "$file" | "$drop"
-  /usr/bin/time -f '%e %M' -o "$dir/time" "$@" >/dev/null 2>&1 || true
-  cat "$dir/time" >>"$dir/$label.$cache"
+  /usr/bin/time -f '%e %M %U %S' -o "$dir/time" "$@" >/dev/null 2>&1 || true
+  awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' "$dir/time" >>"$dir/$label.$cache"
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 wall() { cut -d' ' -f1 "$dir/$1" | median; }
 peak() { cut -d' ' -f2 "$dir/$1" | sort -n | tail -n 1; }
+cpu() { cut -d' ' -f3 "$dir/$1" | median; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 rm -f "$dir"/*.warm "$dir"/*.cold
@@ -46,13 +53,13 @@ for cache in warm cold; do
   done
 done
 
-echo "1 GiB 24-bit stereo file, median of $rounds paired rounds:"
+echo "$(du -m "$big" | cut -f1) MB 24-bit stereo file, median of $rounds paired rounds:"
 echo
-echo "| command | warm | cold | peak memory |"
-echo "|---|---|---|---|"
+echo "| command | warm | cold | CPU (warm) | peak memory |"
+echo "|---|---|---|---|---|"
 for label in md5sum scan-levels sox-stats scan-all ebur128-alone ffmpeg-ebur128; do
-  printf '| %s | %s s | %s s | %d MiB |\n' "$label" "$(wall $label.warm)" "$(wall $label.cold)" \
-    $(( $(peak $label.warm) / 1024 ))
+  printf '| %s | %s s | %s s | %s s | %d MiB |\n' "$label" "$(wall $label.warm)" "$(wall $label.cold)" \
+    "$(cpu $label.warm)" $(( $(peak $label.warm) / 1024 ))
 done
 echo
 echo "scan-levels / md5sum: $(ratio "$(wall scan-levels.warm)" "$(wall md5sum.warm)") (target at most 1.2)"
@@ -81,9 +88,10 @@ done
 echo
 echo "10,000 files of 20 ms (3572 bytes), page cache warm, median of $rounds:"
 echo
-echo "| command | wall time | peak memory |"
-echo "|---|---|---|"
+echo "| command | wall time | CPU | peak memory |"
+echo "|---|---|---|---|"
 for label in folder-scan folder-levels folder-md5sum folder-sox-1000; do
-  printf '| %s | %s s | %d MiB |\n' "$label" "$(wall $label.warm)" $(( $(peak $label.warm) / 1024 ))
+  printf '| %s | %s s | %s s | %d MiB |\n' "$label" "$(wall $label.warm)" "$(cpu $label.warm)" \
+    $(( $(peak $label.warm) / 1024 ))
 done
 echo "(folder-sox-1000: sox stats on the first 1,000 files, one process each)"

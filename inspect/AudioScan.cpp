@@ -31,8 +31,13 @@ constexpr double kSplitSeconds = 60;
 // Frames fed to the second half's meter before its first, so that the
 // oversampling filter starts full; longer than its taps at every rate.
 constexpr std::int64_t kWarmUpFrames = 64;
-// What the loudness library is asked to measure of the channels.
-constexpr int kMostLoudnessChannels = 64;
+// The loudness library holds the last 3 s of every channel in doubles, so
+// its memory follows the rate times the channels a header declares: up to
+// eight channels at 48 kHz (or two at 192 kHz) it stays near 10 MiB a
+// meter; beyond, no loudness is measured. The split, which holds two meters
+// and the seam's, stops at half that.
+constexpr std::int64_t kMostLoudnessSamplesPerSecond = 8 * 48000;
+constexpr std::int64_t kMostSplitSamplesPerSecond = kMostLoudnessSamplesPerSecond / 2;
 // The short-term window, and how much of it the second half re-reads before
 // its start so that no window across the split is missed.
 constexpr double kShortTermSeconds = 3.0;
@@ -401,7 +406,8 @@ public:
         std::vector<float> samples(block / static_cast<std::size_t>(layout.frameBytes) *
                                    static_cast<std::size_t>(layout.channels));
         LevelMeter levels(layout.channels, limits_);
-        if (settings_.loudness && layout.channels <= kMostLoudnessChannels) {
+        if (settings_.loudness &&
+            std::int64_t{layout.channels} * source_.rate <= kMostLoudnessSamplesPerSecond) {
             result.loudness = std::make_unique<LoudnessMeter>(layout.channels, source_.rate, true, Histogram());
             if (!result.loudness->Ready())
                 result.loudness.reset();
@@ -648,7 +654,8 @@ std::optional<Md5Digest> ReadStoredMd5(InputFile& file, const ChunkHeader& chunk
 std::vector<Stretch> PlanStretches(const Source& source, const ScanSettings& settings)
 {
     const bool split = settings.threads >= 2 && settings.loudness &&
-                       static_cast<double>(source.frames) >= kSplitSeconds * source.rate;
+                       static_cast<double>(source.frames) >= kSplitSeconds * source.rate &&
+                       std::int64_t{source.layout.channels} * source.rate <= kMostSplitSamplesPerSecond;
     if (!split)
         return {{0, source.frames, false, settings.threads < 2}};
     // The split falls on a 100 ms step, so that the halves' windows fall
