@@ -337,6 +337,9 @@ template <typename Use>
 bool ReadStretch(InputFile& file, const Source& source, std::int64_t from, std::int64_t to, std::size_t block,
                  ScanProgress& progress, bool counts, std::vector<std::uint8_t>& buffer, Use use)
 {
+    // A small file gets a small buffer: thousands of them cost no more
+    // than their bytes.
+    block = static_cast<std::size_t>(std::clamp<std::int64_t>(to - from, 1, static_cast<std::int64_t>(block)));
     buffer.resize(block);
     for (std::int64_t at = from; at < to;) {
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block), to - at));
@@ -403,8 +406,9 @@ public:
         const FrameLayout& layout = source_.layout;
         const std::size_t block = MeasureBlockBytes(layout);
         std::vector<std::uint8_t> bytes;
-        std::vector<float> samples(block / static_cast<std::size_t>(layout.frameBytes) *
-                                   static_cast<std::size_t>(layout.channels));
+        const std::int64_t blockFrames = std::min<std::int64_t>(
+            static_cast<std::int64_t>(block) / layout.frameBytes, std::max<std::int64_t>(1, stretch.end - stretch.first));
+        std::vector<float> samples(static_cast<std::size_t>(blockFrames) * static_cast<std::size_t>(layout.channels));
         LevelMeter levels(layout.channels, limits_);
         if (settings_.loudness &&
             std::int64_t{layout.channels} * source_.rate <= kMostLoudnessSamplesPerSecond) {
