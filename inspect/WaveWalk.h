@@ -123,6 +123,7 @@ enum class DamageKind {
     MissingPad,     // an odd-sized body with no pad byte before the next chunk
     CutHeader,      // the last chunk header cut by the end of the file
     PartialFrame,   // a data size that is not a whole number of frames
+    Md5Mismatch,    // an MD5 chunk that is not the data's MD5 (found by a scan)
 };
 
 struct Damage {

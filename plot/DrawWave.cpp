@@ -1,9 +1,10 @@
 #include "DrawWave.h"
 
+#include "inspect/SampleDecoding.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 
 namespace kelvorin {
@@ -18,16 +19,6 @@ constexpr double kMaxColumns = 2147483647.0;
 // The four layouts the strip has always drawn by sample index; every other
 // one is drawn frame by frame (FrameLayout).
 enum class Layout { CentreLineOnly, Mono8, Mono16, Stereo8, Stereo16 };
-
-// How a frame-by-frame layout reads one sample.
-enum class SampleKind { Unsigned8, Signed, Float, ALaw, MuLaw };
-
-struct FrameLayout {
-    SampleKind kind = SampleKind::Signed;
-    int sampleBytes = 0;  // the container: 1 to 4 bytes, 8 for a double
-    std::int64_t frameBytes = 0;
-    int channels = 0;
-};
 
 // What one drawing needs to know, read once before anything is drawn.
 struct Geometry {
@@ -78,110 +69,6 @@ Layout ChooseIndexLayout(const WaveFormatRecord& format)
     if (format.BitsPerSample == 16)
         return mono ? Layout::Mono16 : stereo ? Layout::Stereo16 : Layout::CentreLineOnly;
     return Layout::CentreLineOnly;
-}
-
-// The sample's container: its width in whole bytes, or for a width that is
-// not (20 bits, 12 bits) the block size over the channels.
-int ContainerBytes(const WaveFormatRecord& f)
-{
-    if (f.BitsPerSample <= 0)
-        return 0;  // no width at all
-    if (f.BitsPerSample % 8 == 0)
-        return f.BitsPerSample / 8;
-    return f.Channels > 0 && f.BlockAlign > 0 ? f.BlockAlign / f.Channels : 0;
-}
-
-// How to read the samples frame by frame, or nothing when they cannot be
-// drawn by picking (compressed data, an unknown tag, a width that fits no
-// container).
-std::optional<FrameLayout> ChooseFrameLayout(const WaveFormatRecord& f, Encoding encoding)
-{
-    FrameLayout layout;
-    layout.channels = f.Channels;
-    layout.sampleBytes = ContainerBytes(f);
-    switch (encoding) {
-    case Encoding::Pcm:
-        layout.kind = layout.sampleBytes == 1 ? SampleKind::Unsigned8 : SampleKind::Signed;
-        if (layout.sampleBytes < 1 || layout.sampleBytes > 4)
-            return std::nullopt;
-        break;
-    case Encoding::Float:
-        layout.kind = SampleKind::Float;
-        if (layout.sampleBytes != 4 && layout.sampleBytes != 8)
-            return std::nullopt;
-        break;
-    case Encoding::ALaw:
-    case Encoding::MuLaw:
-        layout.kind = encoding == Encoding::ALaw ? SampleKind::ALaw : SampleKind::MuLaw;
-        if (layout.sampleBytes != 1)
-            return std::nullopt;
-        break;
-    default: return std::nullopt;
-    }
-    if (layout.channels < 1)
-        return std::nullopt;
-    const std::int64_t packed = std::int64_t{layout.sampleBytes} * layout.channels;
-    layout.frameBytes = std::max<std::int64_t>(f.BlockAlign, packed);
-    return layout;
-}
-
-// The G.711 expansions to 16 bits.
-std::int16_t ExpandMuLaw(std::uint8_t byte)
-{
-    const int u = ~byte & 0xFF;
-    const int magnitude = (((u & 0x0F) << 3) + 0x84) << ((u & 0x70) >> 4);
-    return static_cast<std::int16_t>((u & 0x80) ? 0x84 - magnitude : magnitude - 0x84);
-}
-
-std::int16_t ExpandALaw(std::uint8_t byte)
-{
-    const int a = byte ^ 0x55;
-    const int exponent = (a & 0x70) >> 4;
-    int magnitude = (a & 0x0F) << 4;
-    magnitude += exponent == 0 ? 8 : 0x108;
-    if (exponent > 1)
-        magnitude <<= exponent - 1;
-    return static_cast<std::int16_t>((a & 0x80) ? magnitude : -magnitude);
-}
-
-// A float sample scaled to the 16-bit range; NaN sits on the centre line.
-std::int16_t ScaleFloat(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    return static_cast<std::int16_t>(std::clamp(value * 32768.0, -32768.0, 32767.0));
-}
-
-double DecodeFloat(const std::uint8_t* b, int bytes)
-{
-    std::uint64_t bits = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        bits = (bits << 8) | b[i];
-    if (bytes == 4) {
-        float value = 0;
-        const auto narrow = static_cast<std::uint32_t>(bits);
-        std::memcpy(&value, &narrow, sizeof value);
-        return value;
-    }
-    double value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-// One sample as a 16-bit level: the top 16 bits of a wider integer, a float
-// scaled, a G.711 byte expanded.
-std::int16_t DecodeSample(const std::uint8_t* b, const FrameLayout& layout)
-{
-    switch (layout.kind) {
-    case SampleKind::Unsigned8: return static_cast<std::int16_t>((b[0] - 128) << 8);
-    case SampleKind::ALaw: return ExpandALaw(b[0]);
-    case SampleKind::MuLaw: return ExpandMuLaw(b[0]);
-    case SampleKind::Float: return ScaleFloat(DecodeFloat(b, layout.sampleBytes));
-    case SampleKind::Signed: break;
-    }
-    const int top = layout.sampleBytes - 1;
-    const std::uint8_t low = layout.sampleBytes >= 2 ? b[top - 1] : 0;
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (b[top] << 8)));
 }
 
 // Where column i falls in the store, as a fractional sample index. Formed in

@@ -1,11 +1,13 @@
 #include "JsonWriter.h"
 
+#include "ScanLines.h"
 #include "Verdicts.h"
 #include "inspect/Encodings.h"
 #include "platform/Text.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <concepts>
 #include <cstdio>
 #include <cstdlib>
@@ -322,6 +324,82 @@ void OpenListField(std::string& text, const char* key)
     text.pop_back();  // the "]" of the empty array
 }
 
+// Decibels and times to fixed decimals, so that every platform's last bits
+// of a logarithm print alike.
+Json Rounded(double value, double scale) { return std::round(value * scale) / scale; }
+
+Json Rounded(const std::optional<double>& value, double scale)
+{
+    return value ? Rounded(*value, scale) : Json(nullptr);
+}
+
+Json DecibelsOf(double level) { return level > 0 ? Rounded(20 * std::log10(level), 100) : Json(nullptr); }
+
+Json ChannelObject(const ChannelLevels& ch)
+{
+    Json channel = Json::object();
+    channel["peak_dbfs"] = DecibelsOf(ch.peak);
+    channel["true_peak_dbtp"] = ch.truePeak ? DecibelsOf(*ch.truePeak) : Json(nullptr);
+    channel["rms_dbfs"] = DecibelsOf(ch.rms);
+    channel["dc_offset"] = Rounded(ch.dcOffset, 1e6);
+    channel["clipped_runs"] = ch.clippedRuns;
+    channel["first_clip_time"] = Rounded(ch.firstClipSeconds, 1e6);
+    channel["leading_silence"] = Rounded(ch.leadingSilenceSeconds, 1e6);
+    channel["trailing_silence"] = Rounded(ch.trailingSilenceSeconds, 1e6);
+    channel["dropouts"] = ch.dropouts;
+    channel["first_dropout_time"] = Rounded(ch.firstDropoutSeconds, 1e6);
+    return channel;
+}
+
+Json LoudnessObject(const LoudnessFigures& m)
+{
+    Json loudness = Json::object();
+    loudness["integrated_lufs"] = Rounded(m.integratedLufs, 100);
+    loudness["range_lu"] = Rounded(m.rangeLu, 100);
+    loudness["max_momentary_lufs"] = Rounded(m.maxMomentaryLufs, 100);
+    loudness["max_short_term_lufs"] = Rounded(m.maxShortTermLufs, 100);
+    loudness["true_peak_dbtp"] = Rounded(m.truePeakDbtp, 100);
+    return loudness;
+}
+
+Json StoredObject(const StoredLoudness& s)
+{
+    Json stored = Json::object();
+    stored["integrated_lufs"] = OrNull(s.integratedLufs);
+    stored["range_lu"] = OrNull(s.rangeLu);
+    stored["true_peak_dbtp"] = OrNull(s.truePeakDbtp);
+    stored["max_momentary_lufs"] = OrNull(s.maxMomentaryLufs);
+    stored["max_short_term_lufs"] = OrNull(s.maxShortTermLufs);
+    return stored;
+}
+
+Json ScanObject(const ScanReport& report)
+{
+    Json scan = Json::object();
+    const bool done = report.Scanned();
+    scan["not_scanned"] = done ? Json(nullptr) : Json(ScanSkipName(report.skip));
+    scan["bytes"] = done ? Json(report.bytes) : Json(nullptr);
+    scan["frames"] = done ? Json(report.frames) : Json(nullptr);
+    scan["md5"] = report.md5 ? Json(Md5Hex(*report.md5)) : Json(nullptr);
+    Json chunk(nullptr);
+    if (report.md5 && report.storedMd5)
+        chunk = report.Md5Mismatch() ? "mismatch" : "match";
+    scan["md5_chunk"] = chunk;
+    scan["md5_chunk_value"] = report.storedMd5 ? Json(Md5Hex(*report.storedMd5)) : Json(nullptr);
+    Json channels = Json::array();
+    for (const ChannelLevels& ch : report.channels)
+        channels.push_back(ChannelObject(ch));
+    scan["channels"] = done ? channels : Json(nullptr);
+    scan["loudness"] = report.loudness ? LoudnessObject(*report.loudness) : Json(nullptr);
+    scan["bext_loudness"] = report.stored && done ? StoredObject(*report.stored) : Json(nullptr);
+    scan["bext_tolerance"] = kLoudnessTolerance;
+    Json warnings = Json::array();
+    for (const std::string& name : ScanWarningNames(report))
+        warnings.push_back(name);
+    scan["warnings"] = warnings;
+    return scan;
+}
+
 }  // namespace
 
 // The report's lines are made by the formatter these events go on to.
@@ -408,6 +486,8 @@ void JsonWriter::OnEnd(const Inspection& inspection)
         AppendField(end, "repair", RepairObject(*repair_));
         AppendField(end, "repairs", RepairStepList(*repair_));
     }
+    if (scan_ != nullptr)
+        AppendField(end, "scan", ScanObject(*scan_));
     out_.Append(end + "}\n");
 }
 

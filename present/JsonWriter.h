@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ByteWriter.h"
+#include "inspect/AudioScan.h"
 #include "inspect/RepairCopy.h"
 #include "ReportFormatter.h"
 
@@ -28,6 +29,9 @@ public:
     // The outcome of a repair asked for, written after the report's lines;
     // it must outlive the walk.
     void AddRepair(const RepairResult& result) { repair_ = &result; }
+    // The scan of the sound, written as "scan" after the report's lines; it
+    // must outlive the walk.
+    void AddScan(const ScanReport& scan) { scan_ = &scan; }
 
     // False when a held list could not be held or written back whole: the
     // line is then left out, and Error says why.
@@ -52,6 +56,7 @@ private:
     bool whole_ = true;
     std::string error_;
     const RepairResult* repair_ = nullptr;
+    const ScanReport* scan_ = nullptr;
 };
 
 // "2024-01-02T03:04:05+09:00": the local time with its offset from UTC.

@@ -146,6 +146,9 @@ const DamageRow kDamage[] = {
     {DamageKind::PartialFrame, "partial-frame", true,
      [](const Damage& d) { return std::string(report::kPartialFrame).append(Number(d.bytes)).append(report::kBytesEnd); },
      [](const Damage& d) { return std::vector<Figure>{{"bytes", d.bytes}}; }},
+    {DamageKind::Md5Mismatch, "md5-mismatch", false,
+     [](const Damage&) { return std::string(report::kMd5Mismatch); },
+     [](const Damage& d) { return std::vector<Figure>{{"offset", d.chunk.offset}}; }},
 };
 
 // --- Repairs ------------------------------------------------------------

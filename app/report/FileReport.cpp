@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "present/JsonWriter.h"
 #include "present/ReportFormatter.h"
+#include "present/ScanLines.h"
 #include "present/Verdicts.h"
 
 namespace kelvorin {
@@ -64,6 +65,40 @@ private:
     JsonWriter* json_;
 };
 
+// Scans the sound when the walk ends, before the output that follows it in
+// the chain writes its last part; passes everything on untouched otherwise.
+class ScanAtEnd final : public ScanTargetListener {
+public:
+    ScanAtEnd(WalkListener& next, const ScanSettings* settings, FileSystem& files, JsonWriter* json)
+        : ScanTargetListener(next), settings_(settings), files_(files), json_(json)
+    {}
+
+    void OnEnd(const Inspection& inspection) override
+    {
+        if (settings_ != nullptr) {
+            result = ScanInspectedFile(inspection, targets, files_, *settings_);
+            if (json_ != nullptr)
+                json_->AddScan(*result);
+        }
+        ScanTargetListener::OnEnd(inspection);
+    }
+
+    std::optional<ScanReport> result;
+
+private:
+    const ScanSettings* settings_;
+    FileSystem& files_;
+    JsonWriter* json_;
+};
+
+void AppendLines(const std::vector<std::string>& lines, ByteWriter& out)
+{
+    for (const std::string& line : lines) {
+        out.Append(line);
+        out.Append("\n");
+    }
+}
+
 std::string ProblemLine(const Inspection& inspection, const std::optional<RepairResult>& repair)
 {
     if (inspection.rejection == Rejection::Unreadable)
@@ -94,22 +129,28 @@ FileOutcome ReportFile(const std::string& path, const FileReportStyle& style, Fi
         inspection = WalkWaveFile(path, files, none);
     } else if (style.json) {
         JsonWriter json(out, style.details);
-        RepairAtEnd walk(json, repairTo, files, &json);
+        ScanAtEnd scan(json, style.scan ? &*style.scan : nullptr, files, &json);
+        RepairAtEnd walk(scan, repairTo, files, &json);
         inspection = WalkWaveFile(path, files, walk);
         outcome.whole = json.Whole();
         outcome.heldError = json.Error();
         outcome.repair = walk.result;
+        outcome.scan = std::move(scan.result);
     } else {
         TextWriter text(out, style);
-        RepairAtEnd walk(text, repairTo, files, nullptr);
+        ScanAtEnd scan(text, style.scan ? &*style.scan : nullptr, files, nullptr);
+        RepairAtEnd walk(scan, repairTo, files, nullptr);
         inspection = WalkWaveFile(path, files, walk);
         outcome.repair = walk.result;
         if (outcome.repair)
             AppendRepairLines(*outcome.repair, out);
+        outcome.scan = std::move(scan.result);
+        if (outcome.scan)
+            AppendLines(ScanLines(*outcome.scan), out);
     }
     outcome.problem = ProblemLine(inspection, outcome.repair);
     outcome.inspected = inspection.ok();
-    outcome.warned = inspection.Warned();
+    outcome.warned = inspection.Warned() || (outcome.scan && CountScanWarnings(*outcome.scan) > 0);
     outcome.state = StateOf(inspection);
     return outcome;
 }

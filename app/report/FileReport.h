@@ -2,6 +2,7 @@
 
 #include "platform/ByteWriter.h"
 #include "platform/FileSystem.h"
+#include "inspect/AudioScan.h"
 #include "inspect/RepairCopy.h"
 #include "inspect/WaveState.h"
 
@@ -22,6 +23,8 @@ struct FileReportStyle {
     bool first = true;
     // Nothing but the inspection itself: the picture alone is wanted.
     bool quiet = false;
+    // The sound scanned after the walk, and its lines or JSON added.
+    std::optional<ScanSettings> scan;
 };
 
 // What the run needs to know of one file once its report is written.
@@ -33,6 +36,7 @@ struct FileOutcome {
     bool whole = true;                   // false when held bytes could not be held or written back
     std::string heldError;               // then why
     std::optional<RepairResult> repair;  // when a repair was asked for
+    std::optional<ScanReport> scan;      // when a scan was asked for
 };
 
 // Inspects one file and writes its report (text or JSON line) to `out` as

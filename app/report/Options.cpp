@@ -16,6 +16,10 @@ constexpr int kMaxPlotSide = 8192;
 // Beyond this many threads a machine gains nothing more from inspecting
 // headers; the limit keeps a typo from starting a million threads.
 constexpr int kMaxJobs = 1024;
+// A minute of silence, and a run of a second at 1 MHz, are beyond any
+// meaning of the words.
+constexpr int kMaxDropoutMs = 60000;
+constexpr int kMaxClipRun = 1000000;
 
 int DefaultJobs() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
@@ -84,6 +88,30 @@ Complaint TakeJobs(Call& call, const std::string& value)
     if (!jobs)
         return "--jobs takes a number from 1 to " + std::to_string(kMaxJobs) + ", not";
     call.jobs = *jobs;
+    return std::nullopt;
+}
+
+Complaint TakeClipRun(Call& call, const std::string& value)
+{
+    const std::optional<int> run = ParseNumber(value, 1, kMaxClipRun);
+    if (!run)
+        return "--clip-run takes a number of samples from 1 to " + std::to_string(kMaxClipRun) + ", not";
+    call.clipRun = *run;
+    return std::nullopt;
+}
+
+Complaint TakeDropout(Call& call, const std::string& value)
+{
+    const std::optional<int> ms = ParseNumber(value, 1, kMaxDropoutMs);
+    if (!ms)
+        return "--dropout takes milliseconds from 1 to " + std::to_string(kMaxDropoutMs) + ", not";
+    call.dropoutMs = *ms;
+    return std::nullopt;
+}
+
+Complaint ClearLoudness(Call& call, const std::string&)
+{
+    call.loudness = false;
     return std::nullopt;
 }
 
@@ -169,6 +197,18 @@ constexpr OptionRow kOptions[] = {
      "CR LF line ends, as cmd's\ntype, more and findstr read them. Default: ansi on Windows into a\nfile or a pipe, "
      "else utf-8; a console shows either. JSON and\n--plot - are never changed",
      TakeCharset},
+    {'\0', "--scan", "",
+     "also read the sound once, after the report: the data's MD5 (and\nwhether an MD5 chunk matches it), each "
+     "channel's peak, true peak,\nRMS and DC offset, clipping, silence at the ends and dropouts,\nand the EBU R128 "
+     "loudness beside a bext chunk's stored values",
+     SetFlag<&Call::scan>},
+    {'\0', "--clip-run", "N",
+     "with --scan: a clip is N or more samples in a row at full scale\n(default {clip-run})", TakeClipRun},
+    {'\0', "--dropout", "MS",
+     "with --scan: a dropout is MS milliseconds or more of exact zero\ninside a channel (default {dropout})",
+     TakeDropout},
+    {'\0', "--no-loudness", "", "with --scan: no loudness or true peak, only the MD5 and the levels",
+     ClearLoudness},
     {'h', "--help", "", "show this help", SetKind<Call::Kind::Help>},
     {'\0', "--version", "", "show the version", SetKind<Call::Kind::Version>},
 };
@@ -238,6 +278,10 @@ constexpr Rule kRules[] = {
     OnePath("--repair", "--repair takes one PATH, and no --files-from"),
     Excludes("--plot -", "--repair", kPictureAlone),
     Excludes("--plot -", "--repair-dir", kPictureAlone),
+    Needs("--clip-run", "--scan", "--clip-run needs --scan"),
+    Needs("--dropout", "--scan", "--dropout needs --scan"),
+    Needs("--no-loudness", "--scan", "--no-loudness needs --scan"),
+    Excludes("--plot -", "--scan", "--plot - prints the picture alone, without the scan's lines"),
 };
 
 std::string Replace(std::string text, std::string_view token, const std::string& value)
@@ -274,6 +318,8 @@ std::string OptionHelp()
         std::string text = std::string(row.help);
         text = Replace(text, "{jobs}", std::to_string(DefaultJobs()));
         text = Replace(text, "{max-side}", std::to_string(kMaxPlotSide));
+        text = Replace(text, "{clip-run}", std::to_string(kDefaultClipRun));
+        text = Replace(text, "{dropout}", std::to_string(kDefaultDropoutMs));
         text = Replace(text, "{strip}", std::to_string(kStripWidth) + "x" + std::to_string(kStripHeight));
         const std::string pad(column + 6 - indent.size() - names.size(), ' ');
         text = Replace(text, "\n", "\n" + std::string(column + 6, ' '));

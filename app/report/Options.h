@@ -22,6 +22,10 @@ struct PlotSize {
     int height = 0;
 };
 
+// The scan's defaults, as the help tells them.
+inline constexpr int kDefaultClipRun = 3;
+inline constexpr int kDefaultDropoutMs = 10;
+
 // What one call asks for.
 struct Call {
     enum class Kind { Inspect, Help, Version, Wrong } kind = Kind::Inspect;
@@ -37,7 +41,12 @@ struct Call {
     std::optional<std::string> repairPath;  // --repair OUT
     std::optional<std::string> repairDir;   // --repair-dir DIR
     std::optional<TextCharset> charset;     // nothing: the output's default
+    bool scan = false;     // read the sound: MD5, levels, clipping, silence, loudness
+    int clipRun = kDefaultClipRun;  // samples at full scale that make a clip
+    int dropoutMs = kDefaultDropoutMs;  // milliseconds of exact zero that make a dropout
+    bool loudness = true;  // --no-loudness: the scan measures no loudness
 };
+
 
 // Reads the arguments (the program's name not included). A wrong call says
 // what is wrong in one line on `errors`, and how to get the usage.

@@ -2,10 +2,15 @@
 
 #include "FileReport.h"
 #include "InOrderWorkers.h"
+#include "ProgressBar.h"
 #include "inspect/RepairCopy.h"
 #include "platform/PathNames.h"
 #include "platform/Text.h"
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <atomic>
 #include <memory>
 
 #ifndef KELVORIN_VERSION
@@ -41,6 +46,9 @@ public:
     {
         if (call.repairDir)
             repairNames_.emplace(*call.repairDir);
+        scanSettings_.clipRun = call.clipRun;
+        scanSettings_.dropoutSeconds = call.dropoutMs / 1000.0;
+        scanSettings_.loudness = call.loudness;
     }
 
     int Run()
@@ -60,10 +68,13 @@ public:
         // Two paths read ahead tell one file (printed without a heading) from many.
         std::optional<std::string> first = source.Next();
         std::optional<std::string> second = first ? source.Next() : std::nullopt;
+        // One file may take every thread; many files take one each.
+        scanSettings_.threads = second ? 1 : call_.jobs;
         if (second)
             InspectMany(source, std::move(*first), std::move(*second));
         else if (first)
             InspectOne(*first);
+        bar_.Clear();
         if (!out_.Flush())
             return WriteError(out_.Error());
         if (source.ReadFailed()) {
@@ -115,7 +126,7 @@ private:
         return file.get();
     }
 
-    FileReportStyle StyleOf(bool heading, bool first) const
+    FileReportStyle StyleOf(bool heading, bool first)
     {
         FileReportStyle style;
         style.json = call_.json;
@@ -124,12 +135,27 @@ private:
         style.first = first;
         // The picture alone goes to standard output when it is asked for there.
         style.quiet = call_.plotPath == "-";
+        if (call_.scan) {
+            style.scan = scanSettings_;
+            if (environment_.errorsAreTerminal)
+                style.scan->progress = [this, seen = std::make_shared<std::atomic<std::int64_t>>(0)](
+                                           std::int64_t done, std::int64_t total) {
+                    // The file's threads report in any order: only what is new counts.
+                    std::int64_t before = seen->load();
+                    while (done > before && !seen->compare_exchange_weak(before, done)) {}
+                    if (done > before)
+                        bar_.Add(done - before, total);
+                    return true;
+                };
+        }
         return style;
     }
 
     // Takes in a file's outcome once its report is out.
     void Settle(const FileOutcome& outcome)
     {
+        if (outcome.scan)
+            bar_.FileDone();
         if (!outcome.whole && !heldLost_) {
             heldLost_ = true;
             heldError_ = outcome.heldError.empty() ? "a report held for its turn was lost" : outcome.heldError;
@@ -264,6 +290,8 @@ private:
     const Call& call_;
     ReportEnvironment& environment_;
     OutputBuffer out_;
+    ScanSettings scanSettings_;
+    ProgressBar bar_{environment_.errors};
     std::optional<RepairNamesInFolder> repairNames_;
     bool anyRejected_ = false;
     bool plotFailed_ = false;

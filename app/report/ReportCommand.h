@@ -35,6 +35,8 @@ struct ReportEnvironment {
     // the real streams).
     TextCharset outputCharset = TextCharset::Utf8;
     TextCharset errorsCharset = TextCharset::Utf8;
+    // Standard error is a terminal: a long scan shows its progress there.
+    bool errorsAreTerminal = false;
 };
 
 // Runs kelvorin-report on its arguments (the program's name not included)

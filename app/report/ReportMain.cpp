@@ -16,6 +16,8 @@
 
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 #include <iostream>
@@ -57,6 +59,16 @@ std::vector<std::string> Arguments(int argc, char** argv)
 
 }  // namespace
 
+// Whether standard error is a terminal a progress line may be drawn on.
+bool ErrorsAreTerminal()
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
 int main(int argc, char** argv)
 {
 #ifdef _WIN32
@@ -75,5 +87,6 @@ int main(int argc, char** argv)
     kelvorin::ReportEnvironment environment{std::cin, *output, *errors, kelvorin::LocalFileSystem(), PictureEncoder()};
     environment.outputCharset = kelvorin::DefaultCharset(*output);
     environment.errorsCharset = kelvorin::DefaultCharset(*errors);
+    environment.errorsAreTerminal = ErrorsAreTerminal();
     return kelvorin::RunReport(Arguments(argc, argv), environment);
 }

@@ -44,6 +44,10 @@ fi
 # --- Builds --------------------------------------------------------------------
 build_windows() {
   local build_started=$SECONDS
+  # libebur128 measures --scan's loudness, as on Linux: Debian's own source,
+  # static. Without it the Windows --scan measures no loudness.
+  bash scripts/windows/cross-build-debian-source.sh libebur128 ||
+    echo "windows-check: libebur128 was not built: the Windows --scan measures no loudness" >&2
   configure_preset windows "$win_dir"
   cmake --build "$win_dir" -j"$(nproc)"
   echo "windows-check: Windows build took $((SECONDS - build_started)) s"

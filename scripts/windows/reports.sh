@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # 2. kelvorin-report.exe imports no window library; against the Linux
-# kelvorin-report: text, --details, JSON, repairs and --plot pixels over the
+# kelvorin-report: text, --details, --scan, JSON, repairs and --plot pixels over the
 # fixture and fuzz corpora.
 # Part of windows-check.sh; run alone, it does the shared set-up first
 # (scripts/windows/common.sh) and ends with PASS or FAIL.
@@ -129,6 +129,10 @@ compare_json list --files-from list0 -0
 # The same JSON on a Western system (code page 1252): chunk ids and text
 # never follow the system's code page.
 KELVORIN_WINE_LANG=en_US.UTF-8 compare_json all-1252 --jobs 4 *.wav missing.wav
+# The sound scan gives the same MD5, levels and loudness: the same decoders,
+# nettle here BCrypt there, libebur128 built from the same source.
+compare_report corpus-scan --scan --files-from list
+compare_json scan --scan --jobs 2 *.wav
 # Repaired copies: the same lines, exit status and bytes as on Linux; a
 # target that is the input under another name (a hard link) is refused.
 for side in linux win; do
@@ -194,6 +198,7 @@ if [ -d "$corpus" ]; then
   # in the ANSI code page.
   compare_report fuzz-corpus --files-from fuzz-list
   compare_report fuzz-corpus-details --details --files-from fuzz-list
+  compare_report fuzz-corpus-scan --scan --files-from fuzz-list
   compare_json fuzz-corpus --files-from fuzz-list
   KELVORIN_WINE_LANG=en_US.UTF-8 compare_json fuzz-corpus-1252 --files-from fuzz-list
 fi

@@ -880,6 +880,10 @@ TEST_P(ReportStrictTest, CountsWarnedFilesAsFailedOnlyWhenAsked)
     Report report;
     report.files.AddFile("cut.wav", CutFile());
     report.files.AddFile("odd.wav", WaveBuilder().Header({1, 1, 8000, 8000, 2, 16}).Data({0, 0}).Build());
+    // An MD5 chunk that is not the data's: only a scan finds it.
+    const std::vector<std::uint8_t> wrongMd5(16, 0);
+    report.files.AddFile("md5.wav",
+                         WaveBuilder().Header({1, 1, 8000, 16000, 2, 16}).Chunk("MD5 ", wrongMd5).Data({1, 0}).Build());
     EXPECT_EQ(report.Run(GetParam().arguments).status, GetParam().status);
 }
 
@@ -888,7 +892,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StrictRow{"cut_file", {"cut.wav"}, 0}, StrictRow{"cut_file_strict", {"--strict", "cut.wav"}, 1},
                     StrictRow{"format_warning_strict", {"--strict", "odd.wav"}, 1},
                     StrictRow{"whole_files_strict", {"--strict", "--json", "a.wav", "b.wav"}, 0},
-                    StrictRow{"one_of_many_strict", {"--strict", "-j", "2", "a.wav", "cut.wav", "b.wav"}, 1}),
+                    StrictRow{"one_of_many_strict", {"--strict", "-j", "2", "a.wav", "cut.wav", "b.wav"}, 1},
+                    StrictRow{"md5_mismatch_unscanned_strict", {"--strict", "md5.wav"}, 0},
+                    StrictRow{"md5_mismatch_scanned", {"--scan", "md5.wav"}, 0},
+                    StrictRow{"md5_mismatch_scanned_strict", {"--strict", "--scan", "md5.wav"}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReportCommandTest, JsonGivesTheDamageWithItsFigures)

@@ -1,7 +1,7 @@
 // libFuzzer target: kelvorin-report's whole command line over a disk held in
 // memory. The first byte picks the options (--json, --strict, --jobs,
 // --repair-dir, a missing file, a NUL-separated list on standard input,
-// --details);
+// --details, --scan);
 // the rest is one to four files, parted by the four bytes "FILE". A finding
 // is any crash or sanitizer report, an exit status other than 0 or 1, a JSON
 // line that does not parse, a line count other than the file count, or a
@@ -88,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         arguments.push_back("--strict");
     if (details)
         arguments.push_back("--details");
+    // The scan reads the data chunk's bytes: never one outside it.
+    if (flags & 128)
+        arguments.push_back("--scan");
     // The memory disk takes one writer at a time: repairs run on one thread.
     arguments.push_back((flags & 4) && !repair ? "-j2" : "-j1");
     if (repair)

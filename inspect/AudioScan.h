@@ -1,0 +1,121 @@
+#pragma once
+
+#include "Md5.h"
+#include "WaveWalk.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvorin {
+
+// What a scan looks for, and how it may run.
+struct ScanSettings {
+    // A clip is a run of at least this many consecutive samples of one
+    // channel at the format's full scale, of one sign.
+    int clipRun = 3;
+    // A dropout is a run of exact zero of at least this long inside a
+    // channel, touching neither end.
+    double dropoutSeconds = 0.010;
+    bool loudness = true;
+    // Threads one file may use: from 2 on, the MD5 runs beside the measures,
+    // and a long file's measures are split in two halves.
+    int threads = 1;
+    // Told, after each block, the bytes of the data chunk done so far and
+    // in all, from any of the scan's threads; answering false cancels the
+    // scan.
+    std::function<bool(std::int64_t done, std::int64_t total)> progress;
+};
+
+// Why a file's sound was not scanned.
+enum class ScanSkip { None, Rejected, NoData, Compressed, NoLayout, Unreadable, Cancelled };
+
+// One channel's levels, each a fraction of full scale unless said.
+struct ChannelLevels {
+    double peak = 0;                   // largest magnitude
+    std::optional<double> truePeak;    // 4x oversampled, when loudness was measured
+    double rms = 0;
+    double dcOffset = 0;               // the mean
+    std::int64_t clippedRuns = 0;
+    std::optional<double> firstClipSeconds;
+    double leadingSilenceSeconds = 0;  // exact zero from the start
+    double trailingSilenceSeconds = 0; // exact zero to the end
+    std::int64_t dropouts = 0;
+    std::optional<double> firstDropoutSeconds;
+};
+
+// Loudness after EBU R128; nothing where the sound is too short or too quiet
+// to have a value.
+struct LoudnessFigures {
+    std::optional<double> integratedLufs;
+    std::optional<double> rangeLu;
+    std::optional<double> maxMomentaryLufs;
+    std::optional<double> maxShortTermLufs;
+    std::optional<double> truePeakDbtp;
+};
+
+// The loudness a version-2 bext chunk stores, in its order; nothing for a
+// field left unset (0x7FFF).
+struct StoredLoudness {
+    std::optional<double> integratedLufs;
+    std::optional<double> rangeLu;
+    std::optional<double> truePeakDbtp;
+    std::optional<double> maxMomentaryLufs;
+    std::optional<double> maxShortTermLufs;
+};
+
+// Where the chunks a scan compares with lie, noted on the walk.
+struct ScanTargets {
+    std::optional<ChunkHeader> md5;
+    std::optional<ChunkHeader> bext;
+};
+
+struct ScanReport {
+    ScanSkip skip = ScanSkip::None;
+    std::string reason;        // Unreadable: the system's words
+    std::int64_t bytes = 0;    // of the data chunk's body read
+    std::int64_t frames = 0;   // whole frames measured
+    double seconds = 0;
+    std::optional<Md5Digest> md5;
+    std::optional<Md5Digest> storedMd5;  // of an MD5 chunk of 16 bytes
+    std::vector<ChannelLevels> channels;
+    // Nothing when loudness was not asked for or cannot be measured at this
+    // rate and channel count.
+    std::optional<LoudnessFigures> loudness;
+    std::optional<StoredLoudness> stored;  // of a bext chunk of version 2 on
+    std::optional<ChunkHeader> md5Chunk;
+    bool Scanned() const { return skip == ScanSkip::None; }
+    // An MD5 chunk whose value is not the data's.
+    bool Md5Mismatch() const { return md5 && storedMd5 && *md5 != *storedMd5; }
+};
+
+// How far a stored loudness value may stand from the measured one, in LU
+// or dB, before it is told as a difference.
+inline constexpr double kLoudnessTolerance = 0.5;
+
+// How many of the scan's findings are warnings: an MD5 chunk that does not
+// match, each stored loudness value off by more than the tolerance, and
+// each channel with clipping or dropouts.
+int CountScanWarnings(const ScanReport& report);
+
+// Notes the MD5 and bext chunks as the walk passes them, and passes every
+// event on.
+class ScanTargetListener : public ForwardingListener {
+public:
+    using ForwardingListener::ForwardingListener;
+    Walking OnChunk(const WalkedChunk& chunk) override;
+    ScanTargets targets;
+};
+
+// Reads the data chunk's bytes the file holds once, front to back in large
+// blocks, never outside the chunk, and measures them. Memory stays bounded
+// whatever the file's size.
+ScanReport ScanInspectedFile(const Inspection& inspection, const ScanTargets& targets, FileSystem& files,
+                             const ScanSettings& settings);
+
+// "0123...ef": a digest as lower-case hexadecimal.
+std::string Md5Hex(const Md5Digest& digest);
+
+}  // namespace kelvorin

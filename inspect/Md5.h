@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace kelvorin {
+
+using Md5Digest = std::array<std::uint8_t, 16>;
+
+// MD5 through the system's library: nettle on Linux, BCrypt on Windows.
+class Md5 {
+public:
+    Md5();
+    ~Md5();
+    Md5(const Md5&) = delete;
+    Md5& operator=(const Md5&) = delete;
+    void Update(const std::uint8_t* bytes, std::size_t size);
+    Md5Digest Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace kelvorin

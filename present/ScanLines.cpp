@@ -1,0 +1,170 @@
+#include "ScanLines.h"
+
+#include "ReportText.h"
+#include "Verdicts.h"
+
+#include <cmath>
+
+namespace kelvorin {
+
+namespace {
+
+struct SkipRow {
+    ScanSkip value;
+    std::string_view name;
+    std::string_view why;  // in the line
+};
+
+constexpr SkipRow kSkips[] = {
+    {ScanSkip::None, "", ""},
+    {ScanSkip::Rejected, "rejected", "ファイルが異常です"},
+    {ScanSkip::NoData, "no-data", "データチャンクがありません"},
+    {ScanSkip::Compressed, "compressed", "圧縮された音声です"},
+    {ScanSkip::NoLayout, "unknown-layout", "サンプルの形式が読めません"},
+    {ScanSkip::Unreadable, "unreadable", "ファイルが読めません"},
+    {ScanSkip::Cancelled, "cancelled", "取り消されました"},
+};
+
+const SkipRow& SkipRowOf(ScanSkip skip)
+{
+    for (const SkipRow& row : kSkips)
+        if (row.value == skip)
+            return row;
+    return kSkips[0];
+}
+
+std::string Decimal(double value) { return report::FormatSeconds(value); }
+
+// A level in decibels of full scale, or "なし" for no sound at all.
+std::string LevelText(double level, std::string_view unit)
+{
+    if (!(level > 0))
+        return "なし";
+    return Decimal(20 * std::log10(level)).append(unit);
+}
+
+std::string OptionalText(const std::optional<double>& value, std::string_view unit)
+{
+    return value ? Decimal(*value).append(unit) : std::string("なし");
+}
+
+std::string TimeText(const std::optional<double>& seconds)
+{
+    return seconds ? "(最初 " + report::SecondsText(seconds) + ")" : std::string();
+}
+
+std::string ChannelName(std::size_t index) { return "チャンネル" + std::to_string(index + 1) + "－ "; }
+
+void AppendChannelLines(const ScanReport& report, std::vector<std::string>& lines)
+{
+    for (std::size_t c = 0; c < report.channels.size(); ++c) {
+        const ChannelLevels& ch = report.channels[c];
+        std::string levels = ChannelName(c) + "ピーク " + LevelText(ch.peak, "dBFS");
+        if (ch.truePeak)
+            levels += "、トゥルーピーク " + LevelText(*ch.truePeak, "dBTP");
+        char dc[64];
+        std::snprintf(dc, sizeof dc, "%.6f", ch.dcOffset == 0 ? 0.0 : ch.dcOffset);
+        levels += "、RMS " + LevelText(ch.rms, "dBFS") + "、直流成分 " + dc;
+        lines.push_back(levels);
+        lines.push_back(ChannelName(c) + "クリップ " + std::to_string(ch.clippedRuns) + "か所" +
+                        TimeText(ch.firstClipSeconds) + "、先頭の無音 " +
+                        report::SecondsText(ch.leadingSilenceSeconds) + "、末尾の無音 " +
+                        report::SecondsText(ch.trailingSilenceSeconds) + "、途切れ " + std::to_string(ch.dropouts) +
+                        "か所" + TimeText(ch.firstDropoutSeconds));
+    }
+}
+
+void AppendLoudnessLines(const ScanReport& report, std::vector<std::string>& lines)
+{
+    if (!report.loudness) {
+        lines.emplace_back("ラウドネス－ 測っていません");
+        return;
+    }
+    const LoudnessFigures& m = *report.loudness;
+    lines.push_back("ラウドネス－ 統合 " + OptionalText(m.integratedLufs, "LUFS") + "、レンジ " +
+                    OptionalText(m.rangeLu, "LU") + "、最大モーメンタリー " +
+                    OptionalText(m.maxMomentaryLufs, "LUFS") + "、最大ショートターム " +
+                    OptionalText(m.maxShortTermLufs, "LUFS") + "、トゥルーピーク " +
+                    OptionalText(m.truePeakDbtp, "dBTP"));
+    if (!report.stored)
+        return;
+    const StoredLoudness& s = *report.stored;
+    struct Pair {
+        const char* label;
+        const std::optional<double>& stored;
+        const std::optional<double>& measured;
+        const char* unit;
+    };
+    const Pair pairs[] = {{"統合", s.integratedLufs, m.integratedLufs, "LUFS"},
+                          {"レンジ", s.rangeLu, m.rangeLu, "LU"},
+                          {"トゥルーピーク", s.truePeakDbtp, m.truePeakDbtp, "dBTP"},
+                          {"最大モーメンタリー", s.maxMomentaryLufs, m.maxMomentaryLufs, "LUFS"},
+                          {"最大ショートターム", s.maxShortTermLufs, m.maxShortTermLufs, "LUFS"}};
+    std::string line = "bextのラウドネス－ ";
+    std::string differing;
+    bool first = true;
+    for (const Pair& p : pairs) {
+        line += std::string(first ? "" : "、") + p.label + " " + OptionalText(p.stored, p.unit) + "(測定 " +
+                OptionalText(p.measured, p.unit) + ")";
+        first = false;
+        if (p.stored && p.measured && std::fabs(*p.stored - *p.measured) > kLoudnessTolerance)
+            differing += std::string(differing.empty() ? "" : "、") + p.label;
+    }
+    lines.push_back(line);
+    if (!differing.empty())
+        lines.push_back("bextのラウドネス値が測定値と" + Decimal(kLoudnessTolerance) + "より大きく違います(" +
+                        differing + ")。");
+}
+
+}  // namespace
+
+std::string_view ScanSkipName(ScanSkip skip) { return SkipRowOf(skip).name; }
+
+std::vector<std::string> ScanLines(const ScanReport& report)
+{
+    std::vector<std::string> lines{""};
+    if (!report.Scanned()) {
+        lines.push_back("音声データは検査していません(" + std::string(SkipRowOf(report.skip).why) + ")。");
+        return lines;
+    }
+    lines.push_back("音声データのMD5－ " + Md5Hex(*report.md5));
+    if (report.md5Chunk) {
+        if (!report.storedMd5) {
+            lines.emplace_back("MD5チャンク－ 16バイトではないので比べていません");
+        } else if (report.Md5Mismatch()) {
+            Damage damage;
+            damage.kind = DamageKind::Md5Mismatch;
+            damage.chunk = *report.md5Chunk;
+            lines.push_back(DamageLine(damage));
+        } else {
+            lines.emplace_back("MD5チャンク－ 一致しています");
+        }
+    }
+    AppendChannelLines(report, lines);
+    AppendLoudnessLines(report, lines);
+    return lines;
+}
+
+std::vector<std::string> ScanWarningNames(const ScanReport& report)
+{
+    std::vector<std::string> names;
+    if (report.Md5Mismatch())
+        names.emplace_back(DamageKindName(DamageKind::Md5Mismatch));
+    bool clipping = false, dropouts = false;
+    for (const ChannelLevels& ch : report.channels) {
+        clipping = clipping || ch.clippedRuns > 0;
+        dropouts = dropouts || ch.dropouts > 0;
+    }
+    if (clipping)
+        names.emplace_back("clipping");
+    if (dropouts)
+        names.emplace_back("dropouts");
+    ScanReport loudnessOnly;
+    loudnessOnly.loudness = report.loudness;
+    loudnessOnly.stored = report.stored;
+    if (CountScanWarnings(loudnessOnly) > 0)
+        names.emplace_back("bext-loudness");
+    return names;
+}
+
+}  // namespace kelvorin
