@@ -52,8 +52,29 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvorin-cross-$package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-(cd "$work" && apt-get source -q "$package=$version" >/dev/null)
-source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+# unpack_original: some mirrors hold a package's original tarball and .dsc
+# but not Debian's own part (the debian/ folder, used for packaging and not
+# for building with CMake). The original, checked against the SHA-256 that
+# the .dsc (signed into the archive's index) gives for it, is then built
+# as it is.
+unpack_original() {
+  local dsc original sum
+  dsc=$(find "$work" -maxdepth 1 -name '*.dsc' | head -n 1)
+  original=$(find "$work" -maxdepth 1 -name '*.orig.tar.*' | head -n 1)
+  [ -n "$dsc" ] && [ -n "$original" ] || return 1
+  sum=$(awk -v name="$(basename "$original")" '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 }
+                                                 on && $3 == name { print $1 }' "$dsc")
+  [ -n "$sum" ] && echo "$sum  $original" | sha256sum --check --status || return 1
+  mkdir "$work/source" && tar -xf "$original" -C "$work/source" --strip-components=1
+  echo "cross-build: $package: Debian's own part is missing from the mirror; building the checked original"
+}
+(cd "$work" && apt-get source -q --download-only "$package=$version" >/dev/null 2>&1) || true
+if (cd "$work" && dpkg-source -x --no-check ./*.dsc unpacked >/dev/null 2>&1); then
+  source_dir=$work/unpacked
+else
+  unpack_original || { echo "cross-build: could not fetch the source of $package $version" >&2; exit 1; }
+  source_dir=$work/source
+fi
 [ -f "$source_dir/CMakeLists.txt" ] || { echo "cross-build: $package does not build with CMake" >&2; exit 1; }
 
 cmake -S "$source_dir" -B "$work/build" -G Ninja \
