@@ -47,6 +47,20 @@ private:
     std::string error_;
 };
 
+// Keeps everything written to it and never fails: text held until where
+// it goes is known, and the tests' view of an output.
+class StringSink final : public ByteSink {
+public:
+    bool Write(std::string_view bytes) override
+    {
+        text.append(bytes);
+        return true;
+    }
+    std::string Error() const override { return {}; }
+
+    std::string text;
+};
+
 enum class StandardStream { Output, Error };
 
 // Standard output or error. On a Windows console the text (UTF-8) is shown

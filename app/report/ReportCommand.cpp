@@ -308,19 +308,6 @@ int PrintText(const std::string& text, ByteSink& output, ByteSink& errors)
     return kExitWriteError;
 }
 
-// Holds what the parser says until the charset of standard error is known.
-class HeldSink final : public ByteSink {
-public:
-    bool Write(std::string_view bytes) override
-    {
-        text.append(bytes);
-        return true;
-    }
-    std::string Error() const override { return {}; }
-
-    std::string text;
-};
-
 int RunParsed(const Call& call, ReportEnvironment& environment)
 {
     switch (call.kind) {
@@ -345,7 +332,7 @@ int RunParsed(const Call& call, ReportEnvironment& environment)
 
 int RunReport(const std::vector<std::string>& arguments, ReportEnvironment& environment)
 {
-    HeldSink said;
+    StringSink said;
     const Call call = ParseCall(arguments, said);
     // The text's characters; JSON and a picture go out as they are.
     const bool text = !call.json && call.plotPath != "-";
