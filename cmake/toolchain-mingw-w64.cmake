@@ -11,7 +11,14 @@ set(CMAKE_C_COMPILER ${KELVORIN_MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${KELVORIN_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${KELVORIN_MINGW_PREFIX}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${KELVORIN_MINGW_PREFIX})
+# Libraries cross-built from Debian's sources go into a prefix of their own
+# (scripts/windows/cross-build-debian-source.sh), searched beside mingw-w64's.
+if(DEFINED ENV{KELVORIN_WINDOWS_DEPS})
+  set(KELVORIN_WINDOWS_DEPS $ENV{KELVORIN_WINDOWS_DEPS})
+else()
+  get_filename_component(KELVORIN_WINDOWS_DEPS ${CMAKE_CURRENT_LIST_DIR}/../build-win-deps ABSOLUTE)
+endif()
+set(CMAKE_FIND_ROOT_PATH /usr/${KELVORIN_MINGW_PREFIX} ${KELVORIN_WINDOWS_DEPS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -44,6 +44,10 @@ fi
 # --- Builds --------------------------------------------------------------------
 build_windows() {
   local build_started=$SECONDS
+  # libsndfile decodes the strip's compressed blocks, as on Linux: Debian's
+  # own source, static, without the external codecs (FLAC, Vorbis, MPEG).
+  bash scripts/windows/cross-build-debian-source.sh libsndfile -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF \
+    -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF -DBUILD_REGTEST=OFF
   configure_preset windows "$win_dir"
   cmake --build "$win_dir" -j"$(nproc)"
   echo "windows-check: Windows build took $((SECONDS - build_started)) s"

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Cross-builds a library for the Windows programs from Debian's own source
+# package, with mingw-w64, and installs it (static, headers and CMake or
+# pkg-config files) into the prefix the Windows toolchain searches:
+#
+#   cross-build-debian-source.sh SOURCE-PACKAGE [CMAKE-OPTION...]
+#     e.g. cross-build-debian-source.sh libsndfile -DENABLE_EXTERNAL_LIBS=OFF
+#
+# The source comes through the system's apt sources: a deb-src entry is
+# added beside each Debian entry that lacks one. Nothing is done when the
+# package's stamp in the prefix names the version apt offers.
+#   KELVORIN_WINDOWS_DEPS  the prefix (default: build-win-deps in the tree)
+set -euo pipefail
+[ $# -ge 1 ] || { echo "usage: cross-build-debian-source.sh SOURCE-PACKAGE [CMAKE-OPTION...]" >&2; exit 2; }
+package=$1
+shift
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+root=$PWD
+prefix=${KELVORIN_WINDOWS_DEPS:-$root/build-win-deps}
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# A deb-src twin of every deb822 stanza of Debian's archive, once.
+add_source_entries() {
+  local list=/etc/apt/sources.list.d/kelvorin-deb-src.sources
+  [ -f "$list" ] && return 0
+  local entries
+  entries=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null |
+            awk 'BEGIN { RS = ""; ORS = "\n\n" } /Types:[^\n]*deb/ && /debian/ && !/deb-src/ {
+                   sub(/Types:[^\n]*/, "Types: deb-src"); print }')
+  [ -n "$entries" ] || { echo "cross-build: no Debian apt source to derive a deb-src entry from" >&2; exit 1; }
+  printf '%s' "$entries" | $sudo tee "$list" >/dev/null
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -q
+}
+
+source_version() {
+  apt-cache showsrc "$package" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1
+}
+
+add_source_entries
+version=$(source_version)
+if [ -z "$version" ]; then
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -q
+  version=$(source_version)
+fi
+[ -n "$version" ] || { echo "cross-build: apt offers no source package $package" >&2; exit 1; }
+stamp=$prefix/share/kelvorin-cross/$package
+if [ "$(cat "$stamp" 2>/dev/null)" = "$version" ]; then
+  echo "cross-build: $package $version already in $prefix"
+  exit 0
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelvorin-cross-$package.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+(cd "$work" && apt-get source -q "$package=$version" >/dev/null)
+source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+[ -f "$source_dir/CMakeLists.txt" ] || { echo "cross-build: $package does not build with CMake" >&2; exit 1; }
+
+cmake -S "$source_dir" -B "$work/build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF "$@" >"$work/configure.log" ||
+  { cat "$work/configure.log" >&2; exit 1; }
+nice cmake --build "$work/build" -j"$(nproc)" >"$work/build.log" || { tail -n 50 "$work/build.log" >&2; exit 1; }
+cmake --install "$work/build" >/dev/null
+# The licence texts go with the library into the Windows packages.
+mkdir -p "$prefix/share/kelvorin-cross/licences"
+for text in COPYING LICENSE COPYING.LIB; do
+  [ -f "$source_dir/$text" ] && cp "$source_dir/$text" "$prefix/share/kelvorin-cross/licences/$package.txt" && break
+done
+echo "$version" >"$stamp"
+echo "cross-build: $package $version installed into $prefix"
