@@ -143,10 +143,7 @@ std::optional<BlockLayout> BlockLayoutOf(const FormatChunk& format)
     return BlockLayout{format.encoding, f.Channels, f.BlockAlign, static_cast<int>(frames)};
 }
 
-bool LacksSampleDecoding(const FormatChunk& format)
-{
-    return IsCompressed(format.encoding) && !BlockLayoutOf(format);
-}
+bool LacksSampleDecoding(const FormatChunk& format) { return IsCompressed(format.encoding) && !BlockLayoutOf(format); }
 
 // A made header followed by blocks of the data chunk, read through the
 // sample reader, as libsndfile reads it.
@@ -201,8 +198,7 @@ sf_count_t TellStream(void* user) { return static_cast<BlockStream*>(user)->posi
 
 BlockDecoder::BlockDecoder(const BlockLayout& layout, std::int64_t presentBytes)
     : layout_(layout), presentBytes_(presentBytes)
-{
-}
+{}
 
 BlockDecoder::~BlockDecoder() = default;
 

@@ -12,20 +12,20 @@ namespace {
 // One page: a cold pick costs a single page read, and the picks of the
 // second stereo pass or of nearby columns often land in the same block.
 constexpr std::int64_t kBlockBytes = 4096;
-}  // namespace
-
-namespace {
 
 // The frames the data chunk declares (its fact count, where that fits), or
 // for data whose size was never written or went round 4 GiB, those of the
 // blocks it holds, a last short one included.
 std::int64_t CountBlockFrames(const DataChunk& data, const BlockLayout& layout)
 {
+    // Far beyond any file, and small enough that the strip's sample count
+    // (frames times channels) stays defined.
+    constexpr std::uint64_t kMostFrames = std::numeric_limits<std::int64_t>::max() / 4;
     const bool declared = static_cast<std::uint64_t>(data.sampleBytes) == data.declaredSize;
     if (declared && data.frames)
-        return static_cast<std::int64_t>(std::min<std::uint64_t>(*data.frames, std::numeric_limits<std::int64_t>::max()));
-    const std::int64_t blocks = (data.sampleBytes + layout.blockBytes - 1) / layout.blockBytes;
-    return blocks * layout.framesPerBlock;
+        return static_cast<std::int64_t>(std::min(*data.frames, kMostFrames));
+    const auto blocks = static_cast<std::uint64_t>(data.sampleBytes + layout.blockBytes - 1) / layout.blockBytes;
+    return static_cast<std::int64_t>(std::min(blocks * static_cast<std::uint64_t>(layout.framesPerBlock), kMostFrames));
 }
 
 }  // namespace

@@ -511,7 +511,7 @@ private:
         data.sampleBytes = sampleBytes;
         data.dataLength = CountPlotSamples(data.sampleBytes, format.record);
         // Compressed blocks are read whole, to their last byte.
-        const std::int64_t used = IsCompressed(format.encoding)            ? data.sampleBytes
+        const std::int64_t used = IsCompressed(format.encoding)      ? data.sampleBytes
                                   : format.record.BitsPerSample == 8 ? data.dataLength
                                                                      : 2 * data.dataLength;
         data.presentBytes = std::clamp<std::int64_t>(in_.Remaining(), 0, used);

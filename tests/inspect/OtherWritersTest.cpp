@@ -19,12 +19,12 @@
 #include <vector>
 
 #include <algorithm>
-#include <functional>
-#include <numeric>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <numeric>
 #include <string>
 
 #include <unistd.h>
@@ -226,8 +226,8 @@ TEST_P(CompressedStripTest, IsTheStripOfSoxsDecoding)
     // More than the centre line: a trace is drawn.
     EXPECT_GT(strip.size() - static_cast<std::size_t>(std::count(strip.begin(), strip.end(), strip.front())),
               static_cast<std::size_t>(kStripWidth));
-    EXPECT_TRUE(strip == expected) << std::inner_product(strip.begin(), strip.end(), expected.begin(), 0,
-                                                          std::plus<>(), std::not_equal_to<>())
+    EXPECT_TRUE(strip == expected) << std::inner_product(strip.begin(), strip.end(), expected.begin(), 0, std::plus<>(),
+                                                         std::not_equal_to<>())
                                    << " pixels differ";
 }
 

@@ -35,9 +35,9 @@ Bytes ImaFormat(int channels, int samplesPerBlock = kImaFrames, int bits = 4, in
 {
     const auto align = static_cast<std::int16_t>(block * channels);
     return WaveBuilder()
-        .Header({0x11, static_cast<std::int16_t>(channels), 8000, 4055 * channels, align,
-                 static_cast<std::int16_t>(bits)},
-                20)
+        .Header(
+            {0x11, static_cast<std::int16_t>(channels), 8000, 4055 * channels, align, static_cast<std::int16_t>(bits)},
+            20)
         .Raw(Join({Le16(2), Le16(static_cast<std::int16_t>(samplesPerBlock))}))
         .Written();
 }
@@ -146,15 +146,15 @@ INSTANTIATE_TEST_SUITE_P(
         // A block whose header a decoder would misread is silence; the
         // others still draw.
         BlockRow{"ImaStepIndexPastTableIsSilence",
-                 WithData(ImaFormat(1), Join({ImaBlock({-16384}), ImaBlock({1000}, 89), ImaBlock({16384}),
-                                              ImaBlock({8192})})),
+                 WithData(ImaFormat(1),
+                          Join({ImaBlock({-16384}), ImaBlock({1000}, 89), ImaBlock({16384}), ImaBlock({8192})})),
                  {16384, 32768, 49152, 40960},
                  {}},
-        BlockRow{"MsPredictorPastTableIsSilence",
-                 WithData(MsFormat(kStandardPairs),
-                          Join({MsBlock(-16384), MsBlock(0), MsBlock(16384, 7), MsBlock(8192)})),
-                 {16384, 32768, 32768, 40960},
-                 {}}),
+        BlockRow{
+            "MsPredictorPastTableIsSilence",
+            WithData(MsFormat(kStandardPairs), Join({MsBlock(-16384), MsBlock(0), MsBlock(16384, 7), MsBlock(8192)})),
+            {16384, 32768, 32768, 40960},
+            {}}),
     [](const testing::TestParamInfo<BlockRow>& info) { return info.param.name; });
 
 // Formats the strip cannot draw: the centre line alone, and one report line
@@ -176,8 +176,8 @@ TEST_P(UndrawableFormatTest, DrawsTheCentreLineAndSaysWhy)
 
     DrawFromFile(file.state, file.files, picture);
 
-    const std::vector<PictureCall> centreLine = {
-        PictureCall::Clear(), PictureCall::Segment(0, 50, 437, 50, kWhite), PictureCall::Pen(0, 50)};
+    const std::vector<PictureCall> centreLine = {PictureCall::Clear(), PictureCall::Segment(0, 50, 437, 50, kWhite),
+                                                 PictureCall::Pen(0, 50)};
     EXPECT_EQ(picture.calls, centreLine);
     EXPECT_TRUE(SaysNoStrip(file.lines()));
     const auto playingTime = std::find_if(file.lines().begin(), file.lines().end(), [](const std::string& line) {
@@ -200,17 +200,19 @@ INSTANTIATE_TEST_SUITE_P(
         UndrawableRow{"Mp3", WithData(WaveBuilder().Header({0x55, 1, 8000, 1000, 1, 0}).Written(), Zeros(256))},
         UndrawableRow{"Flac", WithData(WaveBuilder().Header({-3668, 2, 44100, 0, 4, 16}).Written(), Zeros(256))},
         UndrawableRow{"UnknownTag", WithData(WaveBuilder().Header({0x1234, 1, 8000, 1000, 1, 8}).Written(), Zeros(64))},
-        UndrawableRow{"ImaBlockAlignZero",
-                      WithData(WaveBuilder().Header({0x11, 1, 8000, 4055, 0, 4}, 20).Raw(Join({Le16(2), Le16(65)})).Written(),
-                               kFourImaBlocks)},
+        UndrawableRow{
+            "ImaBlockAlignZero",
+            WithData(WaveBuilder().Header({0x11, 1, 8000, 4055, 0, 4}, 20).Raw(Join({Le16(2), Le16(65)})).Written(),
+                     kFourImaBlocks)},
         UndrawableRow{"ImaSamplesPerBlockPastTheBlock", WithData(ImaFormat(1, kImaFrames + 1), kFourImaBlocks)},
         UndrawableRow{"ImaThreeBitSamples", WithData(ImaFormat(1, kImaFrames, 3), kFourImaBlocks)},
         UndrawableRow{"ImaThreeChannels", WithData(ImaFormat(3), Zeros(3 * kImaBlock))},
         UndrawableRow{"MsAdpcmOtherCoefficients", WithData(MsFormat(OtherPairs()), Zeros(kMsBlock))},
         UndrawableRow{"MsAdpcmCoefficientsPastExtraBytes", WithData(MsFormat(kStandardPairs, 20), Zeros(kMsBlock))},
-        UndrawableRow{"GsmBlockOf64Bytes",
-                      WithData(WaveBuilder().Header({0x31, 1, 8000, 1625, 64, 0}, 20).Raw(Join({Le16(2), Le16(320)})).Written(),
-                               Zeros(128))}),
+        UndrawableRow{
+            "GsmBlockOf64Bytes",
+            WithData(WaveBuilder().Header({0x31, 1, 8000, 1625, 64, 0}, 20).Raw(Join({Le16(2), Le16(320)})).Written(),
+                     Zeros(128))}),
     [](const testing::TestParamInfo<UndrawableRow>& info) { return info.param.name; });
 
 }  // namespace
