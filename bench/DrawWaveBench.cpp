@@ -102,6 +102,41 @@ void BM_DrawWaveIntoImage(benchmark::State& run)
 
 BENCHMARK(BM_DrawWaveIntoImage)->ArgsProduct({{1000, 1000000000}, {437}})->ArgNames({"n", "width"});
 
+// Compressed blocks over a ramp file: IMA ADPCM mono in 256-byte blocks (every
+// step index byte of the ramp lies inside the table) and GSM 6.10. Each pick
+// decodes its block, and for GSM, where the picks lie far apart, the 8 blocks
+// before it: the cost should follow the width, whatever the number of blocks.
+struct Compressed {
+    Compressed(Encoding encoding, std::int64_t blocks)
+        : layout(encoding == Encoding::Gsm ? BlockLayout{encoding, 1, 65, 320} : BlockLayout{encoding, 1, 256, 505}),
+          samples(std::make_unique<RampFile>(blocks * layout.blockBytes), SampleSpan{0, blocks * layout.blockBytes})
+    {
+        state.HeaderOK = true;
+        state.WaveFormat.Channels = 1;
+        state.SampleEncoding = encoding;
+        state.Blocks = layout;
+        state.DataFrames = blocks * layout.framesPerBlock;
+        state.Samples = {0, blocks * layout.blockBytes};
+    }
+    BlockLayout layout;
+    WaveState state;
+    SampleReader samples;
+};
+
+void BM_DrawCompressed(benchmark::State& run)
+{
+    Compressed file(run.range(0) == 0 ? Encoding::ImaAdpcm : Encoding::Gsm, run.range(1));
+    PlotRaster picture(kStripWidth, kStripHeight);
+    for (auto _ : run)
+        DrawWave(file.state, &file.samples, picture);
+    run.SetItemsProcessed(run.iterations() * kStripWidth);
+    run.counters["blocks"] = static_cast<double>(run.range(1));
+}
+
+// Encoding 0 is IMA ADPCM, 1 GSM 6.10; 40 blocks, and 40 million (GSM: 72
+// hours at 8 kHz).
+BENCHMARK(BM_DrawCompressed)->ArgsProduct({{0, 1}, {40, 40000000}})->ArgNames({"encoding", "blocks"});
+
 }  // namespace
 }  // namespace kelvorin
 

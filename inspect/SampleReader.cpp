@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace kelvorin {
 
@@ -11,6 +12,22 @@ namespace {
 // One page: a cold pick costs a single page read, and the picks of the
 // second stereo pass or of nearby columns often land in the same block.
 constexpr std::int64_t kBlockBytes = 4096;
+
+// The frames the data chunk declares (its fact count, where that fits), or
+// for data whose size was never written or went round 4 GiB, those of the
+// blocks it holds, a last short one included.
+std::int64_t CountBlockFrames(const DataChunk& data, const BlockLayout& layout)
+{
+    // Far beyond any file, and small enough that the strip's sample count
+    // (frames times channels) stays defined.
+    constexpr std::uint64_t kMostFrames = std::numeric_limits<std::int64_t>::max() / 4;
+    const bool declared = static_cast<std::uint64_t>(data.sampleBytes) == data.declaredSize;
+    if (declared && data.frames)
+        return static_cast<std::int64_t>(std::min(*data.frames, kMostFrames));
+    const auto blocks = static_cast<std::uint64_t>(data.sampleBytes + layout.blockBytes - 1) / layout.blockBytes;
+    return static_cast<std::int64_t>(std::min(blocks * static_cast<std::uint64_t>(layout.framesPerBlock), kMostFrames));
+}
+
 }  // namespace
 
 WaveState StateOf(const Inspection& inspection)
@@ -22,11 +39,14 @@ WaveState StateOf(const Inspection& inspection)
     if (inspection.format) {
         state.WaveFormat = inspection.format->record;
         state.SampleEncoding = inspection.format->encoding;
+        state.Blocks = BlockLayoutOf(*inspection.format);
     }
     if (inspection.data) {
         state.DataLength = inspection.data->dataLength;
         state.DataBytes = inspection.data->sampleBytes;
         state.Samples = {inspection.data->bodyOffset, inspection.data->presentBytes};
+        if (state.Blocks)
+            state.DataFrames = CountBlockFrames(*inspection.data, *state.Blocks);
     }
     state.File = inspection.file;
     return state;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockDecoding.h"
 #include "WaveWalk.h"
 
 #include <cstdint>
@@ -25,6 +26,10 @@ struct WaveState {
     Encoding SampleEncoding = Encoding::Other;
     // The last data chunk's bytes that the samples are spread over.
     std::int64_t DataBytes = 0;
+    // Compressed samples that decode block by block, and the frames of the
+    // last data chunk in that layout (its fact count where that fits).
+    std::optional<BlockLayout> Blocks;
+    std::int64_t DataFrames = 0;
     bool HeaderOK = false;  // true only when the inspection ran to its end
     // The report warns of damage (a cut chunk, a size never filled in, a
     // wrong RIFF size, ...): the window offers a repaired copy.

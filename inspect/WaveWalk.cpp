@@ -285,6 +285,8 @@ private:
         const auto tag = static_cast<std::uint16_t>(format.record.FormatTag);
         format.encoding = EncodingOf(tag);
         format.samplesPerBlock = ReadSamplesPerBlock(format, body);
+        if (format.encoding == Encoding::MsAdpcm)
+            format.coefficients = ReadCoefficients(body);
         if (format.record.FormatTag == kExtensibleTag && formatChunk_.size >= kExtensibleFormatBytes &&
             in_.Length() - body >= kExtensibleFormatBytes) {
             format.extension = ReadExtension(body + kFormatRecordBytes);
@@ -333,6 +335,26 @@ private:
         if (!perBlock && format.encoding == Encoding::Gsm && format.record.BlockAlign == 65)
             perBlock = 320;
         return perBlock;
+    }
+
+    // MS ADPCM's extra bytes after the samples per block: a pair count and
+    // the pairs, all inside the extra-byte count, the chunk and the file.
+    std::vector<std::array<std::int16_t, 2>> ReadCoefficients(std::int64_t body)
+    {
+        constexpr std::uint32_t kCountAt = kFormatRecordBytes + 4;
+        if (formatChunk_.size < kCountAt + 2 || in_.Length() - body < kCountAt + 2)
+            return {};
+        in_.Seek(body + kFormatRecordBytes);
+        const std::uint32_t extraBytes = ReadUInt16(in_);
+        in_.Seek(body + kCountAt);
+        const std::uint32_t count = ReadUInt16(in_);
+        const std::uint32_t end = kCountAt + 2 + 4 * count;
+        if (extraBytes < 4 + 4 * count || formatChunk_.size < end || in_.Length() - body < end)
+            return {};
+        std::vector<std::array<std::int16_t, 2>> pairs(count);
+        for (auto& pair : pairs)
+            pair = {in_.ReadInt16(), in_.ReadInt16()};
+        return pairs;
     }
 
     std::optional<FormatExtension> ReadExtension(std::int64_t at)
@@ -489,7 +511,10 @@ private:
         data.declaredSize = chunk.size;
         data.sampleBytes = sampleBytes;
         data.dataLength = CountPlotSamples(data.sampleBytes, format.record);
-        const std::int64_t used = format.record.BitsPerSample == 8 ? data.dataLength : 2 * data.dataLength;
+        // Compressed blocks are read whole, to their last byte.
+        const std::int64_t used = IsCompressed(format.encoding)      ? data.sampleBytes
+                                  : format.record.BitsPerSample == 8 ? data.dataLength
+                                                                     : 2 * data.dataLength;
         data.presentBytes = std::clamp<std::int64_t>(in_.Remaining(), 0, used);
         const std::uint64_t timedBytes = wrappedData_ ? static_cast<std::uint64_t>(sampleBytes) : chunk.size;
         data.playingSeconds = PlayingSeconds(timedBytes, format, inspection_.factSamples);

@@ -47,6 +47,9 @@ struct FormatChunk {
     // Compressed data in blocks of a fixed number of samples (IMA and MS
     // ADPCM, GSM 6.10): that number, from the format's extra bytes.
     std::optional<std::uint32_t> samplesPerBlock;
+    // MS ADPCM's predictor coefficient pairs, as the extra bytes give them;
+    // empty when they are missing or do not fit the chunk.
+    std::vector<std::array<std::int16_t, 2>> coefficients;
     std::optional<FormatExtension> extension;
     Encoding encoding = Encoding::Other;
 };

@@ -1,6 +1,7 @@
 #include "DrawWave.h"
 
 #include "inspect/SampleDecoding.h"
+#include "inspect/BlockDecoding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,6 +180,34 @@ void DrawFrames(PictureControl& picture, const Geometry& g, SampleReader& sample
     DrawFramePass(picture, g, samples, layout, 1, layout.sampleBytes == 1 ? kRed : kBlue);
 }
 
+// Compressed blocks, picked as their decoding to 16-bit PCM would be: by
+// index over the interleaved samples, each decoded with its block.
+void DrawBlockPass(PictureControl& picture, const Geometry& g, SampleReader& samples, BlockDecoder& decoder,
+                   int channels, PickIndex pick, Colour colour)
+{
+    const auto count = static_cast<std::int64_t>(g.samples);
+    for (std::int64_t column = 1; column <= g.columns; ++column) {
+        const std::int64_t index = ClampToStore(pick(LocateColumn(column, g), count), count);
+        const std::int16_t sample = decoder.ReadSample(samples, index / channels, static_cast<int>(index % channels));
+        picture.DrawTo(static_cast<float>(column), static_cast<float>(ScaleSample(sample, g.height)), colour);
+    }
+}
+
+void DrawBlocks(PictureControl& picture, const Geometry& g, SampleReader& samples, const WaveState& state)
+{
+    if (g.samples <= 0)
+        return;
+    const int channels = state.Blocks->channels;
+    BlockDecoder decoder(*state.Blocks, state.Samples.presentBytes);
+    if (channels == 1) {
+        DrawBlockPass(picture, g, samples, decoder, channels, PickMonoIndex, kRed);
+        return;
+    }
+    DrawBlockPass(picture, g, samples, decoder, channels, PickFirstChannelIndex, kRed);
+    picture.SetPen(0, static_cast<float>(g.centre));
+    DrawBlockPass(picture, g, samples, decoder, channels, PickSecondChannelIndex, kBlue);
+}
+
 void DrawCentreLine(PictureControl& picture, const Geometry& g)
 {
     const auto centre = static_cast<float>(g.centre);
@@ -217,14 +246,18 @@ void DrawWave(const WaveState& state, SampleReader* samples, PictureControl& pic
     const bool byIndex = layout != Layout::CentreLineOnly;
     const std::optional<FrameLayout> frames =
         byIndex ? std::nullopt : ChooseFrameLayout(state.WaveFormat, state.SampleEncoding);
-    const std::int64_t count = frames ? state.DataBytes / frames->frameBytes : state.DataLength;
+    const std::int64_t count = state.Blocks ? state.DataFrames * state.Blocks->channels
+                               : frames     ? state.DataBytes / frames->frameBytes
+                                            : state.DataLength;
     const Geometry g = ReadGeometry(picture, count);
     picture.ClearPlot();
     DrawCentreLine(picture, g);
     picture.SetPen(0, static_cast<float>(g.centre));
     if (samples == nullptr)
         return;
-    if (frames)
+    if (state.Blocks)
+        DrawBlocks(picture, g, *samples, state);
+    else if (frames)
         DrawFrames(picture, g, *samples, *frames);
     else if (byIndex)
         DrawTraces(layout, *samples, picture, g);

@@ -1,4 +1,5 @@
 #include "ReportFormatter.h"
+#include "inspect/BlockDecoding.h"
 
 #include "inspect/Encodings.h"
 #include "platform/Text.h"
@@ -76,6 +77,7 @@ void ReportFormatter::OnFormat(const FormatChunk& format)
     if (chunksBeforeFormat_)
         lines_.AppendLine("");
     formatRead_ = true;
+    noStrip_ = LacksSampleDecoding(format);
     lines_.AppendLine(Join(report::kFormat, f.FormatTag, IsPcm(format) ? report::kPcm : report::kNotPcm));
     lines_.AppendLine(Join(report::kChannels, f.Channels, ChannelsSuffix(f.Channels)));
     lines_.AppendLine(Join(report::kRate, f.SamplesPerSec, report::kHertz));
@@ -108,6 +110,9 @@ Walking ReportFormatter::OnChunk(const WalkedChunk& chunk)
     lines_.AppendChunkLine(Join(report::kChunkSize, header.size), header);
     if (chunk.data != nullptr)
         lines_.AppendChunkLine(PlayingTimeLine(chunk.data->playingSeconds), header);
+    // The strip shows the centre line alone: say why, beside the data.
+    if (chunk.data != nullptr && noStrip_)
+        lines_.AppendChunkLine(report::kNoStrip, header);
     if (chunk.details != nullptr && details_)
         for (const std::string& line : DetailLines(*chunk.details))
             lines_.AppendChunkLine(line, header);

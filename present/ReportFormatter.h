@@ -48,6 +48,7 @@ private:
     const std::string* path_ = nullptr;
     bool formatRead_ = false;
     bool chunksBeforeFormat_ = false;
+    bool noStrip_ = false;  // the format's samples cannot be drawn
 };
 
 }  // namespace kelvorin

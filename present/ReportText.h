@@ -43,6 +43,7 @@ inline constexpr std::string_view kChunkSize = "データ長－ ";
 inline constexpr std::string_view kPlayingTime = "再生時間 － ";
 inline constexpr std::string_view kSeconds = "秒";
 inline constexpr std::string_view kUnknown = "不明";
+inline constexpr std::string_view kNoStrip = "この符号化形式の波形は表示できません。";
 // Damage, each line in parts around its figures.
 inline constexpr std::string_view kTruncatedChunk = "チャンク ";
 inline constexpr std::string_view kTruncatedCut = " が途中で切れています(";

@@ -48,6 +48,10 @@ build_windows() {
   # static. Without it the Windows --scan measures no loudness.
   bash scripts/windows/cross-build-debian-source.sh libebur128 ||
     echo "windows-check: libebur128 was not built: the Windows --scan measures no loudness" >&2
+  # libsndfile decodes the strip's compressed blocks, as on Linux: Debian's
+  # own source, static, without the external codecs (FLAC, Vorbis, MPEG).
+  bash scripts/windows/cross-build-debian-source.sh libsndfile -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF \
+    -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF -DBUILD_REGTEST=OFF
   configure_preset windows "$win_dir"
   cmake --build "$win_dir" -j"$(nproc)"
   echo "windows-check: Windows build took $((SECONDS - build_started)) s"

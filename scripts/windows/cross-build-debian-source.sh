@@ -28,8 +28,15 @@ add_source_entries() {
   entries=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null |
             awk 'BEGIN { RS = ""; ORS = "\n\n" } /Types:[^\n]*deb/ && /debian/ && !/deb-src/ {
                    sub(/Types:[^\n]*/, "Types: deb-src"); print }')
+  if [ -z "$entries" ]; then
+    # One-line entries (sources.list) become one-line deb-src entries.
+    list=/etc/apt/sources.list.d/kelvorin-deb-src.list
+    [ -f "$list" ] && return 0
+    entries=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+              sed -n 's/^deb \(.*debian.*\)$/deb-src \1/p')
+  fi
   [ -n "$entries" ] || { echo "cross-build: no Debian apt source to derive a deb-src entry from" >&2; exit 1; }
-  printf '%s' "$entries" | $sudo tee "$list" >/dev/null
+  printf '%s\n' "$entries" | $sudo tee "$list" >/dev/null
   $sudo apt-get -o DPkg::Lock::Timeout=600 update -q
 }
 

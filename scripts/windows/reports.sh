@@ -212,9 +212,11 @@ if [ -x "$linux_dir/app/kelvorin" ]; then
 fi
 
 # --plot draws the strip into the same raster as on Linux and writes it with
-# WIC: the picture must hold the Linux picture's pixels, byte for byte.
+# WIC: the picture must hold the Linux picture's pixels, byte for byte. The
+# compressed files are decoded by the same libsndfile, cross-built.
 for layout in "tone-8-mono.wav" "tone-16-stereo.wav --blue" "tone-24-stereo.wav --blue" "tone-16-six.wav --blue" \
-              "short-8-stereo.wav" "short-16-stereo.wav --blue --size 160x41"; do
+              "short-8-stereo.wav" "short-16-stereo.wav --blue --size 160x41" "sox-ima-adpcm.wav" \
+              "sox-ms-adpcm.wav --blue" "sox-gsm.wav"; do
   set -- $layout
   name=${1%.wav} file=$1 size=437x100
   shift

@@ -5,6 +5,7 @@
 #include "RecordingPicture.h"
 #include "RunCommand.h"
 #include "inspect/RepairCopy.h"
+#include "plot/PlotRaster.h"
 #include "present/ReportFormatter.h"
 #include "present/Verdicts.h"
 
@@ -22,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <numeric>
 #include <string>
 
 #include <unistd.h>
@@ -178,6 +181,63 @@ TEST(TwentyFourBitStripTest, VerticesAreTheDecodedSamples)
                 << "pass " << pass << ", column " << column;
         }
 }
+
+// Compressed sound from sox, drawn: the strip is pixel for pixel the one of
+// sox's own 16-bit decoding of the same file, cut to the frames the file
+// declares.
+struct StripRow {
+    const char* name;
+    const char* options;  // sox's channels and encoding
+    const char* sound;    // what sox synthesises for 1.3 s
+};
+
+void PrintTo(const StripRow& row, std::ostream* os) { *os << row.name; }
+
+class CompressedStripTest : public InTemporaryFolder<StripRow> {};
+
+std::vector<std::uint32_t> StripPixelsOf(const WaveState& state)
+{
+    PlotRaster raster(kStripWidth, kStripHeight);
+    DrawFromFile(state, LocalFileSystem(), raster);
+    return std::vector<std::uint32_t>(raster.Pixels(), raster.Pixels() + kStripWidth * kStripHeight);
+}
+
+TEST_P(CompressedStripTest, IsTheStripOfSoxsDecoding)
+{
+    const StripRow& row = GetParam();
+    const std::string compressed = (dir_ / "compressed.wav").string();
+    const std::string decoded = (dir_ / "decoded.wav").string();
+    RunForOutput(std::string("sox -n -r 8000 ") + row.options + " '" + compressed + "' synth 1.3 " + row.sound +
+                 " 2>&1");
+    RecordingLines lines;
+    ReportFormatter report(lines);
+    const WaveState state = StateOf(WalkWaveFile(compressed, LocalFileSystem(), report));
+    ASSERT_TRUE(state.Blocks.has_value()) << row.options;
+    ASSERT_GT(state.DataFrames, 0);
+    RunForOutput("sox -D '" + compressed + "' -e signed -b 16 '" + decoded + "' trim 0 " +
+                 std::to_string(state.DataFrames) + "s 2>&1");
+    ReportFormatter decodedReport(lines);
+    const WaveState reference = StateOf(WalkWaveFile(decoded, LocalFileSystem(), decodedReport));
+    ASSERT_EQ(reference.DataLength, state.DataFrames * state.Blocks->channels);
+
+    const std::vector<std::uint32_t> strip = StripPixelsOf(state);
+    const std::vector<std::uint32_t> expected = StripPixelsOf(reference);
+
+    // More than the centre line: a trace is drawn.
+    EXPECT_GT(strip.size() - static_cast<std::size_t>(std::count(strip.begin(), strip.end(), strip.front())),
+              static_cast<std::size_t>(kStripWidth));
+    EXPECT_TRUE(strip == expected) << std::inner_product(strip.begin(), strip.end(), expected.begin(), 0, std::plus<>(),
+                                                         std::not_equal_to<>())
+                                   << " pixels differ";
+}
+
+// A steady tone keeps GSM's predictor busy from block to block: the strip
+// must decode each block with the state the blocks before it leave.
+INSTANTIATE_TEST_SUITE_P(Encodings, CompressedStripTest,
+                         testing::Values(StripRow{"ima_adpcm_mono", "-c 1 -e ima-adpcm", "sine 440"},
+                                         StripRow{"ms_adpcm_stereo", "-c 2 -e ms-adpcm", "sine 440 sine 660"},
+                                         StripRow{"gsm_steady_tone", "-c 1 -e gsm-full-rate", "square 200"}),
+                         [](const testing::TestParamInfo<StripRow>& info) { return info.param.name; });
 
 #define SOX "sox -n -r 44100 "
 #define TONE " \"$OUT\" synth 1.3 sine 440"

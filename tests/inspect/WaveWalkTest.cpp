@@ -561,6 +561,7 @@ struct FormatRow {
     std::int32_t dataBytes;
     Lines formatLines;  // from the format line to the last warning
     std::string playingTime;
+    bool noStrip = false;  // the line that says the strip cannot be drawn follows
 };
 
 void PrintTo(const FormatRow& row, std::ostream* os) { *os << row.name; }
@@ -574,7 +575,10 @@ TEST_P(FormatLinesTest, DescribesTheFormatRecord)
     const Lines& lines = run.lines();
     ASSERT_GE(lines.size(), 4 + row.formatLines.size() + 4);
     EXPECT_EQ(Lines(lines.begin() + 4, lines.begin() + 4 + static_cast<long>(row.formatLines.size())), row.formatLines);
-    EXPECT_EQ(lines.back(), row.playingTime);
+    EXPECT_EQ(lines[lines.size() - (row.noStrip ? 2 : 1)], row.playingTime);
+    if (row.noStrip) {
+        EXPECT_EQ(lines.back(), "この符号化形式の波形は表示できません。");
+    }
     EXPECT_TRUE(run.state.HeaderOK);
 }
 
@@ -599,11 +603,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 Lines(kStereo16FormatLines.begin() + 1, kStereo16FormatLines.end())),
                          {"符号化－ IEEE 浮動小数点"}),
                   "再生時間 － 1.00秒"},
+        // Without its extension the sub-format is unknown: nothing to draw.
         FormatRow{"format_tag_fffe_is_negative", WithTag(-2), 176400,
                   Concat(Concat({"ファイル形式－ -2(PCMでない)"},
                                 Lines(kStereo16FormatLines.begin() + 1, kStereo16FormatLines.end())),
                          {"符号化－ 拡張形式(拡張フィールドがありません)"}),
-                  "再生時間 － 1.00秒"},
+                  "再生時間 － 1.00秒", true},
         // 24-bit data are timed from their bytes and width, not from the
         // 16-bit values the store holds.
         FormatRow{"twenty_four_bit",

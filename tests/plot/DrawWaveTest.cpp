@@ -235,7 +235,8 @@ WaveBuilder::Bytes Repeat(std::size_t count, std::uint8_t value) { return WaveBu
 INSTANTIATE_TEST_SUITE_P(
     Files, CentreLineOnlyTest,
     testing::Values(
-        // Compressed data and unknown tags cannot be drawn by picking.
+        // Compressed data without its block fields, and unknown tags, cannot
+        // be drawn.
         CentreOnlyRow{"ImaAdpcm", WaveBuilder().Header({0x11, 1, 8000, 4055, 256, 4}).Data(Repeat(256, 0x77)).Build()},
         CentreOnlyRow{"UnknownTag16Bit",
                       WaveBuilder().Header({0x99, 2, 8000, 32000, 4, 16}).Data(Repeat(64, 0x77)).Build()},
