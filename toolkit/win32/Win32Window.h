@@ -41,6 +41,7 @@ public:
     std::optional<std::string> AskOpenPath(const std::vector<FileFilter>& filters, const std::string& beside) override;
     void ShowTextWindow(const TextWindowSettings& settings) override;
     void ShowMessage(const std::string& text, MessageKind kind) override;
+    bool RunInBackground(BackgroundTask) override { return false; }
 
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK TextWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
