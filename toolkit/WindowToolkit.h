@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundWork.h"
 #include "ListControl.h"
 #include "Twips.h"
 #include "plot/Colour.h"
@@ -148,6 +149,11 @@ public:
     // A message box over the window with the window's caption, the icon of
     // its kind and an OK button; returns once the user has closed it.
     virtual void ShowMessage(const std::string& text, MessageKind kind) = 0;
+    // Starts the task on a thread of its own and shows its progress and a
+    // Cancel button beside the window, which stays in use meanwhile. One
+    // task at a time: false, and nothing started, while one runs. Closing
+    // the window cancels the task and waits for its thread.
+    virtual bool RunInBackground(BackgroundTask task) = 0;
 };
 
 class WindowToolkit {

@@ -4,14 +4,17 @@
 #include "Form1Layout.h"
 #include "PlayReasons.h"
 #include "platform/Text.h"
+#include "inspect/AudioScan.h"
 #include "inspect/RepairCopy.h"
 #include "inspect/SampleReader.h"
 #include "plot/DrawWave.h"
 #include "present/Verdicts.h"
 #include "present/DetailLines.h"
+#include "present/ScanLines.h"
 #include "platform/PathNames.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace kelvorin {
 
@@ -35,11 +38,14 @@ Form1::Form1(WindowToolkit& toolkit, FileSystem& files, SoundService& sound, std
                            CommandKey::Space, form1::kStopKey};
     const ListCommand open{std::string(form1::kOpenCaption), [] { return true; }, [this] { Menu_Open(); },
                            CommandKey::CtrlO, form1::kOpenKey};
+    // One scan at a time, of a file that was read.
+    const ListCommand scan{std::string(form1::kScanCaption), [this] { return state_.File && !scanning_; },
+                           [this] { Menu_Scan(); }, CommandKey::None, form1::kScanKey};
     ListSettings list{"List1",
                       form1::kList1,
                       std::string(form1::kCopyCaption),
                       std::string(form1::kSelectAllCaption),
-                      {details, stop, open, repairCopy},
+                      {details, stop, open, scan, repairCopy},
                       [this](std::size_t line) { return chunks_.ChunkAt(line) || OtherFileAt(line); },
                       [this](std::size_t line) { List1_OpenLine(line); }};
     // Added in focus order: the list has the focus when the window opens.
@@ -82,6 +88,74 @@ void Form1::Menu_Stop() { sound_.Stop(); }
 // which under Wine ended in a segmentation fault about once in sixteen
 // closes. Stopping waits for the player to let go.
 void Form1::Form_Unload() { sound_.Stop(); }
+
+namespace {
+
+// The scan of the file at `path`, walked afresh so that the sound read is
+// the one the report tells of. Runs on the scan's own thread: it shares
+// nothing with the window but the file system.
+std::vector<std::string> ScanFileLines(const std::string& path, const std::optional<FileFacts>& inspected,
+                                       FileSystem& files, TaskProgress& progress, const std::atomic<bool>& stop)
+{
+    if (!files.QueryFile(path))
+        return {"", std::string(form1::kScanFileGone)};
+    WalkListener none;
+    ScanTargetListener targets(none);
+    const Inspection inspection = WalkWaveFile(path, files, targets);
+    if (inspection.file != inspected)
+        return {"", std::string(form1::kScanFileChanged)};
+    ScanSettings settings;
+    settings.threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    settings.progress = [&progress, &stop](std::int64_t done, std::int64_t total) {
+        return progress.Advance(done, total) && !stop;
+    };
+    return ScanLines(ScanInspectedFile(inspection, targets.targets, files, settings));
+}
+
+}  // namespace
+
+// The lines follow the report (and anything appended after it); a second
+// scan appends them again, so that each tells of the file as it was then.
+// Cancelled, the scan's one line says so.
+void Form1::Menu_Scan()
+{
+    if (scanning_ || !state_.File)
+        return;
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto lines = std::make_shared<std::vector<std::string>>();
+    BackgroundTask task;
+    task.caption = std::string(form1::kScanningCaption);
+    task.cancelCaption = std::string(form1::kCancelCaption);
+    task.work = [path = state_.WavePath, inspected = state_.File, &files = files_, stop,
+                 lines](TaskProgress& progress) { *lines = ScanFileLines(path, inspected, files, progress, *stop); };
+    task.finished = [this, stop, lines](bool) {
+        if (stop != scanStop_)
+            return;  // the report it was for has gone
+        scanning_ = false;
+        scanStop_.reset();
+        AppendScanLines(*lines);
+    };
+    if (!window_->RunInBackground(std::move(task)))
+        return;
+    scanning_ = true;
+    scanStop_ = std::move(stop);
+}
+
+// A new report: the scan of the old one ends early and adds nothing.
+void Form1::StopScan()
+{
+    if (scanStop_)
+        *scanStop_ = true;
+    scanStop_.reset();
+    scanning_ = false;
+}
+
+void Form1::AppendScanLines(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        List1->AppendItem(line);
+    List1->ShowLastItem();
+}
 
 bool Form1::ChunkOfCurrentLine() const
 {
@@ -172,6 +246,7 @@ void Form1::Form_DragDrop(const std::string& path)
     // The sound of the old file must not go on under the new report, and
     // nothing of the old inspection may leak into the new one.
     sound_.Stop();
+    StopScan();
     List1->Clear();
     state_ = WaveState();
     Picture1->ClearPlot();

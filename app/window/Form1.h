@@ -6,6 +6,7 @@
 #include "playback/SoundService.h"
 #include "toolkit/WindowToolkit.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,10 @@ public:
     // Shows what the chunk of a report line says, in a window of its own,
     // or the report of the file a listed line names.
     void List1_OpenLine(std::size_t line);
+    // Reads the inspected file's sound on a thread of its own and appends
+    // the scan's lines to the report; a file changed or gone since the
+    // report says so in one line instead.
+    void Menu_Scan();
     // The window is closing: the sound ends with it.
     void Form_Unload();
 
@@ -59,6 +64,8 @@ private:
     void DrawPlot();
     void ShowRepairResult(const std::vector<std::string>& lines, MessageKind kind);
     bool ChunkOfCurrentLine() const;
+    void StopScan();
+    void AppendScanLines(const std::vector<std::string>& lines);
 
     FileSystem& files_;
     SoundService& sound_;
@@ -73,6 +80,9 @@ private:
     WaveState state_;
     ReportChunks chunks_;     // which report lines tell of which chunk
     bool shownOnce_ = false;  // the open dialog is offered on the first showing only
+    bool scanning_ = false;
+    // Set to stop the running scan early: its report was replaced.
+    std::shared_ptr<std::atomic<bool>> scanStop_;
 };
 
 }  // namespace kelvorin

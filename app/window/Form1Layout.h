@@ -16,12 +16,21 @@ inline constexpr std::string_view kRepairCopyCaption = "修復したコピーを
 inline constexpr std::string_view kDetailsCaption = "詳細…";
 inline constexpr std::string_view kOpenCaption = "開く…";
 inline constexpr std::string_view kStopCaption = "停止";
+inline constexpr std::string_view kScanCaption = "音を検査";
 
 // The menu's access keys, in the order of the captions above.
 inline constexpr char kRepairCopyKey = 'R';
 inline constexpr char kDetailsKey = 'D';
 inline constexpr char kOpenKey = 'O';
 inline constexpr char kStopKey = 'S';
+inline constexpr char kScanKey = 'K';
+
+// The scan's progress, beside the window while it reads the sound.
+inline constexpr std::string_view kScanningCaption = "音声データを検査しています…";
+inline constexpr std::string_view kCancelCaption = "キャンセル";
+// Why a scan did not start, in the words of the scan's own lines.
+inline constexpr std::string_view kScanFileChanged = "音声データは検査していません(ファイルが調べた後で変わりました)。";
+inline constexpr std::string_view kScanFileGone = "音声データは検査していません(ファイルが見つかりません)。";
 
 // The open dialog's file types; the dialog shows the patterns after the name.
 // The names the installer registers, in any case.

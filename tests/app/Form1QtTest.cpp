@@ -21,6 +21,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -29,7 +30,9 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -438,17 +441,19 @@ INSTANTIATE_TEST_SUITE_P(Files, Form1QtContextMenuTest,
                                                  kCutPath,
                                                  QContextMenuEvent::Mouse,
                                                  {"コピー(&C)\tCtrl+C", "すべて選択(&A)\tCtrl+A", "-",
-                                                  "停止(&S)\tSpace", "開く(&O)…\tCtrl+O", "修復したコピーを保存(&R)…"}},
+                                                  "停止(&S)\tSpace", "開く(&O)…\tCtrl+O", "音を検査(&K)",
+                                                  "修復したコピーを保存(&R)…"}},
                                          MenuRow{"cut_file_by_the_menu_key",
                                                  kCutPath,
                                                  QContextMenuEvent::Keyboard,
                                                  {"コピー(&C)\tCtrl+C", "すべて選択(&A)\tCtrl+A", "-",
-                                                  "停止(&S)\tSpace", "開く(&O)…\tCtrl+O", "修復したコピーを保存(&R)…"}},
+                                                  "停止(&S)\tSpace", "開く(&O)…\tCtrl+O", "音を検査(&K)",
+                                                  "修復したコピーを保存(&R)…"}},
                                          MenuRow{"whole_file",
                                                  kDroppedPath,
                                                  QContextMenuEvent::Mouse,
                                                  {"コピー(&C)\tCtrl+C", "すべて選択(&A)\tCtrl+A", "-",
-                                                  "停止(&S)\tSpace", "開く(&O)…\tCtrl+O"}}),
+                                                  "停止(&S)\tSpace", "開く(&O)…\tCtrl+O", "音を検査(&K)"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The details window: Enter on a chunk's line opens it with the chunk's
@@ -602,6 +607,88 @@ TEST_F(Form1QtDropTest, OpenDialogIsJapaneseAndStartsBesideTheShownFile)
     listed.sort();
     EXPECT_EQ(listed, (QStringList{QStringLiteral("A.WAV"), QStringLiteral("b.Wave"), QStringLiteral("c.BWF")}))
         << "the shown file is in memory only";
+}
+
+// The scan on the real backend: a progress window beside the main one
+// while it runs, its lines after the report, Cancel and closing at once.
+class Form1QtScanTest : public Form1QtDropTest {
+protected:
+    void SetUp() override
+    {
+        // Long enough that the scan is still reading when the test acts.
+        files_.AddFile(kLongPath, WaveBuilder()
+                                      .Header(ConsistentFormat(2, 44100, 16))
+                                      .Data(WaveBuilder::Bytes(std::size_t{16} << 20, 1))
+                                      .Build());
+        Form1QtDropTest::SetUp();
+    }
+    void StartScan()
+    {
+        for (QAction* action : Control<QListView>("List1")->findChildren<QAction*>())
+            if (action->text() == QString::fromUtf8("音を検査(&K)"))
+                action->trigger();
+    }
+    QWidget* Progress() { return window_->findChild<QWidget*>(QStringLiteral("TaskProgress")); }
+    // Whether the scan's thread still runs: it holds the file open.
+    bool Reading() const { return files_.openFiles > 0; }
+
+    static constexpr char kLongPath[] = "/home/user/long.wav";
+};
+
+TEST_F(Form1QtScanTest, RunsBesideTheWindowAndAppendsItsLines)
+{
+    Drop(*Urls({QUrl::fromLocalFile(QString::fromUtf8(kDroppedPath))}));
+    const std::vector<std::string> report = ShownReport();
+
+    StartScan();
+    ASSERT_NE(Progress(), nullptr);
+    EXPECT_TRUE(Progress()->isVisible());
+    EXPECT_NE(Progress()->findChild<QProgressBar*>(QStringLiteral("TaskBar")), nullptr);
+    EXPECT_TRUE(Control<QListView>("List1")->isEnabled()) << "the window stays in use";
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Progress() == nullptr; }, 20000)) << "the scan ends";
+    const std::vector<std::string> shown = ShownReport();
+    ASSERT_GT(shown.size(), report.size() + 2);
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(report.size())),
+              report);
+    EXPECT_EQ(shown.at(report.size()), "");
+    EXPECT_EQ(shown.at(report.size() + 1).rfind("音声データのMD5－ ", 0), 0u) << shown.at(report.size() + 1);
+}
+
+TEST_F(Form1QtScanTest, CancelAppendsTheCancelledLine)
+{
+    Drop(*Urls({QUrl::fromLocalFile(QString::fromUtf8(kLongPath))}));
+    const std::vector<std::string> report = ShownReport();
+    // The scan's first read waits for Cancel to be pressed.
+    std::atomic<bool> pressed{false};
+    files_.WhenRead(kLongPath, [&pressed] {
+        while (!pressed)
+            std::this_thread::yield();
+    });
+
+    StartScan();
+    ASSERT_NE(Progress(), nullptr);
+    QTest::mouseClick(Progress()->findChild<QPushButton*>(QStringLiteral("TaskCancel")), Qt::LeftButton);
+    pressed = true;
+
+    std::vector<std::string> expected = report;
+    expected.insert(expected.end(), {"", "音声データは検査していません(取り消されました)。"});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Progress() == nullptr; }, 20000)) << "the scan ends";
+    EXPECT_EQ(ShownReport(), expected);
+}
+
+TEST_F(Form1QtScanTest, ClosingWhileItRunsEndsItAtOnce)
+{
+    Drop(*Urls({QUrl::fromLocalFile(QString::fromUtf8(kLongPath))}));
+    const std::vector<std::string> report = ShownReport();
+    StartScan();
+    ASSERT_NE(Progress(), nullptr);
+
+    window_->close();
+
+    EXPECT_FALSE(Reading()) << "the scan's thread has ended with the window";
+    QApplication::processEvents();
+    EXPECT_EQ(ShownReport(), report) << "nothing appended after closing";
 }
 
 }  // namespace

@@ -7,11 +7,14 @@
 #include "RecordingToolkit.h"
 #include "WaveBuilder.h"
 #include "app/window/CheckWaveHeader.h"
+#include "inspect/AudioScan.h"
 #include "present/DetailLines.h"
+#include "present/ScanLines.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <functional>
 #include <optional>
 #include <string>
@@ -270,13 +273,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RepairRow{"cut_file_is_repaired_into_the_chosen_path",
                   CutRecording(),
-                  {"停止", "開く…", kRepairCaption},
+                  {"停止", "開く…", "音を検査", kRepairCaption},
                   "/rec/mended.wav",
                   54},
-        RepairRow{"cancel_writes_nothing", CutRecording(), {"停止", "開く…", kRepairCaption}, std::nullopt, 0},
+        RepairRow{"cancel_writes_nothing", CutRecording(), {"停止", "開く…", "音を検査", kRepairCaption}, std::nullopt, 0},
         RepairRow{"whole_file_is_not_offered",
                   WaveBuilder().Header(ConsistentFormat(1, 8000, 16)).Data(WaveBuilder::Bytes(10, 1)).Build(),
-                  {"停止", "開く…"},
+                  {"停止", "開く…", "音を検査"},
                   std::nullopt,
                   0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -793,6 +796,134 @@ TEST_F(Form1Test, APlayThatSoundsAfterOneThatDidNotAddsNothing)
 
     EXPECT_EQ(toolkit.list.lines, lines);
     EXPECT_EQ(sound.sounds, (std::vector<Bytes>{kUnfinishedAsPlayed, kUnfinishedAsPlayed}));
+}
+
+// The scan's lines as the command line prints them after the report.
+std::vector<std::string> ReportScanLines(const Bytes& file)
+{
+    MemoryFileSystem disk;
+    disk.AddFile("x.wav", file);
+    WalkListener none;
+    ScanTargetListener targets(none);
+    const Inspection inspection = WalkWaveFile("x.wav", disk, targets);
+    return ScanLines(ScanInspectedFile(inspection, targets.targets, disk, ScanSettings()));
+}
+
+constexpr char kScanCaption[] = "音を検査";
+
+struct ScanRow {
+    const char* name;
+    std::function<void(MemoryFileSystem&)> before;  // after the showing, before the command
+    std::function<void(RecordingToolkit&)> run;     // the command and what the user does with it
+    std::vector<std::string> added;                 // lines after the report
+};
+
+void PrintTo(const ScanRow& row, std::ostream* os) { *os << row.name; }
+
+class ScanCommandTest : public Form1Test, public testing::WithParamInterface<ScanRow> {};
+
+TEST_P(ScanCommandTest, AppendsTheScansLinesToTheReport)
+{
+    const ScanRow& row = GetParam();
+    files.AddFile("x.wav", kWhole);
+    ShowForm("x.wav");
+    std::vector<std::string> lines = toolkit.list.lines;
+    row.before(files);
+
+    row.run(toolkit);
+
+    lines.insert(lines.end(), row.added.begin(), row.added.end());
+    EXPECT_EQ(toolkit.list.lines, lines);
+    EXPECT_FALSE(toolkit.task) << "no scan left running";
+    EXPECT_EQ(files.openFiles, 0);
+}
+
+const auto kScanToEnd = [](RecordingToolkit& t) {
+    t.RunCommand(kScanCaption);
+    t.FinishTask();
+};
+const std::vector<std::string> kScanOfWhole = ReportScanLines(kWhole);
+const std::vector<std::string> kCancelledScan = {"", "音声データは検査していません(取り消されました)。"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ScanCommandTest,
+    testing::Values(
+        ScanRow{"appends_the_lines_the_command_line_prints", kLeaveAlone, kScanToEnd, kScanOfWhole},
+        ScanRow{"a_second_scan_appends_them_again", kLeaveAlone,
+                [](RecordingToolkit& t) {
+                    kScanToEnd(t);
+                    kScanToEnd(t);
+                },
+                [] {
+                    std::vector<std::string> twice = kScanOfWhole;
+                    twice.insert(twice.end(), kScanOfWhole.begin(), kScanOfWhole.end());
+                    return twice;
+                }()},
+        ScanRow{"cancel_appends_one_line", kLeaveAlone,
+                [](RecordingToolkit& t) {
+                    t.RunCommand(kScanCaption);
+                    t.FinishTask(0);
+                },
+                kCancelledScan},
+        ScanRow{"changed_file_says_so_and_reads_no_sound",
+                [](MemoryFileSystem& f) { f.Overwrite("x.wav", kCut); }, kScanToEnd,
+                {"", "音声データは検査していません(ファイルが調べた後で変わりました)。"}},
+        ScanRow{"gone_file_says_so", [](MemoryFileSystem& f) { f.Remove("x.wav"); }, kScanToEnd,
+                {"", "音声データは検査していません(ファイルが見つかりません)。"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScanLinesOfTheWindowTest, AreTheDataChunksMd5AndLevels)
+{
+    ASSERT_GE(kScanOfWhole.size(), 3u);
+    EXPECT_EQ(kScanOfWhole[1], "音声データのMD5－ 0ee0646c1c77d8131cc8f4ee65c7673b") << "md5sum of bytes 1 to 8";
+}
+
+// One scan at a time, of a file that was read; a new report drops the
+// scan of the old one, whose lines would tell of another file.
+TEST_F(Form1Test, ScanIsOfferedWhileNoneRunsAndEndsWithItsReport)
+{
+    files.AddFile("x.wav", kWhole);
+    files.AddFile("y.wav", kCut);
+    ShowForm("");
+    const auto offered = [this] {
+        const std::vector<std::string> commands = toolkit.OfferedCommands();
+        return std::find(commands.begin(), commands.end(), kScanCaption) != commands.end();
+    };
+    EXPECT_FALSE(offered()) << "no file";
+    toolkit.drop("x.wav");
+    EXPECT_TRUE(offered());
+
+    toolkit.RunCommand(kScanCaption);
+    EXPECT_FALSE(offered()) << "while it runs";
+    toolkit.drop("y.wav");
+    const std::vector<std::string> report = toolkit.list.lines;
+    toolkit.FinishTask();
+
+    EXPECT_EQ(toolkit.list.lines, report) << "the old file's scan adds nothing";
+    EXPECT_TRUE(offered());
+}
+
+// What a closing window does with a task still running: told to stop, it
+// ends at its next report of progress, and the worker is joined at once.
+TEST(BackgroundWorkerTest, CancellingEndsTheWorkAndJoinsItsThread)
+{
+    std::atomic<int> reports{0};
+    {
+        BackgroundWorker worker([&reports](TaskProgress& progress) {
+            while (progress.Advance(250, 1000))
+                ++reports;
+        });
+        while (reports == 0)
+            std::this_thread::yield();
+        EXPECT_EQ(worker.Permille(), 250);
+        EXPECT_FALSE(worker.Done());
+    }  // cancels and joins: a worker that ignored it would hang here
+
+    BackgroundWorker finished([](TaskProgress& progress) { progress.Advance(1000, 1000); });
+    finished.Join();
+    EXPECT_TRUE(finished.Done());
+    EXPECT_FALSE(finished.Cancelled());
+    EXPECT_EQ(finished.Permille(), 1000);
 }
 
 }  // namespace

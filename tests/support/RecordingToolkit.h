@@ -79,6 +79,13 @@ public:
             owner_.messages.push_back(text);
             owner_.messageKinds.push_back(kind);
         }
+        bool RunInBackground(BackgroundTask task) override
+        {
+            if (owner_.task)
+                return false;
+            owner_.task = std::move(task);
+            return true;
+        }
 
         float PlotWidth() const override { return 40; }
         float PlotHeight() const override { return 10; }
@@ -123,6 +130,33 @@ public:
     std::string openNear;                          // the file whose folder it opened in
     int openDialogs = 0;
     std::vector<TextWindowSettings> textWindows;
+    std::optional<BackgroundTask> task;  // started and not yet finished
+
+    // The background task's progress as the test plays the user: Cancel
+    // pressed after `cancelAfter` reports (never when negative).
+    class ScriptedProgress final : public TaskProgress {
+    public:
+        explicit ScriptedProgress(int cancelAfter) : cancelAfter_(cancelAfter) {}
+        bool Advance(std::int64_t, std::int64_t) override
+        {
+            ++reports;
+            return cancelAfter_ < 0 || reports <= cancelAfter_;
+        }
+        int reports = 0;
+
+    private:
+        int cancelAfter_;
+    };
+    // Runs the started task to its end on this thread, then hands its
+    // outcome to the window as the event loop would.
+    void FinishTask(int cancelAfter = -1)
+    {
+        BackgroundTask running = std::move(*task);
+        task.reset();
+        ScriptedProgress progress(cancelAfter);
+        running.work(progress);
+        running.finished(cancelAfter >= 0 && progress.reports > cancelAfter);
+    }
 
     // What the event loop does once the window is on the screen.
     void RunWhenShownTasks()

@@ -11,12 +11,16 @@
 #include "platform/WideText.h"
 #include "toolkit/win32/Win32Toolkit.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -310,12 +314,87 @@ INSTANTIATE_TEST_SUITE_P(Files, Form1Win32MenuTest,
                          testing::Values(MenuRow{"cut_file",
                                                  kCut,
                                                  {"コピー(&C)\tCtrl+C", "すべて選択(&A)\tCtrl+A", "-",
-                                                  "停止(&S)\tSpace", "開く(&O)…\tCtrl+O", "修復したコピーを保存(&R)…"}},
+                                                  "停止(&S)\tSpace", "開く(&O)…\tCtrl+O", "音を検査(&K)",
+                                                  "修復したコピーを保存(&R)…"}},
                                          MenuRow{"whole_file",
                                                  kDropped,
                                                  {"コピー(&C)\tCtrl+C", "すべて選択(&A)\tCtrl+A", "-",
-                                                  "停止(&S)\tSpace", "開く(&O)…\tCtrl+O"}}),
+                                                  "停止(&S)\tSpace", "開く(&O)…\tCtrl+O", "音を検査(&K)"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Chooses the scan by its access key, from a timer that fires inside the
+// menu's own loop.
+void CALLBACK ChooseScan(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    if (const HWND popup = FindOwnWindow(L"#32768"))
+        PostMessageW(popup, WM_CHAR, L'k', 0);
+}
+
+// The scan on the real backend: its window with a progress bar and Cancel
+// beside the main one, its lines after the report.
+class Form1Win32ScanTest : public Form1Win32Test {
+protected:
+    void StartScan()
+    {
+        SetTimer(nullptr, 0, 200, ChooseScan);
+        SendMessageW(list_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list_), MAKELPARAM(-1, -1));
+    }
+    static HWND TaskWindow() { return FindOwnWindow(L"KelvorinTask"); }
+    // Serves the window's messages until the task's window has gone.
+    static bool WaitForTheEnd()
+    {
+        for (int i = 0; i < 3000 && TaskWindow() != nullptr; ++i) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            Sleep(10);
+        }
+        return TaskWindow() == nullptr;
+    }
+};
+
+TEST_F(Form1Win32ScanTest, RunsAndAppendsTheScansLines)
+{
+    SendMessageW(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({kDropped})), 0);
+    const std::vector<std::string> report = ListText();
+
+    StartScan();
+    const HWND task = TaskWindow();
+    ASSERT_NE(task, nullptr);
+    EXPECT_NE(FindWindowExW(task, nullptr, PROGRESS_CLASSW, nullptr), nullptr);
+    EXPECT_NE(FindWindowExW(task, nullptr, L"BUTTON", L"キャンセル"), nullptr);
+    ASSERT_TRUE(WaitForTheEnd());
+
+    const std::vector<std::string> shown = ListText();
+    ASSERT_GT(shown.size(), report.size() + 2);
+    EXPECT_EQ(shown.at(report.size()), "");
+    EXPECT_EQ(shown.at(report.size() + 1).rfind("音声データのMD5－ ", 0), 0u) << shown.at(report.size() + 1);
+}
+
+TEST_F(Form1Win32ScanTest, CancelAppendsTheCancelledLine)
+{
+    SendMessageW(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({kDropped})), 0);
+    std::vector<std::string> expected = ListText();
+    // The scan's first read waits for Cancel to be pressed.
+    std::atomic<bool> pressed{false};
+    files_.WhenRead(kDropped, [&pressed] {
+        while (!pressed)
+            std::this_thread::yield();
+    });
+
+    StartScan();
+    const HWND task = TaskWindow();
+    ASSERT_NE(task, nullptr);
+    SendMessageW(task, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    pressed = true;
+    ASSERT_TRUE(WaitForTheEnd());
+
+    expected.insert(expected.end(), {"", "音声データは検査していません(取り消されました)。"});
+    EXPECT_EQ(ListText(), expected);
+}
 
 }  // namespace
 }  // namespace kelvorin

@@ -19,7 +19,9 @@
 #include <QLibraryInfo>
 #include <QListView>
 #include <QMessageBox>
+#include <QLabel>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
@@ -495,6 +497,47 @@ QString FilterText(const FileFilter& filter)
     return ToQString(filter.name) + QStringLiteral(" (") + patterns + QLatin1Char(')');
 }
 
+// A small tool window over the main one while a task runs: what it does,
+// its progress, and Cancel. Closing it cancels too.
+class TaskPanel final : public QWidget {
+public:
+    TaskPanel(QWidget* owner, const BackgroundTask& task, std::function<void()> onCancel)
+        : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+          onCancel_(std::move(onCancel))
+    {
+        setObjectName(QStringLiteral("TaskProgress"));
+        setFont(owner->font());
+        setWindowTitle(owner->windowTitle());
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(ToQString(task.caption), this));
+        bar_ = new QProgressBar(this);
+        bar_->setObjectName(QStringLiteral("TaskBar"));
+        bar_->setRange(0, 1000);
+        layout->addWidget(bar_);
+        auto* cancel = new QPushButton(ToQString(task.cancelCaption), this);
+        cancel->setObjectName(QStringLiteral("TaskCancel"));
+        layout->addWidget(cancel, 0, Qt::AlignRight);
+        QObject::connect(cancel, &QPushButton::clicked, this, [this] { onCancel_(); });
+        QObject::connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+                         [this] { onCancel_(); });
+        setFixedWidth(ToQRect({0, 0, 4500, 0}).width());
+        move(owner->geometry().topLeft() + QPoint(40, 40));
+    }
+
+    void SetPermille(int permille) { bar_->setValue(permille); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        onCancel_();
+        QWidget::closeEvent(event);
+    }
+
+private:
+    QProgressBar* bar_;
+    std::function<void()> onCancel_;
+};
+
 // The top-level widget: Enter anywhere presses the default button, as in a
 // dialog, even while the list has the focus.
 class FormWidget final : public QWidget {
@@ -510,10 +553,13 @@ public:
     QPushButton* defaultButton = nullptr;
     std::function<void(const std::vector<std::string>&)> onDrop;
     std::function<void()> onClose;
+    std::function<void()> onClosing;  // the window's own, before onClose
 
 protected:
     void closeEvent(QCloseEvent* event) override
     {
+        if (onClosing)
+            onClosing();
         if (onClose)
             onClose();
         QWidget::closeEvent(event);
@@ -571,6 +617,9 @@ public:
         clientTopLeft_ = client.topLeft();
         for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
             QObject::connect(new QShortcut(key, &widget_), &QShortcut::activated, &widget_, &QWidget::close);
+        widget_.onClosing = [this] { EndTask(); };
+        taskTimer_.setInterval(50);
+        QObject::connect(&taskTimer_, &QTimer::timeout, &widget_, [this] { PollTask(); });
     }
 
     ListControl& AddList(const ListSettings& settings) override
@@ -689,7 +738,53 @@ public:
         box.exec();
     }
 
+    bool RunInBackground(BackgroundTask task) override
+    {
+        if (worker_)
+            return false;
+        finished_ = std::move(task.finished);
+        panel_ = new TaskPanel(&widget_, task, [this] {
+            if (worker_)
+                worker_->Cancel();
+        });
+        worker_ = std::make_unique<BackgroundWorker>(std::move(task.work));
+        panel_->show();
+        taskTimer_.start();
+        return true;
+    }
+
 private:
+    // The event loop asks how far the task is; once it is done, its
+    // outcome is handed over here, on the window's thread.
+    void PollTask()
+    {
+        if (!worker_)
+            return;
+        panel_->SetPermille(worker_->Permille());
+        if (!worker_->Done())
+            return;
+        worker_->Join();
+        const bool cancelled = worker_->Cancelled();
+        std::function<void(bool)> finished = std::move(finished_);
+        EndTask();
+        if (finished)
+            finished(cancelled);
+    }
+
+    // Cancels a task still running and waits for its thread: the scan
+    // checks for cancelling after every block it reads, so this is brief.
+    void EndTask()
+    {
+        taskTimer_.stop();
+        worker_.reset();
+        finished_ = nullptr;
+        if (panel_ != nullptr) {
+            panel_->hide();
+            panel_->deleteLater();
+            panel_ = nullptr;
+        }
+    }
+
     static std::optional<std::string> ChosenPath(QFileDialog& dialog)
     {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -715,6 +810,12 @@ private:
     std::vector<QWidget*> focusChain_;
     std::function<void()> onLoad_;
     bool loaded_ = false;
+    QTimer taskTimer_;
+    TaskPanel* panel_ = nullptr;  // while a task runs, owned by the widget
+    std::function<void(bool cancelled)> finished_;
+    // Last, so that it ends first: its thread is cancelled and joined
+    // before anything else of the window goes.
+    std::unique_ptr<BackgroundWorker> worker_;
 };
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace kelvorin::win32 {
 inline constexpr wchar_t kFormClass[] = L"KelvorinForm";
 inline constexpr wchar_t kPictureClass[] = L"KelvorinPicture";
 inline constexpr wchar_t kTextWindowClass[] = L"KelvorinText";
+inline constexpr wchar_t kTaskWindowClass[] = L"KelvorinTask";
 
 // The command Ctrl+O sends through the accelerator table.
 inline constexpr WORD kOpenKeyCommand = 0x7F01;

@@ -64,6 +64,11 @@ void RegisterClasses()
     text.lpfnWndProc = Win32Window::TextWindowProcedure;
     text.lpszClassName = win32::kTextWindowClass;
     RegisterClassExW(&text);
+
+    WNDCLASSEXW task = form;
+    task.lpfnWndProc = Win32Window::TaskWindowProcedure;
+    task.lpszClassName = win32::kTaskWindowClass;
+    RegisterClassExW(&task);
 }
 
 }  // namespace
@@ -74,7 +79,7 @@ Win32Toolkit::Win32Toolkit()
     // per-monitor DPI awareness: our own pixels for each screen's density,
     // not a bitmap stretched by the system. The classes of common controls 6
     // are there once its DLL is loaded.
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     static const bool registered = (RegisterClasses(), true);
     (void)registered;

@@ -3,6 +3,7 @@
 #include "Win32ListBox.h"
 #include "Win32PictureWindow.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <knownfolders.h>
 #include <shellapi.h>
@@ -233,6 +234,82 @@ private:
     std::unique_ptr<ListBox> list_;
 };
 
+// A small window over the main one while a task runs: what it does, its
+// progress and Cancel. Escape, Cancel and its close box all cancel; it goes
+// once the task has ended.
+class Win32Window::TaskWindow {
+public:
+    TaskWindow(HWND owner, HFONT font, const BackgroundTask& task, win32::ScreenDensity density,
+               std::function<void()> onCancel)
+        : onCancel_(std::move(onCancel))
+    {
+        const RECT client = win32::ToPixels({0, 0, 4500, 1320}, density);
+        const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+        const RECT frame = win32::FrameAround(client, style, WS_EX_CONTROLPARENT, density);
+        RECT ownerRect{};
+        GetWindowRect(owner, &ownerRect);
+        wchar_t caption[256] = {};
+        GetWindowTextW(owner, caption, 255);
+        hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT, win32::kTaskWindowClass, caption, style, ownerRect.left + 40,
+                                ownerRect.top + 40, frame.right - frame.left, frame.bottom - frame.top, owner, nullptr,
+                                GetModuleHandleW(nullptr), this);
+        if (hwnd_ == nullptr)
+            return;
+        win32::OpenWindows().push_back(hwnd_);
+        const auto place = [&](const wchar_t* windowClass, const std::string& text, DWORD controlStyle,
+                               const TwipsRect& twips, int id) {
+            const RECT r = win32::ToPixels(twips, density);
+            const HWND control = CreateWindowExW(0, windowClass, win32::Wide(text).c_str(),
+                                                 WS_CHILD | WS_VISIBLE | controlStyle, r.left, r.top,
+                                                 r.right - r.left, r.bottom - r.top, hwnd_,
+                                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                                 GetModuleHandleW(nullptr), nullptr);
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+            return control;
+        };
+        place(L"STATIC", task.caption, SS_LEFT, {120, 120, 4260, 300}, 0);
+        bar_ = place(PROGRESS_CLASSW, "", 0, {120, 480, 4260, 240}, 0);
+        SendMessageW(bar_, PBM_SETRANGE32, 0, 1000);
+        place(L"BUTTON", task.cancelCaption, WS_TABSTOP | BS_DEFPUSHBUTTON, {3165, 840, 1215, 375}, IDCANCEL);
+        ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+    }
+
+    ~TaskWindow()
+    {
+        if (hwnd_ != nullptr)
+            DestroyWindow(hwnd_);
+    }
+    TaskWindow(const TaskWindow&) = delete;
+    TaskWindow& operator=(const TaskWindow&) = delete;
+
+    void SetPermille(int permille) { SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(permille), 0); }
+
+    bool Handle(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
+    {
+        switch (message) {
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) {
+                onCancel_();
+                return true;
+            }
+            return false;
+        case WM_CLOSE: onCancel_(); return true;
+        case WM_DESTROY: {
+            auto& open = win32::OpenWindows();
+            open.erase(std::remove(open.begin(), open.end(), hwnd_), open.end());
+            return false;
+        }
+        case WM_NCDESTROY: hwnd_ = nullptr; return false;
+        default: (void)result; return false;
+        }
+    }
+
+private:
+    HWND hwnd_ = nullptr;
+    HWND bar_ = nullptr;
+    std::function<void()> onCancel_;
+};
+
 template <class Owner>
 LRESULT Win32Window::HandleOrDefault(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -248,6 +325,11 @@ LRESULT Win32Window::HandleOrDefault(HWND hwnd, UINT message, WPARAM wParam, LPA
 LRESULT CALLBACK Win32Window::TextWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return HandleOrDefault<TextWindow>(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Win32Window::TaskWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return HandleOrDefault<TaskWindow>(hwnd, message, wParam, lParam);
 }
 
 Win32Window::Win32Window(const WindowSettings& settings)
@@ -267,6 +349,7 @@ Win32Window::Win32Window(const WindowSettings& settings)
 
 Win32Window::~Win32Window()
 {
+    EndTask();
     textWindow_.reset();
     if (hwnd_ != nullptr)
         DestroyWindow(hwnd_);
@@ -400,6 +483,46 @@ void Win32Window::ShowMessage(const std::string& text, MessageKind kind)
 {
     const UINT icon = kind == MessageKind::Warning ? MB_ICONWARNING : MB_ICONINFORMATION;
     MessageBoxW(hwnd_, win32::Wide(text).c_str(), caption_.c_str(), MB_OK | icon);
+}
+
+bool Win32Window::RunInBackground(BackgroundTask task)
+{
+    if (worker_ || hwnd_ == nullptr)
+        return false;
+    taskFinished_ = std::move(task.finished);
+    taskWindow_ = std::make_unique<TaskWindow>(hwnd_, Font(), task, density_, [this] {
+        if (worker_)
+            worker_->Cancel();
+    });
+    worker_ = std::make_unique<BackgroundWorker>(std::move(task.work));
+    SetTimer(hwnd_, kTaskTimer, 50, nullptr);
+    return true;
+}
+
+void Win32Window::PollTask()
+{
+    if (!worker_)
+        return;
+    taskWindow_->SetPermille(worker_->Permille());
+    if (!worker_->Done())
+        return;
+    worker_->Join();
+    const bool cancelled = worker_->Cancelled();
+    std::function<void(bool)> finished = std::move(taskFinished_);
+    EndTask();
+    if (finished)
+        finished(cancelled);
+}
+
+// The scan checks for cancelling after every block it reads, so waiting for
+// its thread is brief.
+void Win32Window::EndTask()
+{
+    if (hwnd_ != nullptr)
+        KillTimer(hwnd_, kTaskTimer);
+    worker_.reset();
+    taskFinished_ = nullptr;
+    taskWindow_.reset();
 }
 
 LRESULT CALLBACK Win32Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -539,8 +662,14 @@ bool Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
             task();
         return true;
     }
+    case WM_TIMER:
+        if (wParam != kTaskTimer)
+            return false;
+        PollTask();
+        return true;
     case WM_CLOSE:
         // Before the window goes: its owner ends what must not outlive it.
+        EndTask();
         if (onClose_)
             onClose_();
         return false;

@@ -41,9 +41,11 @@ public:
     std::optional<std::string> AskOpenPath(const std::vector<FileFilter>& filters, const std::string& beside) override;
     void ShowTextWindow(const TextWindowSettings& settings) override;
     void ShowMessage(const std::string& text, MessageKind kind) override;
+    bool RunInBackground(BackgroundTask task) override;
 
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK TextWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK TaskWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
     static constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -51,7 +53,17 @@ private:
     // Posted to itself to run the tasks kept for after showing.
     static constexpr UINT kRunTasksMessage = WM_APP + 1;
 
+    // The timer that polls a running task.
+    static constexpr UINT_PTR kTaskTimer = 1;
+
     class TextWindow;
+    class TaskWindow;
+
+    // Hands a finished task's outcome over on this thread.
+    void PollTask();
+    // Cancels a task still running, waits for its thread, and closes its
+    // window; nothing of it is handed over.
+    void EndTask();
 
     // The window procedure of a window whose owner (Win32Window or
     // TextWindow) is its creation parameter: the owner's Handle first, the
@@ -109,6 +121,11 @@ private:
     std::string copyCaption_;
     std::string selectAllCaption_;
     bool loaded_ = false;
+    std::unique_ptr<TaskWindow> taskWindow_;
+    std::function<void(bool cancelled)> taskFinished_;
+    // Last, so that it ends first: its thread is cancelled and joined
+    // before anything else of the window goes.
+    std::unique_ptr<BackgroundWorker> worker_;
 };
 
 }  // namespace kelvorin
