@@ -187,15 +187,16 @@ TEST_F(Form1Win32Test, EnterOnAChunksLineShowsItsDetailsAndEscapeHidesThem)
 }
 
 // Answers the open dialog through its own controls once it is up: the file
-// name typed into its name box, then OK.
+// name typed into its name box, then OK. The timer runs until the dialog has
+// gone: a dialog still filling its folder view under load can miss the first
+// OK, and would then wait for ever.
 std::wstring dialogAnswer;
 
-void CALLBACK AnswerOpenDialog(HWND, UINT, UINT_PTR timer, DWORD)
+void CALLBACK AnswerOpenDialog(HWND, UINT, UINT_PTR, DWORD)
 {
     const HWND dialog = FindOwnWindow(L"#32770");
     if (dialog == nullptr || !IsWindowVisible(dialog))
         return;  // not up yet: the timer comes again
-    KillTimer(nullptr, timer);
     // The file name box: cmb13 in Windows' explorer dialog, edt1 in Wine's.
     for (const int nameBox : {0x47C, 0x480}) {
         if (const HWND box = GetDlgItem(dialog, nameBox))
@@ -219,8 +220,9 @@ TEST_F(Form1Win32Test, CtrlOInspectsTheFileChosenInTheOpenDialog)
     files_.AddFile(win32::ToUtf8(path), bytes);
     dialogAnswer = path;
 
-    SetTimer(nullptr, 0, 100, AnswerOpenDialog);
+    const UINT_PTR answering = SetTimer(nullptr, 0, 250, AnswerOpenDialog);
     SendMessageW(window_, WM_COMMAND, MAKEWPARAM(0x7F01, 1), 0);  // Ctrl+O, through the accelerator
+    KillTimer(nullptr, answering);
     DeleteFileW(path.c_str());
 
     EXPECT_EQ(form_->State().WavePath, win32::ToUtf8(path));
@@ -259,8 +261,12 @@ std::vector<std::string>* openMenuItems = nullptr;
 
 void CALLBACK ReadOpenMenu(HWND, UINT, UINT_PTR timer, DWORD)
 {
-    KillTimer(nullptr, timer);
+    // Not up yet (a loaded machine): the timer comes again, or the menu's
+    // loop would wait for ever.
     const HWND popup = FindOwnWindow(L"#32768");
+    if (popup == nullptr)
+        return;
+    KillTimer(nullptr, timer);
     const auto menu = popup != nullptr ? reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0)) : nullptr;
     for (int i = 0; menu != nullptr && i < GetMenuItemCount(menu); ++i) {
         wchar_t caption[128] = {};
@@ -326,9 +332,11 @@ INSTANTIATE_TEST_SUITE_P(Files, Form1Win32MenuTest,
 // menu's own loop.
 void CALLBACK ChooseScan(HWND, UINT, UINT_PTR timer, DWORD)
 {
+    const HWND popup = FindOwnWindow(L"#32768");
+    if (popup == nullptr)
+        return;  // not up yet: the timer comes again
     KillTimer(nullptr, timer);
-    if (const HWND popup = FindOwnWindow(L"#32768"))
-        PostMessageW(popup, WM_CHAR, L'k', 0);
+    PostMessageW(popup, WM_CHAR, L'k', 0);
 }
 
 // The scan on the real backend: its window with a progress bar and Cancel
