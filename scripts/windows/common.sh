@@ -85,13 +85,18 @@ open_with=$win_dir/tests/windows/open-with.exe
 
 # --- Wine, X and sound of our own ------------------------------------------------
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvorin-windows.XXXXXX")
-mkdir -m 700 "$work/run" "$work/home"
+mkdir -m 700 "$work/run"
+# The prefix's Music, Documents and Desktop are links into this home: it stays
+# with the prefix, or a later run would find them dangling (and Wine's file
+# dialogs opened in such a folder stop answering).
+home=$win_dir/home
+mkdir -p "$home"
 # The prefix lives with the build; a persistent wineserver saves its start-up
 # on every one of the many short runs below.
 export WINEPREFIX=$win_dir/wineprefix WINEDEBUG=-all
 # Nothing of the checks may reach the real home folder: no menu entries or
 # icons from winemenubuilder, no settings of the tools under Wine.
-export WINEDLLOVERRIDES="winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}" HOME=$work/home
+export WINEDLLOVERRIDES="winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}" HOME=$home
 export XDG_RUNTIME_DIR=$work/run PULSE_RUNTIME_PATH=$work/run/pulse
 export PULSE_SERVER=unix:$work/run/pulse/native
 unset PULSE_SINK PULSE_SOURCE
@@ -132,7 +137,7 @@ fail() { echo "FAIL $*" >&2; failures=$((failures + 1)); }
 start_pulseaudio "$work/pulseaudio.log" || { cat "$work/pulseaudio.log" >&2; fail "PulseAudio did not start"; }
 
 start_display || { echo "FAIL: Xvfb did not start"; exit 1; }
-HOME=$work/home openbox >"$work/openbox.log" 2>&1 &
+HOME=$home openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 wait_for wmctrl -m || fail "openbox did not start"
 
