@@ -76,14 +76,18 @@ TEST_P(ScanAgainstToolsTest, AgreesWithMd5sumAndFfmpeg)
     if (GetParam().compareRange) {
         EXPECT_NEAR(SummaryValue(log, "LRA"), *report.loudness->rangeLu, 0.15) << log;
     }
-    EXPECT_NEAR(SummaryValue(log, "Peak"), *report.loudness->truePeakDbtp, 0.15) << log;
+    // True peak: ffmpeg oversamples through its own resampler, libebur128
+    // through a short polyphase filter, and the peak of noise between two
+    // samples is where such filters part most; ffmpeg also prints it to
+    // 0.1 dB.
+    EXPECT_NEAR(SummaryValue(log, "Peak"), *report.loudness->truePeakDbtp, 0.25) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ScanAgainstToolsTest,
     testing::Values(
         ToolRow{"SoxNoiseWithTremolo24BitStereo",
-                "sox -n -r 48000 -b 24 -c 2 \"$OUT\" synth 12 pinknoise tremolo 0.3 80 vol 0.3"},
+                "sox -R -n -r 48000 -b 24 -c 2 \"$OUT\" synth 12 pinknoise tremolo 0.3 80 vol 0.3"},
         ToolRow{"SoxSineFloatMono", "sox -n -r 44100 -e floating-point -b 32 -c 1 \"$OUT\" synth 6 sine 997 vol 0.5"},
         ToolRow{"FfmpegToneWithSilence16Bit",
                 "ffmpeg -v error -f lavfi -i 'sine=frequency=440:duration=8,volume=0.8,apad=pad_dur=2' -c:a "
