@@ -70,8 +70,16 @@ float DecodeFraction(const std::uint8_t* b, const FrameLayout& layout)
     case SampleKind::ALaw: return static_cast<float>(ExpandALaw(b[0]) / 32768.0);
     case SampleKind::MuLaw: return static_cast<float>(ExpandMuLaw(b[0]) / 32768.0);
     case SampleKind::Float: {
+        // NaN reads as silence, and a value past 2^15 times full scale
+        // (+90 dBFS: an infinity, or bits that are not sound) as that
+        // bound, so that no measure of the scan becomes infinite or NaN, or
+        // a figure too long to print alike on every system, through one
+        // broken sample.
+        constexpr double kLoudest = 32768.0;
         const double value = DecodeFloat(b, layout.sampleBytes);
-        return std::isnan(value) ? 0.0f : static_cast<float>(value);
+        if (std::isnan(value))
+            return 0.0f;
+        return static_cast<float>(std::clamp(value, -kLoudest, kLoudest));
     }
     case SampleKind::Signed: break;
     }
