@@ -177,7 +177,10 @@ open_kelvorin() {
   (cd "$fixtures" && exec "$wine_run" "$@") >"$log" 2>&1 &
   app=$!
   pids+=("$app")
-  id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kelvorin$' 2>/dev/null | head -n1) || true
+  # A first start in a prefix just made (the installed program's) can take
+  # most of a minute on a loaded machine; a window that never comes still
+  # fails, only later.
+  id=$(timeout 90 xdotool search --sync --onlyvisible --name '^Kelvorin$' 2>/dev/null | head -n1) || true
 }
 
 # window NAME EXPECT PRESS [ARGUMENT]: opens the window, presses Play and
