@@ -624,7 +624,7 @@ std::optional<double> StoredValue(const std::uint8_t* field)
 }
 
 // The five loudness fields of a bext chunk of version 2 on.
-std::optional<StoredLoudness> ReadStoredLoudness(InputFile& file, const ChunkHeader& bext)
+std::optional<LoudnessFigures> ReadStoredLoudness(InputFile& file, const ChunkHeader& bext)
 {
     constexpr std::int64_t kVersionAt = 346, kLoudnessAt = 412, kEnd = 422;
     if (bext.size < static_cast<std::uint64_t>(kEnd))
@@ -635,7 +635,7 @@ std::optional<StoredLoudness> ReadStoredLoudness(InputFile& file, const ChunkHea
     if (static_cast<std::uint16_t>(ReadInt16LE(bytes)) < 2)
         return std::nullopt;
     const std::uint8_t* loudness = bytes + (kLoudnessAt - kVersionAt);
-    StoredLoudness stored;
+    LoudnessFigures stored;
     stored.integratedLufs = StoredValue(loudness);
     stored.rangeLu = StoredValue(loudness + 2);
     stored.truePeakDbtp = StoredValue(loudness + 4);
@@ -780,7 +780,7 @@ int CountScanWarnings(const ScanReport& report)
     for (const ChannelLevels& channel : report.channels)
         warnings += (channel.clippedRuns > 0 ? 1 : 0) + (channel.dropouts > 0 ? 1 : 0);
     if (report.stored && report.loudness) {
-        const StoredLoudness& s = *report.stored;
+        const LoudnessFigures& s = *report.stored;
         const LoudnessFigures& m = *report.loudness;
         const std::pair<const std::optional<double>*, const std::optional<double>*> pairs[] = {
             {&s.integratedLufs, &m.integratedLufs},

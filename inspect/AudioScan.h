@@ -46,24 +46,15 @@ struct ChannelLevels {
     std::optional<double> firstDropoutSeconds;
 };
 
-// Loudness after EBU R128; nothing where the sound is too short or too quiet
-// to have a value.
+// Loudness after EBU R128, as measured or as a version-2 bext chunk stores
+// it; nothing where the sound is too short or too quiet to have a value, or
+// for a stored field left unset (0x7FFF).
 struct LoudnessFigures {
     std::optional<double> integratedLufs;
     std::optional<double> rangeLu;
     std::optional<double> maxMomentaryLufs;
     std::optional<double> maxShortTermLufs;
     std::optional<double> truePeakDbtp;
-};
-
-// The loudness a version-2 bext chunk stores, in its order; nothing for a
-// field left unset (0x7FFF).
-struct StoredLoudness {
-    std::optional<double> integratedLufs;
-    std::optional<double> rangeLu;
-    std::optional<double> truePeakDbtp;
-    std::optional<double> maxMomentaryLufs;
-    std::optional<double> maxShortTermLufs;
 };
 
 // Where the chunks a scan compares with lie, noted on the walk.
@@ -84,7 +75,7 @@ struct ScanReport {
     // Nothing when loudness was not asked for or cannot be measured at this
     // rate and channel count.
     std::optional<LoudnessFigures> loudness;
-    std::optional<StoredLoudness> stored;  // of a bext chunk of version 2 on
+    std::optional<LoudnessFigures> stored;  // of a bext chunk of version 2 on
     std::optional<ChunkHeader> md5Chunk;
     bool Scanned() const { return skip == ScanSkip::None; }
     // An MD5 chunk whose value is not the data's.

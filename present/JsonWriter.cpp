@@ -362,17 +362,6 @@ Json LoudnessObject(const LoudnessFigures& m)
     return loudness;
 }
 
-Json StoredObject(const StoredLoudness& s)
-{
-    Json stored = Json::object();
-    stored["integrated_lufs"] = OrNull(s.integratedLufs);
-    stored["range_lu"] = OrNull(s.rangeLu);
-    stored["true_peak_dbtp"] = OrNull(s.truePeakDbtp);
-    stored["max_momentary_lufs"] = OrNull(s.maxMomentaryLufs);
-    stored["max_short_term_lufs"] = OrNull(s.maxShortTermLufs);
-    return stored;
-}
-
 Json ScanObject(const ScanReport& report)
 {
     Json scan = Json::object();
@@ -391,7 +380,7 @@ Json ScanObject(const ScanReport& report)
         channels.push_back(ChannelObject(ch));
     scan["channels"] = done ? channels : Json(nullptr);
     scan["loudness"] = report.loudness ? LoudnessObject(*report.loudness) : Json(nullptr);
-    scan["bext_loudness"] = report.stored && done ? StoredObject(*report.stored) : Json(nullptr);
+    scan["bext_loudness"] = report.stored && done ? LoudnessObject(*report.stored) : Json(nullptr);
     scan["bext_tolerance"] = kLoudnessTolerance;
     Json warnings = Json::array();
     for (const std::string& name : ScanWarningNames(report))

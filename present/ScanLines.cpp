@@ -88,7 +88,7 @@ void AppendLoudnessLines(const ScanReport& report, std::vector<std::string>& lin
                     OptionalText(m.truePeakDbtp, "dBTP"));
     if (!report.stored)
         return;
-    const StoredLoudness& s = *report.stored;
+    const LoudnessFigures& s = *report.stored;
     struct Pair {
         const char* label;
         const std::optional<double>& stored;
