@@ -174,13 +174,23 @@ cd "$root"
 open_kelvorin() {
   local log=$1
   shift
+  # A window of a program that was just closed can still be mapped for a
+  # moment; it is not this program's.
+  local before candidate tries=450
+  before=" $(xdotool search --onlyvisible --name '^Kelvorin$' 2>/dev/null | tr '\n' ' ') " || true
   (cd "$fixtures" && exec "$wine_run" "$@") >"$log" 2>&1 &
   app=$!
   pids+=("$app")
   # A first start in a prefix just made (the installed program's) can take
   # most of a minute on a loaded machine; a window that never comes still
   # fails, only later.
-  id=$(timeout 90 xdotool search --sync --onlyvisible --name '^Kelvorin$' 2>/dev/null | head -n1) || true
+  id=
+  while [ -z "$id" ] && [ $tries -gt 0 ]; do
+    for candidate in $(xdotool search --onlyvisible --name '^Kelvorin$' 2>/dev/null); do
+      [[ $before == *" $candidate "* ]] || { id=$candidate; break; }
+    done
+    [ -n "$id" ] || { sleep 0.2; tries=$((tries - 1)); }
+  done
 }
 
 # window NAME EXPECT PRESS [ARGUMENT]: opens the window, presses Play and

@@ -72,9 +72,14 @@ open_kelvorin "$work/zip-running.log" "$zip_dir/kelvorin.exe" tone-8-mono.wav
 zip_app=$app zip_id=$id
 [ -n "$zip_id" ] || fail "the zip's window did not appear"
 "$wine_run" "$installer" /S >"$work/install.log" 2>&1 || fail "the installer ended with status $? while the zip's copy ran"
-[ -z "$zip_id" ] || xdotool key --window "$zip_id" Escape 2>/dev/null || true
+# Closed as a user would, through the window manager: a copy killed instead
+# can leave this prefix's server half way, and its window may linger.
+[ -z "$zip_id" ] || wmctrl -i -c "$zip_id" 2>/dev/null || true
 for _ in $(seq 100); do kill -0 "$zip_app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$zip_app" 2>/dev/null && fail "the zip's window did not end when closed"
 stop "$zip_app"
+zip_gone() { ! xdotool search --onlyvisible --name '^Kelvorin$' >/dev/null 2>&1; }
+wait_for zip_gone || fail "the zip's window stayed on screen after its program ended"
 installed_exe=$install_dir/kelvorin.exe
 windows_install_dir='C:\users\'"$(id -un)"'\AppData\Local\Programs\Kelvorin'
 install_ok=yes
@@ -126,7 +131,7 @@ else
   else
     fail "the uninstaller went on while Kelvorin ran"
   fi
-  xdotool key --window "$running_id" Escape 2>/dev/null || true
+  wmctrl -i -c "$running_id" 2>/dev/null || true
 fi
 for _ in $(seq 100); do kill -0 "$running_app" 2>/dev/null || break; sleep 0.1; done
 stop "$running_app"
