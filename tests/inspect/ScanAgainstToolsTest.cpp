@@ -66,8 +66,11 @@ TEST_P(ScanAgainstToolsTest, AgreesWithMd5sumAndFfmpeg)
     const ScanReport report = ScanInspectedFile(inspection, targets.targets, files, settings);
     ASSERT_TRUE(report.Scanned() && report.loudness);
 
-    const std::string cut = "dd if='" + path + "' bs=1 skip=" + std::to_string(inspection.data->bodyOffset) +
-                            " count=" + std::to_string(report.bytes) + " status=none | md5sum";
+    // Offsets in bytes, read in large blocks: a one-byte block costs a
+    // system call per byte.
+    const std::string cut = "dd if='" + path + "' bs=64K iflag=skip_bytes,count_bytes skip=" +
+                            std::to_string(inspection.data->bodyOffset) + " count=" +
+                            std::to_string(report.bytes) + " status=none | md5sum";
     EXPECT_EQ(Md5Hex(*report.md5), RunForOutput(cut).substr(0, 32));
 
     const std::string log =
