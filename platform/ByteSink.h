@@ -49,7 +49,7 @@ private:
 
 // Keeps everything written to it and never fails: text held until where
 // it goes is known, and the tests' view of an output.
-class StringSink final : public ByteSink {
+class StringSink : public ByteSink {
 public:
     bool Write(std::string_view bytes) override
     {

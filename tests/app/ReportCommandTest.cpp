@@ -684,16 +684,9 @@ TEST(CharsetSinkTest, EncodesCharactersCutBetweenWrites)
 // A picture's bytes are not for a terminal.
 TEST(ReportCommandTest, PlotToATerminalIsAWrongCall)
 {
-    class TerminalSink final : public ByteSink {
+    class TerminalSink final : public StringSink {
     public:
-        bool Write(std::string_view bytes) override
-        {
-            text.append(bytes);
-            return true;
-        }
-        std::string Error() const override { return {}; }
         bool IsTerminal() const override { return true; }
-        std::string text;
     };
     Report report;
     std::istringstream in;

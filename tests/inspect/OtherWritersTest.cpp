@@ -4,6 +4,7 @@
 #include "Inspection.h"
 #include "RecordingPicture.h"
 #include "RunCommand.h"
+#include "TemporaryFolder.h"
 #include "inspect/RepairCopy.h"
 #include "plot/PlotRaster.h"
 #include "present/ReportFormatter.h"
@@ -57,21 +58,6 @@ double SecondsIn(const std::string& line)
     const std::size_t space = line.rfind(' ');
     return std::strtod(line.c_str() + space + 1, nullptr);
 }
-
-// A table whose rows each write a file with another program, in a folder of
-// their own that goes with the row.
-template <class Row>
-class InTemporaryFolder : public testing::TestWithParam<Row> {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/kelvorin-writers-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
-};
 
 class OtherWritersTest : public InTemporaryFolder<WriterRow> {};
 

@@ -3,6 +3,7 @@
 // ebur128 filter within the tenth it prints (its true peak comes from its
 // own resampler, so a little more there).
 #include "RunCommand.h"
+#include "TemporaryFolder.h"
 #include "inspect/AudioScan.h"
 
 #include <gtest/gtest.h>
@@ -31,17 +32,7 @@ struct ToolRow {
 
 void PrintTo(const ToolRow& row, std::ostream* os) { *os << row.name; }
 
-class ScanAgainstToolsTest : public testing::TestWithParam<ToolRow> {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/kelvorin-scan-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
-};
+class ScanAgainstToolsTest : public InTemporaryFolder<ToolRow> {};
 
 // The last "NAME: VALUE" of ffmpeg's summary.
 double SummaryValue(const std::string& log, const std::string& name)

@@ -1,5 +1,7 @@
 #include "Win32Common.h"
 
+#include <algorithm>
+
 namespace kelvorin::win32 {
 
 namespace {
@@ -21,6 +23,12 @@ std::vector<HWND>& OpenWindows()
 {
     static std::vector<HWND> windows;
     return windows;
+}
+
+void ForgetWindow(HWND window)
+{
+    auto& open = OpenWindows();
+    open.erase(std::remove(open.begin(), open.end(), window), open.end());
 }
 
 std::wstring Wide(const std::string& utf8) { return win32::ToWide(utf8).value_or(std::wstring()); }

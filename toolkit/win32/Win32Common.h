@@ -26,6 +26,8 @@ inline constexpr WORD kOpenKeyCommand = 0x7F01;
 // Every top-level window the toolkit made and has not yet seen destroyed; the
 // message loop offers each message to them for dialog keys.
 std::vector<HWND>& OpenWindows();
+// Takes a window being destroyed out of that list.
+void ForgetWindow(HWND window);
 
 std::wstring Wide(const std::string& utf8);
 

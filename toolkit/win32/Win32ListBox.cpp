@@ -142,7 +142,12 @@ bool ListBox::FitsInView(std::size_t line) const
     RECT client{};
     GetClientRect(hwnd_, &client);
     const int scrolled = GetScrollPos(hwnd_, SB_HORZ);
-    const std::wstring text = WideLine(line);
+    // The text starts 2 pixels in, as Draw puts it.
+    return scrolled <= 0 && 2 + TextWidth(WideLine(line)) <= client.right;
+}
+
+int ListBox::TextWidth(const std::wstring& text) const
+{
     int width = 0;
     if (const HDC dc = GetDC(hwnd_)) {
         const HGDIOBJ previous = font_ != nullptr ? SelectObject(dc, font_) : nullptr;
@@ -153,8 +158,7 @@ bool ListBox::FitsInView(std::size_t line) const
             SelectObject(dc, previous);
         ReleaseDC(hwnd_, dc);
     }
-    // The text starts 2 pixels in, as Draw puts it.
-    return scrolled <= 0 && 2 + width <= client.right;
+    return width;
 }
 
 bool ListBox::RunKey(CommandKey key) const
@@ -185,19 +189,8 @@ void ListBox::FitHorizontalExtent()
 {
     if (hwnd_ == nullptr || ends_.empty())
         return;
-    const std::wstring widest = WideLine(widestRow_);
-    int width = 0;
-    if (const HDC dc = GetDC(hwnd_)) {
-        const HGDIOBJ previous = font_ != nullptr ? SelectObject(dc, font_) : nullptr;
-        SIZE size{};
-        if (GetTextExtentPoint32W(dc, widest.c_str(), static_cast<int>(widest.size()), &size))
-            width = size.cx;
-        if (previous != nullptr)
-            SelectObject(dc, previous);
-        ReleaseDC(hwnd_, dc);
-    }
     // The text's left margin on both sides.
-    SendMessageW(hwnd_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(width + 4), 0);
+    SendMessageW(hwnd_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(TextWidth(WideLine(widestRow_)) + 4), 0);
 }
 
 void ListBox::ShowLastItem()

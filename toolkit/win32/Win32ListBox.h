@@ -96,6 +96,8 @@ private:
     void ScrollIntoView(std::size_t line);
     // How far the list scrolls sideways: as wide as its widest line.
     void FitHorizontalExtent();
+    // The width in pixels of a line of text in the list's font.
+    int TextWidth(const std::wstring& text) const;
 
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -219,11 +219,7 @@ public:
                 SetFocus(list_->Handle());
             result = 0;
             return true;
-        case WM_DESTROY: {
-            auto& open = win32::OpenWindows();
-            open.erase(std::remove(open.begin(), open.end(), hwnd_), open.end());
-            return false;
-        }
+        case WM_DESTROY: win32::ForgetWindow(hwnd_); return false;
         case WM_NCDESTROY: hwnd_ = nullptr; return false;
         default: (void)lParam; return false;
         }
@@ -294,11 +290,7 @@ public:
             }
             return false;
         case WM_CLOSE: onCancel_(); return true;
-        case WM_DESTROY: {
-            auto& open = win32::OpenWindows();
-            open.erase(std::remove(open.begin(), open.end(), hwnd_), open.end());
-            return false;
-        }
+        case WM_DESTROY: win32::ForgetWindow(hwnd_); return false;
         case WM_NCDESTROY: hwnd_ = nullptr; return false;
         default: (void)result; return false;
         }
@@ -674,8 +666,8 @@ bool Win32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
             onClose_();
         return false;
     case WM_DESTROY: {
-        auto& open = win32::OpenWindows();
-        open.erase(std::remove(open.begin(), open.end(), hwnd_), open.end());
+        win32::ForgetWindow(hwnd_);
+        const auto& open = win32::OpenWindows();
         // Closing the last main window ends the program; a text window goes
         // with its owner.
         const bool mainLeft =
