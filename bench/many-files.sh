@@ -14,15 +14,8 @@ report=$PWD/$build/app/kelvorin-report
 drop=$PWD/$build/bench/drop-page-cache
 rounds=${KELVORIN_BENCH_ROUNDS:-7}
 count=10000
-mkdir -p "$dir/files"
-
-# The files: 20 ms of a 16-bit stereo tone (3572 bytes each), written with
-# the shell's own printf so that making 10,000 files starts no process each.
-if [ ! -s "$dir/files/$count.wav" ]; then
-  "$PWD/$build/tools/make-demo-wave" "$dir/template.wav" 16 2 0.02 440 >/dev/null
-  bytes=$(od -An -v -tx1 "$dir/template.wav" | tr -d ' \n' | sed 's/\(..\)/\\x\1/g')
-  for i in $(seq 1 $count); do printf "$bytes" >"$dir/files/$i.wav"; done
-fi
+source bench/common.sh
+make_small_files "$PWD/$build" "$dir/files" $count
 cd "$dir/files"
 names=()
 for i in $(seq 1 $count); do names+=("$i.wav"); done
@@ -34,7 +27,6 @@ run() {
   /usr/bin/time -f '%e %U %S' -o "$dir/time" "$@" >/dev/null 2>&1 || true
   awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' "$dir/time" >>"$dir/$label"
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 wall() { cut -d' ' -f1 "$dir/$1" | median; }
 cpu() { cut -d' ' -f2 "$dir/$1" | median; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }

@@ -10,6 +10,7 @@
 # The machine may be shared: say so beside the figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/common.sh
 build=${1:-build}
 dir=${KELVORIN_BENCH_DIR:-/tmp/kelvorin-bench}/scan
 rounds=${KELVORIN_BENCH_ROUNDS:-3}
@@ -34,7 +35,6 @@ run() {
   /usr/bin/time -f '%e %M %U %S' -o "$dir/time" "$@" >/dev/null 2>&1 || true
   awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' "$dir/time" >>"$dir/$label.$cache"
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 wall() { cut -d' ' -f1 "$dir/$1" | median; }
 peak() { cut -d' ' -f2 "$dir/$1" | sort -n | tail -n 1; }
 cpu() { cut -d' ' -f3 "$dir/$1" | median; }
@@ -67,15 +67,10 @@ echo "scan-levels / sox stats: $(ratio "$(wall scan-levels.warm)" "$(wall sox-st
 echo "scan-all / libebur128 alone: $(ratio "$(wall scan-all.warm)" "$(wall ebur128-alone.warm)") (target at most 0.6)"
 echo "scan-all / ffmpeg ebur128: $(ratio "$(wall scan-all.warm)" "$(wall ffmpeg-ebur128.warm)") (target at most 0.5)"
 
-# 10,000 files of 20 ms 16-bit stereo, as bench/many-files.sh makes them.
+# 10,000 files of 20 ms 16-bit stereo, made as bench/many-files.sh makes them.
 many=$dir/many
 count=10000
-mkdir -p "$many"
-if [ ! -s "$many/$count.wav" ]; then
-  "$PWD/$build/tools/make-demo-wave" "$dir/template.wav" 16 2 0.02 440 >/dev/null
-  bytes=$(od -An -v -tx1 "$dir/template.wav" | tr -d ' \n' | sed 's/\(..\)/\\x\1/g')
-  for i in $(seq 1 $count); do printf "$bytes" >"$many/$i.wav"; done
-fi
+make_small_files "$PWD/$build" "$many" $count
 (cd "$many" && for i in $(seq 1 $count); do printf '%s\0' "$i.wav"; done) >"$dir/list"
 (cd "$many" && for i in $(seq 1 1000); do printf '%s\0' "$i.wav"; done) >"$dir/list1000"
 cd "$many"

@@ -16,6 +16,7 @@
 # Prints Markdown tables.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/common.sh
 build=${1:-build}
 report=$PWD/$build/app/kelvorin-report
 make_wave=$PWD/$build/tools/make-demo-wave
@@ -52,7 +53,6 @@ measure() {
     done
   done
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # column CASE LABEL N: the Nth figure (1 wall, 2 CPU) of every round.
 column() { cut -d' ' -f"$3" "$dir/times-$1.$2"; }
 # ratio CASE A B N: the median over the rounds of A's figure over B's.
