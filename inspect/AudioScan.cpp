@@ -1,5 +1,6 @@
 #include "AudioScan.h"
 
+#include "BextFields.h"
 #include "ChunkId.h"
 #include "LittleEndian.h"
 #include "SampleDecoding.h"
@@ -624,17 +625,18 @@ std::optional<double> StoredValue(const std::uint8_t* field)
 }
 
 // The five loudness fields of a bext chunk of version 2 on.
-std::optional<LoudnessFigures> ReadStoredLoudness(InputFile& file, const ChunkHeader& bext)
+std::optional<LoudnessFigures> ReadStoredLoudness(InputFile& file, const ChunkHeader& chunk)
 {
-    constexpr std::int64_t kVersionAt = 346, kLoudnessAt = 412, kEnd = 422;
-    if (bext.size < static_cast<std::uint64_t>(kEnd))
+    constexpr std::size_t kEnd = bext::kLoudnessAt + bext::kLoudnessField * bext::kLoudnessFields;
+    if (chunk.size < kEnd)
         return std::nullopt;
-    std::uint8_t bytes[kEnd - kVersionAt] = {};
-    if (file.ReadAt(bext.offset + 8 + kVersionAt, bytes, sizeof bytes) != sizeof bytes)
+    std::uint8_t bytes[kEnd - bext::kVersionAt] = {};
+    if (file.ReadAt(chunk.offset + 8 + static_cast<std::int64_t>(bext::kVersionAt), bytes, sizeof bytes) !=
+        sizeof bytes)
         return std::nullopt;
     if (static_cast<std::uint16_t>(ReadInt16LE(bytes)) < 2)
         return std::nullopt;
-    const std::uint8_t* loudness = bytes + (kLoudnessAt - kVersionAt);
+    const std::uint8_t* loudness = bytes + (bext::kLoudnessAt - bext::kVersionAt);
     LoudnessFigures stored;
     stored.integratedLufs = StoredValue(loudness);
     stored.rangeLu = StoredValue(loudness + 2);

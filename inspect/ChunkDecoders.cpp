@@ -1,5 +1,6 @@
 #include "ChunkDecoders.h"
 
+#include "BextFields.h"
 #include "ChunkId.h"
 #include "ChunkReader.h"
 #include "platform/Text.h"
@@ -136,24 +137,6 @@ void AddFrames(std::vector<DetailField>& fields, const char* key, const char* la
 
 // --- bext: the broadcast extension -------------------------------------
 
-// The fixed part of a bext body, field by field in file order, by width.
-namespace bext {
-constexpr std::size_t kDescription = 256;
-constexpr std::size_t kOriginator = 32;
-constexpr std::size_t kOriginatorReference = 32;
-constexpr std::size_t kOriginationDate = 10;
-constexpr std::size_t kOriginationTime = 8;
-constexpr std::size_t kTimeReference = 8;  // frames since midnight, 64-bit
-constexpr std::size_t kVersion = 2;
-constexpr std::size_t kUmid = 64;
-constexpr std::size_t kLoudnessField = 2;  // each of the five, version 2 on
-constexpr std::size_t kLoudnessFields = 5;
-constexpr std::size_t kReserved = 180;
-constexpr std::size_t kFixedBytes = kDescription + kOriginator + kOriginatorReference + kOriginationDate +
-                                    kOriginationTime + kTimeReference + kVersion + kUmid +
-                                    kLoudnessField * kLoudnessFields + kReserved;
-static_assert(kFixedBytes == 602);
-}  // namespace bext
 
 // Reads fields of given widths one after another from bytes that may stop
 // short: a field the bytes cut is nothing, or its part for a text.
