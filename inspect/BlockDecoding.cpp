@@ -1,5 +1,7 @@
 #include "BlockDecoding.h"
 
+#include "Encodings.h"
+#include "LittleEndian.h"
 #include "SampleReader.h"
 
 #include <sndfile.h>
@@ -53,31 +55,10 @@ bool IsMsLayout(const FormatChunk& format, std::uint32_t frames)
                       kMsCoefficients.end());
 }
 
-void PutUInt16(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
-}
-
-void PutUInt32(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    PutUInt16(out, value & 0xFFFF);
-    PutUInt16(out, value >> 16);
-}
-
 void PutId(std::vector<std::uint8_t>& out, const char* id)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<std::uint8_t>(id[i]));
-}
-
-std::uint16_t TagOf(Encoding encoding)
-{
-    switch (encoding) {
-    case Encoding::ImaAdpcm: return 0x0011;
-    case Encoding::MsAdpcm: return 0x0002;
-    default: return 0x0031;
-    }
 }
 
 // The header of a WAVE file of `blocks` blocks in the layout, made from the
@@ -96,30 +77,30 @@ std::vector<std::uint8_t> MakeWaveHeader(const BlockLayout& layout, std::int64_t
     std::vector<std::uint8_t> out;
     out.reserve(formatBytes + 40);
     PutId(out, "RIFF");
-    PutUInt32(out, 4 + 8 + formatBytes + 12 + 8 + dataBytes);
+    AppendLE(out, 4 + 8 + formatBytes + 12 + 8 + dataBytes, 4);
     PutId(out, "WAVE");
     PutId(out, "fmt ");
-    PutUInt32(out, formatBytes);
-    PutUInt16(out, TagOf(layout.encoding));
-    PutUInt16(out, channels);
-    PutUInt32(out, kRate);
-    PutUInt32(out, static_cast<std::uint32_t>(std::uint64_t{kRate} * blockBytes / perBlock));
-    PutUInt16(out, blockBytes);
-    PutUInt16(out, layout.encoding == Encoding::Gsm ? 0 : 4);
-    PutUInt16(out, extraBytes);
-    PutUInt16(out, perBlock);
+    AppendLE(out, formatBytes, 4);
+    AppendLE(out, TagOf(layout.encoding), 2);
+    AppendLE(out, channels, 2);
+    AppendLE(out, kRate, 4);
+    AppendLE(out, static_cast<std::uint32_t>(std::uint64_t{kRate} * blockBytes / perBlock), 4);
+    AppendLE(out, blockBytes, 2);
+    AppendLE(out, layout.encoding == Encoding::Gsm ? 0 : 4, 2);
+    AppendLE(out, extraBytes, 2);
+    AppendLE(out, perBlock, 2);
     if (ms) {
-        PutUInt16(out, kMsCoefficients.size());
+        AppendLE(out, kMsCoefficients.size(), 2);
         for (const auto& pair : kMsCoefficients) {
-            PutUInt16(out, static_cast<std::uint16_t>(pair[0]));
-            PutUInt16(out, static_cast<std::uint16_t>(pair[1]));
+            AppendLE(out, static_cast<std::uint16_t>(pair[0]), 2);
+            AppendLE(out, static_cast<std::uint16_t>(pair[1]), 2);
         }
     }
     PutId(out, "fact");
-    PutUInt32(out, 4);
-    PutUInt32(out, static_cast<std::uint32_t>(blocks * layout.framesPerBlock));
+    AppendLE(out, 4, 4);
+    AppendLE(out, static_cast<std::uint32_t>(blocks * layout.framesPerBlock), 4);
     PutId(out, "data");
-    PutUInt32(out, dataBytes);
+    AppendLE(out, dataBytes, 4);
     return out;
 }
 

@@ -91,6 +91,14 @@ Encoding EncodingOf(std::uint16_t tag)
     return row != nullptr ? row->encoding : Encoding::Other;
 }
 
+std::uint16_t TagOf(Encoding encoding)
+{
+    for (const EncodingRow& row : kEncodings)
+        if (row.encoding == encoding)
+            return row.tag;
+    return 0;
+}
+
 std::string TagHex(std::uint16_t tag)
 {
     char text[8];

@@ -25,6 +25,9 @@ const EncodingRow* FindEncoding(std::uint16_t tag);
 // What the walk makes of a tag: Encoding::Other for any it does not know.
 Encoding EncodingOf(std::uint16_t tag);
 
+// The tag of an encoding the table names once (not Encoding::Other).
+std::uint16_t TagOf(Encoding encoding);
+
 // "0xFFFE": a tag as four upper-case hexadecimal digits.
 std::string TagHex(std::uint16_t tag);
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace kelvorin {
 
@@ -24,6 +25,14 @@ inline std::uint32_t ReadUint32LE(const std::uint8_t* p) { return static_cast<st
 inline std::uint64_t ReadUint64LE(const std::uint8_t* p)
 {
     return ReadUint32LE(p) | (std::uint64_t{ReadUint32LE(p + 4)} << 32);
+}
+
+// Appends the `width` low bytes of `value`, least significant first: the
+// fields a header written for a copy or a decoder holds.
+inline void AppendLE(std::vector<std::uint8_t>& out, std::uint64_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 }  // namespace kelvorin

@@ -37,8 +37,7 @@ struct Patch {
 Patch SizePatch(std::int64_t offset, std::uint64_t value, int width)
 {
     Patch patch{offset, {}};
-    for (int i = 0; i < width; ++i)
-        patch.bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    AppendLE(patch.bytes, value, width);
     return patch;
 }
 
