@@ -106,6 +106,8 @@ struct CopyPlan {
     std::vector<Patch> patches;
     std::vector<RepairStep> steps;
     RepairProblem problem = RepairProblem::None;
+    // What a repair must not write, though a player may read the plan.
+    RepairProblem refusal = RepairProblem::None;
 
     std::int64_t CopyLength() const
     {
@@ -129,8 +131,18 @@ public:
         const std::int64_t fileSize = inspection_.file->size;
         const Damage* truncated = FindDamage(inspection_, DamageKind::Truncated);
         const Damage* wrapped = FindDamage(inspection_, DamageKind::SizesWrapped);
+        const Damage* stale = FindDamage(inspection_, DamageKind::StaleDataSize);
         if (const Damage* unfinished = FindDamage(inspection_, DamageKind::Unfinished)) {
             SetDataSize(RepairKind::UnfinishedData, dataHeader, data, unfinished->bytes);
+        } else if (stale && stale->doubtful) {
+            // Bytes that may not be sound are neither taken in nor left out
+            // of a copy; a player hears the data as declared.
+            plan_.refusal = RepairProblem::DoubtfulSound;
+            plan_.length = data.bodyOffset + static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                                dataHeader.size, static_cast<std::uint64_t>(fileSize)));
+            padAfterData_ = dataHeader.size % 2 == 1;
+        } else if (stale) {
+            SetDataSize(RepairKind::StaleData, dataHeader, data, data.sampleBytes);
         } else if (truncated && truncated->chunk.offset == dataHeader.offset) {
             SetDataSize(RepairKind::CutData, dataHeader, data, truncated->presentBytes);
         } else if (truncated) {
@@ -589,6 +601,8 @@ RepairResult RepairInspectedFile(const Inspection& inspection, const std::string
     if (!planned)
         return Fail(result, RepairStatus::CannotRepair, RepairProblem::InputChanged);
     const CopyPlan& plan = *planned;
+    if (plan.refusal != RepairProblem::None)
+        return Fail(result, RepairStatus::CannotRepair, plan.refusal);
     result.steps = plan.steps;
     if (plan.problem != RepairProblem::None)
         return Fail(result, RepairStatus::CannotRepair, plan.problem);

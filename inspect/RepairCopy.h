@@ -17,6 +17,7 @@ namespace kelvorin {
 enum class RepairKind {
     UnfinishedData,  // a data size never filled in, set to the whole frames present
     CutData,         // a data chunk cut short, set to the whole frames present
+    StaleData,       // a data size a writer stopped updating, set to take in the sound after it
     DroppedChunk,    // a chunk cut at the end of the file, left out of the copy
     TrailingBytes,   // bytes after the RIFF body, left out of the copy
     RiffSize,        // the RIFF size, set to what the copy holds
@@ -29,9 +30,9 @@ enum class RepairKind {
 
 struct RepairStep {
     RepairKind kind = RepairKind::RiffSize;
-    // The chunk concerned: UnfinishedData, CutData, DroppedChunk, WrappedData.
+    // The chunk concerned: UnfinishedData, CutData, StaleData, DroppedChunk, WrappedData.
     ChunkHeader chunk;
-    // UnfinishedData, CutData, WrappedData, RiffSize: the size as declared
+    // UnfinishedData, CutData, StaleData, WrappedData, RiffSize: the size as declared
     // and as written.
     // DroppedChunk: the declared size and the bytes present. TrailingBytes:
     // `to` is how many bytes were left out.
@@ -56,6 +57,7 @@ enum class RepairProblem {
     NoData,         // no data chunk survives
     FormatCut,      // the format chunk itself is cut
     NeedsRf64,      // the copy would pass 4 GiB, which a RIFF size cannot hold
+    DoubtfulSound,  // bytes after a stale data size that may not be sound
     StillDamaged,   // the copy, inspected again, still shows damage
     InputChanged,   // the original is no longer what the walk saw
     TargetExists,   // WriteFailed: something already goes by the target's name

@@ -37,6 +37,16 @@ constexpr std::uint16_t kExtensionBytes = 22;
 constexpr std::uint8_t kTagGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                            0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
+// Bytes after a stale data size more than this many times the data it
+// declares may be anything: they are told, not taken in.
+constexpr std::int64_t kFarLonger = 64;
+// How many chunk headers are followed to the end of the file to tell
+// chunks from sound after a data chunk.
+constexpr int kMostHopsToTheEnd = 4096;
+// How far zeros after the data are read before they count as a
+// preallocated file's fill rather than silence a writer recorded.
+constexpr std::int64_t kZeroScanLimit = std::int64_t{16} << 20;
+
 // Eight zero bytes where a header would be: space a writer filled with
 // zeros (a recorder's preallocated file, a sparse region), not a chunk. Read
 // as chunks they would be millions of empty ones.
@@ -408,10 +418,14 @@ private:
                 return;
             }
             std::optional<std::uint64_t> whole;
+            std::optional<SoundAfter> stale;
             if (data) {
                 whole = UnwrapDataSize(chunk);
                 wrappedData_ = whole ? whole : wrappedData_;
-                LocateData(chunk, AsOffset(whole.value_or(chunk.size)));
+                stale = whole ? std::nullopt : FindSoundAfter(chunk);
+                staleData_ = stale && !stale->doubtful;
+                const std::int64_t after = staleData_ ? stale->bytes : 0;
+                LocateData(chunk, AsOffset(whole.value_or(chunk.size)) + after);
             } else if (IsId(chunk.id, "fact") && !inspection_.data && chunk.size >= 4) {
                 ReadFact();
                 inspection_.factChunk = chunk;
@@ -420,6 +434,10 @@ private:
                 return;
             if (data)
                 CheckSampleCounts(*inspection_.data);
+            if (stale) {
+                TellSoundAfter(chunk, *stale);
+                return;
+            }
             // The walk goes on after the body the file really holds.
             chunk.size = whole.value_or(chunk.size);
             if (!SkipBody(chunk))
@@ -534,7 +552,7 @@ private:
             frames = present / static_cast<std::uint64_t>(format.record.BlockAlign) * *format.samplesPerBlock;
         // The data's own count where all of it is there; a placeholder
         // size counts nothing, the bytes after it do.
-        if (frames && data.frames && !unfinishedData_)
+        if (frames && data.frames && !unfinishedData_ && !staleData_)
             frames = present == static_cast<std::uint64_t>(sampleBytes) ? *data.frames : std::min(*frames, *data.frames);
         return frames;
     }
@@ -559,11 +577,23 @@ private:
 
     // A recorder that never finished its file leaves the data size at 0 (or
     // at 0xFFFFFFFF, meant to be filled in) and the samples after it, where
-    // no chunk starts.
+    // no chunk starts. Writers to a pipe leave other placeholders just below
+    // 2^31 or 2^32 (sox 0x7FFFF000): one that runs past the end of the file
+    // is unfinished too, not cut.
     bool IsUnfinished(const ChunkHeader& chunk)
     {
-        const bool unfilled = chunk.size == 0 || (chunk.size == kUnfilledSize && !(rf64_ && dataSize64_));
+        const bool ds64Size = rf64_ && dataSize64_;
+        const bool unfilled = chunk.size == 0 || (chunk.size == kUnfilledSize && !ds64Size) ||
+                              (IsPlaceholder(chunk.size) && !ds64Size && AsOffset(chunk.size) > in_.Remaining());
         return unfilled && in_.Remaining() > 0 && !ChunkStartsAt(in_.Position());
+    }
+
+    // Sizes in the last 4 KiB below 2^31 or 2^32.
+    static bool IsPlaceholder(std::uint64_t size)
+    {
+        constexpr std::uint64_t kNear = 4096;
+        const auto below = [&](std::uint64_t limit) { return size < limit && size >= limit - kNear; };
+        return below(std::uint64_t{1} << 31) || below(std::uint64_t{1} << 32);
     }
 
     // Four printable ASCII bytes and a size that fits in what remains. The
@@ -578,8 +608,25 @@ private:
         const std::uint32_t size = ReadUInt32(in_);
         const std::int64_t remaining = in_.Remaining();
         in_.Seek(back);
-        const bool printable = std::all_of(id.begin(), id.end(), [](std::uint8_t b) { return b >= 0x20 && b <= 0x7E; });
-        return printable && std::int64_t{size} <= remaining;
+        return IsPrintable(id) && std::int64_t{size} <= remaining;
+    }
+
+    static bool IsPrintable(const Id& id)
+    {
+        return std::all_of(id.begin(), id.end(), [](std::uint8_t b) { return b >= 0x20 && b <= 0x7E; });
+    }
+
+    // Four printable ASCII bytes at `at`: a chunk's id, whether or not its
+    // body is whole. The cursor stays where it is.
+    bool IdStartsAt(std::int64_t at)
+    {
+        const std::int64_t back = in_.Position();
+        if (in_.Length() - at < 4)
+            return false;
+        in_.Seek(at);
+        const Id id = ReadId(in_);
+        in_.Seek(back);
+        return IsPrintable(id);
     }
 
     // The rest of the file is the samples: the strip draws them, and the
@@ -598,6 +645,105 @@ private:
             PlayingSeconds(static_cast<std::uint64_t>(damage.bytes), *inspection_.format, std::nullopt);
         Report(damage);
         unfinished_ = true;
+        in_.Seek(in_.Length());
+        chunksEnd_ = in_.Length();
+    }
+
+    // More sound after a data size a writer stopped updating: how many
+    // bytes, and whether they may be something else.
+    struct SoundAfter {
+        std::int64_t bytes = 0;
+        bool doubtful = false;
+    };
+
+    // A writer that stopped updating its header (a recorder that rewrote it
+    // now and then and then died, Python's wave module writing to a pipe)
+    // leaves the data size of an earlier moment, and the rest of the
+    // recording after it. The bytes from the declared end to the end of the
+    // file are that sound, whatever the RIFF size says, when no chunk
+    // starts there, they hold at least one frame, they are not all zero (a
+    // preallocated file's fill) and no tag starts them. The cursor stands at
+    // the data's body and stays there.
+    std::optional<SoundAfter> FindSoundAfter(const ChunkHeader& chunk)
+    {
+        const std::int16_t block = inspection_.format->record.BlockAlign;
+        const std::int64_t declared = AsOffset(chunk.size);
+        const std::int64_t bodyEnd = in_.Position() + declared;
+        const std::int64_t rest = in_.Length() - bodyEnd;
+        if (block <= 0 || rest < block)
+            return std::nullopt;
+        if (ChunkFollows(bodyEnd) || (chunk.size % 2 == 1 && ChunkFollows(bodyEnd + 1)))
+            return std::nullopt;
+        if (StartsWithTag(bodyEnd) || IsZeroFillFrom(bodyEnd))
+            return std::nullopt;
+        return SoundAfter{rest, rest / kFarLonger > declared};
+    }
+
+    // A chunk stands at `at`: a printable id, whole or cut, or any id whose
+    // chunks run on whole to the end of the file (a writer's ids in its own
+    // code page). Sound read as headers seldom does either.
+    bool ChunkFollows(std::int64_t at)
+    {
+        if (IdStartsAt(at))
+            return true;
+        const std::int64_t back = in_.Position();
+        bool whole = false;
+        for (int hops = 0; hops < kMostHopsToTheEnd && in_.Length() - at >= kChunkHeaderBytes; ++hops) {
+            in_.Seek(at);
+            const ChunkHeader next = ReadChunkHeader(in_);
+            if (IsZeroFill(next) || AsOffset(next.size) > in_.Remaining())
+                break;
+            at = NextChunkOffset(in_, at + kChunkHeaderBytes + AsOffset(next.size), next.size, in_.Length());
+            whole = at == in_.Length();
+            if (whole)
+                break;
+        }
+        in_.Seek(back);
+        return whole;
+    }
+
+    // ID3 tags that a tagger appended to the file as they stand in an MP3.
+    bool StartsWithTag(std::int64_t at)
+    {
+        const std::int64_t back = in_.Position();
+        std::uint8_t head[3] = {};
+        in_.Seek(at);
+        in_.ReadBytes(head, sizeof head);
+        in_.Seek(back);
+        return std::memcmp(head, "ID3", 3) == 0 || std::memcmp(head, "TAG", 3) == 0;
+    }
+
+    // Only zeros from `at` to the end of the file, or for as far as they
+    // are read.
+    bool IsZeroFillFrom(std::int64_t at)
+    {
+        const std::int64_t back = in_.Position();
+        const std::int64_t end = std::min(in_.Length(), at + kZeroScanLimit);
+        std::uint8_t block[4096];
+        bool zero = true;
+        in_.Seek(at);
+        for (std::int64_t left = end - at; zero && left > 0;) {
+            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, sizeof block));
+            in_.ReadBytes(block, n);
+            zero = std::all_of(block, block + n, [](std::uint8_t b) { return b == 0; });
+            left -= static_cast<std::int64_t>(n);
+        }
+        in_.Seek(back);
+        return zero;
+    }
+
+    // The sound after a stale size ends the walk: it runs to the end of
+    // the file. Doubtful bytes are told, and the data keeps its declared
+    // size.
+    void TellSoundAfter(const ChunkHeader& chunk, const SoundAfter& stale)
+    {
+        Damage damage = DamageOf(DamageKind::StaleDataSize, chunk);
+        damage.bytes = stale.bytes;
+        damage.doubtful = stale.doubtful;
+        damage.playingSeconds =
+            PlayingSeconds(static_cast<std::uint64_t>(stale.bytes), *inspection_.format, std::nullopt);
+        Report(damage);
+        staleSize_ = true;
         in_.Seek(in_.Length());
         chunksEnd_ = in_.Length();
     }
@@ -723,7 +869,7 @@ private:
         }
         // Fewer than eight bytes after the last chunk, where the RIFF size
         // says more follows: a header cut by the end of the file.
-        if (!truncated_ && !unfinished_ && !stoppedAtRiffEnd_ && length - chunksEnd_ > 0 &&
+        if (!truncated_ && !unfinished_ && !staleSize_ && !stoppedAtRiffEnd_ && length - chunksEnd_ > 0 &&
             length - chunksEnd_ < kChunkHeaderBytes && RiffEnd() > chunksEnd_) {
             Damage damage;
             damage.kind = DamageKind::CutHeader;
@@ -745,7 +891,7 @@ private:
         // A pad byte the RIFF size does not count is whole too.
         const bool missingPad = lastBodyOdd_ && chunksEnd_ == length && end == length + 1;
         const bool uncountedPad = lastBodyOdd_ && chunksEnd_ == length && end + 1 == length;
-        if (truncated_ || unfinished_ || end == length || end == chunksEnd_ || missingPad || uncountedPad)
+        if (truncated_ || unfinished_ || staleSize_ || end == length || end == chunksEnd_ || missingPad || uncountedPad)
             return;
         Damage damage;
         damage.kind = DamageKind::RiffSize;
@@ -774,6 +920,8 @@ private:
     std::optional<std::uint64_t> dataSize64_;
     std::optional<std::uint64_t> sampleCount64_;  // ds64's, when it has room for it
     bool unfinishedData_ = false;                 // the data's size is a placeholder
+    bool staleData_ = false;  // the data runs on past a size a writer stopped updating
+    bool staleSize_ = false;  // a stale data size was told, doubtful or not
     ChunkHeader formatChunk_;
     std::int64_t chunksEnd_ = 0;  // after the last body walked, and its pad byte
     bool lastBodyOdd_ = false;

@@ -127,6 +127,7 @@ enum class DamageKind {
     CutHeader,      // the last chunk header cut by the end of the file
     PartialFrame,   // a data size that is not a whole number of frames
     Md5Mismatch,    // an MD5 chunk that is not the data's MD5 (found by a scan)
+    StaleDataSize,  // a data size a writer stopped updating, more sound after it
 };
 
 struct Damage {
@@ -137,6 +138,7 @@ struct Damage {
     ChunkHeader chunk;
     std::int64_t presentBytes = 0;
     // TrailingBytes: how many; Unfinished: the sample bytes present;
+    // StaleDataSize: the bytes after the declared end of the data;
     // SizesWrapped: the data chunk's size with its turns of 4 GiB, 0 when
     // only the RIFF size went round; ChunksAfterRiff: the bytes after the
     // RIFF end; PartialFrame: the bytes past the last whole frame.
@@ -145,8 +147,12 @@ struct Damage {
     // SizesWrapped: the RIFF size with its turns of 4 GiB.
     std::uint64_t declaredRiffSize = 0;
     std::int64_t fileSize = 0;
-    // Unfinished, SizesWrapped: how long the samples present play.
+    // Unfinished, SizesWrapped, StaleDataSize: how long the samples present
+    // play (for StaleDataSize, those after the declared end).
     std::optional<double> playingSeconds;
+    // StaleDataSize: the bytes after the declared end may not be sound
+    // (far more of them than the data declares), so they are not taken in.
+    bool doubtful = false;
 };
 
 // What one walk found. It ran to its end exactly when nothing rejected it.

@@ -66,6 +66,10 @@ inline constexpr std::string_view kMissingPad = "チャンク ";
 inline constexpr std::string_view kMissingPadEnd = " の後に埋め草の1バイトがありません。";
 inline constexpr std::string_view kCutHeader = "最後のチャンクの見出しが途中で切れています(8バイト中 ";
 inline constexpr std::string_view kPartialFrame = "データ長がブロックの倍数ではありません(端数 ";
+inline constexpr std::string_view kStaleDataSize = "データ長が更新されていません。データの後に録音がさらに ";
+inline constexpr std::string_view kStaleDoubtful = "データの後に ";
+inline constexpr std::string_view kStaleDoubtfulEnd =
+    "バイトがあります。更新されていないデータ長の後の録音かもしれませんが、データの何倍もあるので音とはみなしません。";
 inline constexpr std::string_view kMd5Mismatch = "音声データのMD5がMD5チャンクの値と一致しません。";
 
 // "YYYY/MM/DD HH:MM:SS", zero-padded.

@@ -146,6 +146,24 @@ const DamageRow kDamage[] = {
     {DamageKind::PartialFrame, "partial-frame", true,
      [](const Damage& d) { return std::string(report::kPartialFrame).append(Number(d.bytes)).append(report::kBytesEnd); },
      [](const Damage& d) { return std::vector<Figure>{{"bytes", d.bytes}}; }},
+    {DamageKind::StaleDataSize, "stale-data-size", true,
+     [](const Damage& d) {
+         if (d.doubtful)
+             return std::string(report::kStaleDoubtful).append(Number(d.bytes)).append(report::kStaleDoubtfulEnd);
+         return std::string(report::kStaleDataSize)
+             .append(Number(d.bytes))
+             .append(report::kUnfinishedBytes)
+             .append(report::SecondsText(d.playingSeconds))
+             .append(report::kUnfinishedEnd);
+     },
+     [](const Damage& d) {
+         return std::vector<Figure>{{"chunk", DecodeChunkId(d.chunk.id)},
+                                    {"offset", d.chunk.offset},
+                                    {"declared_size", d.chunk.size},
+                                    {"bytes", d.bytes},
+                                    {"playing_time", d.playingSeconds},
+                                    {"doubtful", d.doubtful}};
+     }},
     {DamageKind::Md5Mismatch, "md5-mismatch", false,
      [](const Damage&) { return std::string(report::kMd5Mismatch); },
      [](const Damage& d) { return std::vector<Figure>{{"offset", d.chunk.offset}}; }},
@@ -181,6 +199,7 @@ std::vector<Figure> DataSizeFigures(const RepairStep& step)
 const RepairKindRow kRepairKinds[] = {
     {RepairKind::UnfinishedData, "unfinished-data", DataSizeLine, DataSizeFigures},
     {RepairKind::CutData, "cut-data", DataSizeLine, DataSizeFigures},
+    {RepairKind::StaleData, "stale-data-size", DataSizeLine, DataSizeFigures},
     {RepairKind::WrappedData, "wrapped-data", DataSizeLine, DataSizeFigures},
     {RepairKind::DroppedChunk, "dropped-chunk",
      [](const RepairStep& step) {
@@ -255,6 +274,10 @@ const RepairProblemRow kRepairProblems[] = {
      [](const RepairResult&) { return std::string("コピーが4GiBを超えます(RF64でなければ書けません)。"); }},
     {RepairProblem::StillDamaged, "the copy still shows damage",
      [](const RepairResult& r) { return "修復したコピーにまだ破損がありました(" + RepairDetail(r) + ")。"; }},
+    {RepairProblem::DoubtfulSound, "the bytes after the data may not be sound",
+     [](const RepairResult&) {
+         return std::string("データの後のバイトが音かどうか分かりません(データ長の何倍もあります)。");
+     }},
     {RepairProblem::InputChanged, "the file changed after it was inspected",
      [](const RepairResult&) { return std::string("ファイルが検査の後で変わりました。"); }},
     {RepairProblem::TargetExists, "the target exists",

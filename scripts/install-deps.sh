@@ -22,8 +22,8 @@ packages=(
   # checks of the real window and of real sound
   xvfb xauth xdotool x11-utils imagemagick openbox wmctrl xclip
   pulseaudio pulseaudio-utils sox
-  # files written by other tools, for the tests
-  ffmpeg sndfile-programs
+  # files written by other tools, for the tests (Python's wave module too)
+  ffmpeg sndfile-programs python3
   # kelvorin-report's JSON Lines in the tests, and the benchmarks' timings
   jq time
   # the README's recipe for checking an archive on several machines

@@ -84,6 +84,10 @@ std::string Cut(const char* id, const char* size)
     return std::string("チャンク ") + id + " が途中で切れています(" + size + "バイト中 20バイト)。";
 }
 
+// A placeholder size (the last 4 KiB below 2^31 or 2^32) past the end of the
+// file: the rest of the file is the unfinished recording.
+const std::string kUnfinished20 = "データ長が書き込まれていません。録音は 20バイト(0.00秒)あります。";
+
 // Sizes are unsigned 32-bit values: what would be negative as a signed one
 // is a body of over 2 GiB, past the end of these files.
 INSTANTIATE_TEST_SUITE_P(
@@ -92,15 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
         HostileRow{"junk_size_ffffffff", Stereo16WithChunk("junk", -1),
                    Concat(kStereo16FormatLines, Concat(SizeReport("junk", "4294967295"), {Cut("junk", "4294967295")})),
                    0, 0},
-        // The data keeps its declared length; past the bytes present it
-        // reads as silence, drawn on the centre line.
         HostileRow{"data_size_fffffff8", Stereo16WithChunk("data", -8),
                    Concat(kStereo16FormatLines, Concat(SizeReport("data", "4294967288"),
-                                                       {"再生時間 － 24347.89秒", Cut("data", "4294967288")})),
-                   2147483644, 2 * 437},
+                                                       {"再生時間 － 24347.89秒", kUnfinished20})),
+                   10, 2 * 437},
         HostileRow{"junk_size_80000000", Stereo16WithChunk("junk", INT32_MIN),
                    Concat(kStereo16FormatLines, Concat(SizeReport("junk", "2147483648"), {Cut("junk", "2147483648")})),
                    0, 0},
+        // The data keeps its declared length; past the bytes present it
+        // reads as silence, drawn on the centre line.
         HostileRow{"data_size_80000000", Stereo16WithChunk("data", INT32_MIN),
                    Concat(kStereo16FormatLines, Concat(SizeReport("data", "2147483648"),
                                                        {"再生時間 － 12173.94秒", Cut("data", "2147483648")})),
@@ -113,12 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
                    0, 0},
         HostileRow{"data_size_7ffffff8", Stereo16WithChunk("data", 0x7FFFFFF8),
                    Concat(kStereo16FormatLines, Concat(SizeReport("data", "2147483640"),
-                                                       {"再生時間 － 12173.94秒", Cut("data", "2147483640")})),
-                   0x3FFFFFFC, 2 * 437},
+                                                       {"再生時間 － 12173.94秒", kUnfinished20})),
+                   10, 2 * 437},
         HostileRow{"data_size_int32_max", Stereo16WithChunk("data", INT32_MAX),
                    Concat(kStereo16FormatLines, Concat(SizeReport("data", "2147483647"),
-                                                       {"再生時間 － 12173.94秒", Cut("data", "2147483647")})),
-                   0x3FFFFFFF, 2 * 437}),
+                                                       {"再生時間 － 12173.94秒", kUnfinished20})),
+                   10, 2 * 437}),
     [](const auto& info) { return std::string(info.param.name); });
 
 Lines FormatLines(const char* channels, const char* bits, const char* block, const char* rate = "44100")

@@ -50,6 +50,8 @@ struct RepairRow {
     Bytes expected;  // the copy; empty when none is made
     std::vector<RepairKind> steps;
     RepairProblem problem = RepairProblem::None;
+    // What a player reads where no copy is made: the data as declared.
+    Bytes heard = {};
 };
 
 void PrintTo(const RepairRow& row, std::ostream* os) { *os << row.name; }
@@ -84,10 +86,40 @@ std::vector<RepairRow> RepairRows()
          WaveBuilder().Header(kStereo16At8000).Data(Count(8)).Build(),
          {RepairKind::DroppedChunk, RepairKind::RiffSize}},
         {"bytes_after_the_riff_body_are_dropped",
-         Join(WaveBuilder().Header(kStereo16At8000).Data(Count(8)).Build(), Count(12, 0x41)),
+         Join(WaveBuilder().Header(kStereo16At8000).Data(Count(8)).Build(), Count(3, 0x41)),
          RepairStatus::Repaired,
          WaveBuilder().Header(kStereo16At8000).Data(Count(8)).Build(),
          {RepairKind::TrailingBytes}},
+        // The sound after a data size a writer stopped updating is taken in,
+        // to the last whole frame, whether the RIFF size counts it or not.
+        {"sound_after_a_stale_data_size_taken_in",
+         Join(WaveBuilder().Header(kStereo16At8000).Data(Count(8)).Build(), Count(14, 0x80)),
+         RepairStatus::Repaired,
+         WaveBuilder().Header(kStereo16At8000).Chunk("data", 20, Join(Count(8), Count(12, 0x80))).Build(),
+         {RepairKind::StaleData, RepairKind::RiffSize}},
+        {"sound_after_a_stale_data_size_in_the_riff_size",
+         Join(WaveBuilder().Header(kStereo16At8000).Data(Count(8)).RiffSize(60).Build(), Count(12, 0x80)),
+         RepairStatus::Repaired,
+         WaveBuilder().Header(kStereo16At8000).Chunk("data", 20, Join(Count(8), Count(12, 0x80))).Build(),
+         {RepairKind::StaleData, RepairKind::RiffSize}},
+        {"stale_size_sets_the_fact_count",
+         Join(WaveBuilder().Header(kStereo16At8000).Chunk("fact", pieces::Le32(2)).Data(Count(8)).Build(),
+              Count(8, 0x80)),
+         RepairStatus::Repaired,
+         WaveBuilder()
+             .Header(kStereo16At8000)
+             .Chunk("fact", pieces::Le32(4))
+             .Chunk("data", 16, Join(Count(8), Count(8, 0x80)))
+             .Build(),
+         {RepairKind::StaleData, RepairKind::RiffSize}},
+        // Bytes that may not be sound are neither taken in nor dropped.
+        {"far_more_bytes_than_the_data_declares",
+         Join(WaveBuilder().Header(kStereo16At8000).Data(Count(4)).Build(), Count(400, 0x80)),
+         RepairStatus::CannotRepair,
+         {},
+         {},
+         RepairProblem::DoubtfulSound,
+         WaveBuilder().Header(kStereo16At8000).Data(Count(4)).Build()},
         // A tag appended after the RIFF end is kept: the RIFF size grows.
         {"chunks_after_the_riff_end_are_kept",
          WaveBuilder().Header(kStereo16At8000).Data(Count(8)).Chunk("LIST", Count(4)).RiffSize(44).Build(),
@@ -184,11 +216,17 @@ TEST_P(RepairCopyTest, ItsViewReadsTheCopyInPlace)
 
     const RepairedSound sound = OpenRepairedView(WalkWaveFile("in.wav", disk, none), disk);
 
-    const bool readable = row.status == RepairStatus::Repaired || row.status == RepairStatus::NothingToRepair;
+    const bool readable = row.status == RepairStatus::Repaired || row.status == RepairStatus::NothingToRepair ||
+                          !row.heard.empty();
     ASSERT_EQ(sound.view != nullptr, readable);
-    EXPECT_EQ(sound.problem, row.status == RepairStatus::Rejected ? RepairProblem::NoData : row.problem);
+    const RepairProblem expectedProblem = !row.heard.empty()                      ? RepairProblem::None
+                                          : row.status == RepairStatus::Rejected ? RepairProblem::NoData
+                                                                                 : row.problem;
+    EXPECT_EQ(sound.problem, expectedProblem);
     if (readable) {
-        const Bytes expected = row.status == RepairStatus::Repaired ? row.expected : row.input;
+        const Bytes expected = !row.heard.empty()                     ? row.heard
+                               : row.status == RepairStatus::Repaired ? row.expected
+                                                                      : row.input;
         ASSERT_EQ(sound.view->Length(), static_cast<std::int64_t>(expected.size()));
         Bytes read(expected.size() + 5, 0xEE);
         std::size_t at = 0;

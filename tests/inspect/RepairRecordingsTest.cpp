@@ -4,6 +4,7 @@
 // byte for byte, and shows no damage; the damaged file is never changed.
 #include "RunCommand.h"
 #include "WaveBuilder.h"
+#include "inspect/LittleEndian.h"
 #include "inspect/RepairCopy.h"
 #include "present/Verdicts.h"
 
@@ -107,7 +108,7 @@ TEST_F(RepairRecordingsTest, CutAtFiftyPlacesEachCopyHoldsTheWholeFramesPresent)
 
 TEST_F(RepairRecordingsTest, AnUnfinishedRecordingGetsItsSizes)
 {
-    for (const std::uint32_t unfilled : {0u, 0xFFFFFFFFu}) {
+    for (const std::uint32_t unfilled : {0u, 0xFFFFFFFFu, 0x7FFFF000u, 0x7FFFFFFFu, 0xFFFFF123u}) {
         Bytes unfinished = original_;
         PatchLe32(unfinished, 4, unfilled == 0 ? 36 : unfilled);
         PatchLe32(unfinished, 40, unfilled);
@@ -118,6 +119,66 @@ TEST_F(RepairRecordingsTest, AnUnfinishedRecordingGetsItsSizes)
         CheckRepair(path, static_cast<std::int64_t>((length - 44) / kFrameBytes),
                     "unfinished-" + std::to_string(unfilled));
     }
+}
+
+// A writer that stopped updating its header leaves a data size of an
+// earlier moment and the rest of the sound after it, whether or not the RIFF
+// size counts it: the copy takes in every whole frame.
+TEST_F(RepairRecordingsTest, ARecordingWhoseDataSizeWentStaleKeepsEverySample)
+{
+    const std::uint32_t oneSecond = 44100 * kFrameBytes;
+    for (const bool riffCountsIt : {false, true}) {
+        Bytes stale = original_;
+        PatchLe32(stale, 40, oneSecond);
+        if (!riffCountsIt)
+            PatchLe32(stale, 4, 36 + oneSecond);
+        // The writer died mid-frame: three bytes of a last frame.
+        const std::size_t length = stale.size() - 1;
+        const fs::path path = dir_ / "stale.wav";
+        WriteBytes(path, stale, length);
+        CheckRepair(path, static_cast<std::int64_t>((length - 44) / kFrameBytes),
+                    riffCountsIt ? "stale-riff-counts-it" : "stale");
+    }
+}
+
+// Python's wave module writing to a pipe cannot go back to its header: the
+// data size it wrote is that of the first frames handed to it, and its close
+// fails where it would seek back.
+TEST_F(RepairRecordingsTest, PythonsWaveModuleToAPipeKeepsEverySample)
+{
+    const fs::path path = dir_ / "piped.wav";
+    const fs::path script = dir_ / "w.py";
+    std::ofstream(script) << "import sys, wave\n"
+                             "w = wave.open(sys.stdout.buffer, 'wb')\n"
+                             "w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)\n"
+                             "data = open(sys.argv[1], 'rb').read()[44:]\n"
+                             "for at in range(0, len(data), 176400): w.writeframesraw(data[at:at + 176400])\n"
+                             "try: w.close()\n"
+                             "except OSError: pass  # it cannot seek back to the header\n";
+    RunForOutput("python3 '" + script.string() + "' '" + (dir_ / "recording.wav").string() + "' | cat > '" +
+                 path.string() + "'");
+    const Bytes piped = ReadBytes(path);
+    ASSERT_EQ(piped.size(), original_.size());
+    ASSERT_EQ(ReadUint32LE(piped.data() + 40), 176400u) << "the size of the first frames written";
+    CheckRepair(path, static_cast<std::int64_t>((piped.size() - 44) / kFrameBytes), "python-pipe");
+}
+
+// sox writing to a pipe leaves placeholder sizes (data 0x7FFFF000) and every
+// sample after them: unfinished, not cut.
+TEST_F(RepairRecordingsTest, SoxToAPipeIsUnfinishedNotCut)
+{
+    const fs::path path = dir_ / "piped.wav";
+    // Raw samples from a pipe: sox does not know how many will come.
+    RunForOutput("tail -c +45 '" + (dir_ / "recording.wav").string() +
+                 "' | sox -t raw -r 44100 -c 2 -e signed -b 16 - -t wav - 2>/dev/null | cat > '" + path.string() + "'");
+    const Bytes piped = ReadBytes(path);
+    ASSERT_EQ(piped.size(), original_.size());
+    ASSERT_EQ(ReadUint32LE(piped.data() + 40), 0x7FFFF000u);
+    WalkListener none;
+    const Inspection inspection = WalkWaveFile(path.string(), LocalFileSystem(), none);
+    ASSERT_EQ(inspection.damage.size(), 1u);
+    EXPECT_EQ(inspection.damage[0].kind, DamageKind::Unfinished);
+    CheckRepair(path, static_cast<std::int64_t>((piped.size() - 44) / kFrameBytes), "sox-pipe");
 }
 
 // An unfinished recording of 5 GiB cannot stay a RIFF file once repaired:

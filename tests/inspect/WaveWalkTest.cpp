@@ -268,11 +268,13 @@ INSTANTIATE_TEST_SUITE_P(
                 0},
         // Sizes are unsigned: what was -8 is a body of 4 GiB less 8, past the
         // end of the file, which ends the walk.
-        WalkRow{"size_past_the_end_ends_the_walk",
+        // Sizes in the last 4 KiB below 2^32 or 2^31 that run past the end
+        // are a writer's placeholders: the rest of the file is the recording.
+        WalkRow{"placeholder_size_past_the_end_is_unfinished",
                 WaveBuilder().Header(kStereo16).Chunk("data", -8, Repeat(16)).Chunk("LIST", Repeat(4)).Build(),
                 {"", "データテキスト－ data", "データ長－ 4294967288", "再生時間 － 24347.89秒",
-                 "チャンク data が途中で切れています(4294967288バイト中 28バイト)。"},
-                2147483644},
+                 "データ長が書き込まれていません。録音は 28バイト(0.00秒)あります。"},
+                14},
         // 0xFFFFFFFF is a data size left to be filled in: the rest of the
         // file is the recording.
         WalkRow{"unfilled_size_after_an_earlier_data_chunk",
@@ -281,11 +283,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "データ長－ 4294967295", "再生時間 － 24347.89秒",
                  "データ長が書き込まれていません。録音は 16バイト(0.00秒)あります。"},
                 8},
-        WalkRow{"data_larger_than_the_file",
+        WalkRow{"placeholder_below_2_31_is_unfinished",
                 WaveBuilder().Header(kStereo16).Chunk("data", 0x7FFFFFFF, Repeat(8)).Build(),
                 {"", "データテキスト－ data", "データ長－ 2147483647", "再生時間 － 12173.94秒",
-                 "チャンク data が途中で切れています(2147483647バイト中 8バイト)。"},
-                0x3FFFFFFF},
+                 "データ長が書き込まれていません。録音は 8バイト(0.00秒)あります。"},
+                4},
+        // A size short of the placeholders is real: the file is cut.
+        WalkRow{"data_larger_than_the_file",
+                WaveBuilder().Header(kStereo16).Chunk("data", 0x7FFFE000, Repeat(8)).Build(),
+                {"", "データテキスト－ data", "データ長－ 2147475456", "再生時間 － 12173.90秒",
+                 "チャンク data が途中で切れています(2147475456バイト中 8バイト)。"},
+                0x3FFFF000},
         WalkRow{"huge_skip_ends_without_wrapping",
                 WaveBuilder().Header(kStereo16).Chunk("junk", 0x7FFFFFF8, Repeat(8)).Data(Repeat(8)).Build(),
                 {"", "データテキスト－ junk", "データ長－ 2147483640",
@@ -442,8 +450,38 @@ INSTANTIATE_TEST_SUITE_P(
         // The walk lands on the end of the RIFF body: what follows is not
         // read as chunks (four zero bytes would make one of billions).
         DamageRow{"bytes_after_the_riff_body",
-                  Append(WaveBuilder().Header(kStereo16).Data(Repeat(8)).Build(), Repeat(40, 0xFF)),
+                  Append(WaveBuilder().Header(kStereo16).Data(Repeat(8)).Build(), Repeat(3, 0xFF)),
+                  Concat(DataLines("8", "0.00秒"), {"RIFFの終わりの後に余分なデータがあります(3バイト)。"}), 4, 8},
+        // Whole frames after a data size a writer stopped updating are the
+        // rest of the recording, whatever the RIFF size says: the strip
+        // takes them in.
+        DamageRow{"sound_after_a_stale_data_size",
+                  Append(WaveBuilder().Header(kStereo16).Data(Repeat(8, 1)).Build(), Repeat(12, 0xFF)),
+                  Concat(DataLines("8", "0.00秒"),
+                         {"データ長が更新されていません。データの後に録音がさらに 12バイト(0.00秒)あります。"}),
+                  10, 20},
+        DamageRow{"sound_after_a_stale_data_size_in_the_riff_size",
+                  Append(WaveBuilder().Header(kStereo16).Data(Repeat(8, 1)).RiffSize(36 + 8 + 8 + 14).Build(),
+                         Repeat(14, 0x11)),
+                  Concat(DataLines("8", "0.00秒"),
+                         {"データ長が更新されていません。データの後に録音がさらに 14バイト(0.00秒)あります。"}),
+                  11, 22},
+        // Far more bytes than the data declares may be anything: told, not
+        // taken in.
+        DamageRow{"far_more_bytes_than_the_data_declares",
+                  Append(WaveBuilder().Header(kStereo16).Data(Repeat(4, 1)).Build(), Repeat(4 * 64 + 64, 0x11)),
+                  Concat(DataLines("4", "0.00秒"),
+                         {"データの後に 320バイトがあります。更新されていないデータ長の後の録音かもしれませんが、"
+                          "データの何倍もあるので音とはみなしません。"}),
+                  2, 4},
+        // Zeros and a tag after the RIFF body are not sound.
+        DamageRow{"zeros_after_the_riff_body",
+                  Append(WaveBuilder().Header(kStereo16).Data(Repeat(8, 1)).Build(), Repeat(40)),
                   Concat(DataLines("8", "0.00秒"), {"RIFFの終わりの後に余分なデータがあります(40バイト)。"}), 4, 8},
+        DamageRow{"id3_tag_after_the_riff_body",
+                  Append(Append(WaveBuilder().Header(kStereo16).Data(Repeat(8, 1)).Build(), {'T', 'A', 'G'}),
+                         Repeat(125, 0x80)),
+                  Concat(DataLines("8", "0.00秒"), {"RIFFの終わりの後に余分なデータがあります(128バイト)。"}), 4, 8},
         DamageRow{"riff_size_fits_nothing", WaveBuilder().Header(kStereo16).Data(Repeat(8)).RiffSize(1000).Build(),
                   Concat(DataLines("8", "0.00秒"),
                          {"RIFFのサイズがファイルと矛盾してます(1000バイト、ファイルは 52バイト)。"}),
@@ -815,14 +853,14 @@ TEST(SampleReaderTest, DecodesSixteenBitSamplesAsSignedLittleEndian)
 TEST(SampleReaderTest, DataChunkBeyondTheFileReadsAsZeroWithoutTakingItsDeclaredMemory)
 {
     InspectedFile run(
-        WaveBuilder().Header(kStereo16).Chunk("data", 0x7FFFFFFF, Int16Samples({5, -6, 7})).Raw({0x08}).Build());
-    EXPECT_EQ(run.state.DataLength, 0x3FFFFFFF);
+        WaveBuilder().Header(kStereo16).Chunk("data", 0x7FFFE001, Int16Samples({5, -6, 7})).Raw({0x08}).Build());
+    EXPECT_EQ(run.state.DataLength, 0x3FFFF000);
     EXPECT_EQ(run.state.Samples.presentBytes, 7) << "only the bytes the file holds";
     SampleReader samples = run.Samples();
     EXPECT_EQ(samples.ReadInt16(2), 7);
     EXPECT_EQ(samples.ReadInt16(3), 8) << "a value cut by the end of the file keeps its low byte";
     EXPECT_EQ(samples.ReadInt16(4), 0);
-    EXPECT_EQ(samples.ReadInt16(0x3FFFFFFE), 0);
+    EXPECT_EQ(samples.ReadInt16(0x3FFFEFFF), 0);
 }
 
 TEST(SampleReaderTest, SecondDataChunkReplacesTheSamplesOfTheFirst)
