@@ -1,6 +1,7 @@
 #include "ReportFormatter.h"
 #include "inspect/BlockDecoding.h"
 
+#include "DetailLines.h"
 #include "inspect/Encodings.h"
 #include "platform/Text.h"
 #include "ReportText.h"

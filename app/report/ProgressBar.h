@@ -17,7 +17,8 @@ namespace kelvorin {
 // may report to it.
 class ProgressBar {
 public:
-    explicit ProgressBar(ByteSink& errors) : errors_(errors) {}
+    // `quiet`: how long a run goes before the bar shows.
+    ProgressBar(ByteSink& errors, std::chrono::milliseconds quiet) : errors_(errors), quiet_(quiet) {}
 
     // Bytes newly read in a file of `total` bytes.
     void Add(std::int64_t bytes, std::int64_t total)
@@ -40,14 +41,13 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    static constexpr auto kQuiet = std::chrono::seconds(1);     // no bar for a short run
     static constexpr auto kEvery = std::chrono::milliseconds(250);
 
     void Draw(std::int64_t done, bool force)
     {
         const Clock::time_point now = Clock::now();
         std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
-        if (!lock.owns_lock() || (!force && (now - start_ < kQuiet || now - drawn_ < kEvery)))
+        if (!lock.owns_lock() || (!force && (now - start_ < quiet_ || now - drawn_ < kEvery)))
             return;
         drawn_ = now;
         const double seconds = std::chrono::duration<double>(now - start_).count();
@@ -69,6 +69,7 @@ private:
     }
 
     ByteSink& errors_;
+    const std::chrono::milliseconds quiet_;
     std::mutex mutex_;
     const Clock::time_point start_ = Clock::now();
     Clock::time_point drawn_{};

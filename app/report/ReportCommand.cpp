@@ -4,6 +4,7 @@
 #include "InOrderWorkers.h"
 #include "ProgressBar.h"
 #include "inspect/RepairCopy.h"
+#include "present/Verdicts.h"
 #include "platform/PathNames.h"
 #include "platform/Text.h"
 
@@ -137,7 +138,7 @@ private:
         style.quiet = call_.plotPath == "-";
         if (call_.scan) {
             style.scan = scanSettings_;
-            if (environment_.errorsAreTerminal)
+            if (environment_.errors.IsTerminal())
                 style.scan->progress = [this, seen = std::make_shared<std::atomic<std::int64_t>>(0)](
                                            std::int64_t done, std::int64_t total) {
                     // The file's threads report in any order: only what is new counts.
@@ -291,7 +292,7 @@ private:
     ReportEnvironment& environment_;
     OutputBuffer out_;
     ScanSettings scanSettings_;
-    ProgressBar bar_{environment_.errors};
+    ProgressBar bar_{environment_.errors, environment_.progressAfter};
     std::optional<RepairNamesInFolder> repairNames_;
     bool anyRejected_ = false;
     bool plotFailed_ = false;
@@ -342,8 +343,7 @@ int RunReport(const std::vector<std::string>& arguments, ReportEnvironment& envi
         CharsetSink(environment.errors, call.charset.value_or(environment.errorsCharset));
     if (!said.text.empty())
         errors->Write(said.text);
-    ReportEnvironment inCharset{environment.input, *output, *errors, environment.files, environment.encodePlot,
-                                environment.expandPath};
+    ReportEnvironment inCharset = WithSinks(environment, *output, *errors);
     return RunParsed(call, inCharset);
 }
 

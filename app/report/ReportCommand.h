@@ -6,6 +6,7 @@
 #include "inspect/WaveState.h"
 #include "platform/ByteSink.h"
 
+#include <chrono>
 #include <functional>
 #include <istream>
 #include <memory>
@@ -35,9 +36,21 @@ struct ReportEnvironment {
     // the real streams).
     TextCharset outputCharset = TextCharset::Utf8;
     TextCharset errorsCharset = TextCharset::Utf8;
-    // Standard error is a terminal: a long scan shows its progress there.
-    bool errorsAreTerminal = false;
+    // How long a scan runs before its progress shows, on standard error
+    // when that is a terminal.
+    std::chrono::milliseconds progressAfter = std::chrono::seconds(1);
 };
+
+// The same environment writing to other sinks: everything else as it is.
+inline ReportEnvironment WithSinks(const ReportEnvironment& environment, ByteSink& output, ByteSink& errors)
+{
+    ReportEnvironment copy{environment.input, output, errors, environment.files, environment.encodePlot,
+                           environment.expandPath};
+    copy.outputCharset = environment.outputCharset;
+    copy.errorsCharset = environment.errorsCharset;
+    copy.progressAfter = environment.progressAfter;
+    return copy;
+}
 
 // Runs kelvorin-report on its arguments (the program's name not included)
 // and returns the exit status.

@@ -16,8 +16,6 @@
 
 #include <fcntl.h>
 #include <io.h>
-#else
-#include <unistd.h>
 #endif
 
 #include <iostream>
@@ -59,16 +57,6 @@ std::vector<std::string> Arguments(int argc, char** argv)
 
 }  // namespace
 
-// Whether standard error is a terminal a progress line may be drawn on.
-bool ErrorsAreTerminal()
-{
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(STDERR_FILENO) != 0;
-#endif
-}
-
 int main(int argc, char** argv)
 {
 #ifdef _WIN32
@@ -87,6 +75,5 @@ int main(int argc, char** argv)
     kelvorin::ReportEnvironment environment{std::cin, *output, *errors, kelvorin::LocalFileSystem(), PictureEncoder()};
     environment.outputCharset = kelvorin::DefaultCharset(*output);
     environment.errorsCharset = kelvorin::DefaultCharset(*errors);
-    environment.errorsAreTerminal = ErrorsAreTerminal();
     return kelvorin::RunReport(Arguments(argc, argv), environment);
 }

@@ -681,13 +681,33 @@ TEST(CharsetSinkTest, EncodesCharactersCutBetweenWrites)
     EXPECT_EQ(inner.text, "\x83\x74\x81\x7C?\r\n");
 }
 
+class TerminalSink final : public StringSink {
+public:
+    bool IsTerminal() const override { return true; }
+};
+
+// A scan shows its progress on standard error when that is a terminal, and
+// only there; the report's own sinks take the text's characters between.
+TEST(ReportCommandTest, AScanShowsItsProgressOnATerminalOnly)
+{
+    for (const bool terminal : {true, false}) {
+        SCOPED_TRACE(terminal ? "terminal" : "file");
+        Report report;
+        std::istringstream in;
+        StringSink out;
+        TerminalSink onTerminal;
+        StringSink inFile;
+        StringSink& err = terminal ? static_cast<StringSink&>(onTerminal) : inFile;
+        ReportEnvironment environment{in, out, err, report.files, report.encodePlot};
+        environment.progressAfter = std::chrono::milliseconds(0);
+        EXPECT_EQ(RunReport({"--scan", "--no-loudness", "a.wav"}, environment), 0);
+        EXPECT_EQ(err.text.find(" files, ") != std::string::npos, terminal) << err.text;
+    }
+}
+
 // A picture's bytes are not for a terminal.
 TEST(ReportCommandTest, PlotToATerminalIsAWrongCall)
 {
-    class TerminalSink final : public StringSink {
-    public:
-        bool IsTerminal() const override { return true; }
-    };
     Report report;
     std::istringstream in;
     TerminalSink out;
