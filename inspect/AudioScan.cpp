@@ -638,6 +638,11 @@ std::optional<LoudnessFigures> ReadStoredLoudness(InputFile& file, const ChunkHe
         return std::nullopt;
     const std::uint8_t* loudness = bytes + (bext::kLoudnessAt - bext::kVersionAt);
     LoudnessFigures stored;
+    // Writers that fill in no loudness leave all five fields 0 (libsndfile's
+    // version 2): not set, as 0x7FFF is. One 0 among set fields is a value.
+    if (std::all_of(loudness, loudness + bext::kLoudnessField * bext::kLoudnessFields,
+                    [](std::uint8_t b) { return b == 0; }))
+        return stored;
     stored.integratedLufs = StoredValue(loudness);
     stored.rangeLu = StoredValue(loudness + 2);
     stored.truePeakDbtp = StoredValue(loudness + 4);

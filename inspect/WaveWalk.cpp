@@ -798,23 +798,21 @@ private:
         Report(damage);
     }
 
-    // Whether the bytes from `at` to the end of the file are whole chunks:
-    // printable ids, each body inside the file, pad bytes where written.
-    bool HoldsWholeChunks(std::int64_t at)
+    // Where the whole chunks from `at` on end: printable ids, each body
+    // inside the file, pad bytes where written. `at` itself when none
+    // starts there.
+    std::int64_t WholeChunksEnd(std::int64_t at)
     {
         const std::int64_t back = in_.Position();
-        bool whole = true;
-        while (whole && at < in_.Length()) {
-            whole = ChunkStartsAt(at);
-            if (!whole)
-                break;
+        while (at < in_.Length() && ChunkStartsAt(at)) {
             in_.Seek(at);
             const ChunkHeader chunk = ReadChunkHeader(in_);
-            whole = !IsZeroFill(chunk);
+            if (IsZeroFill(chunk))
+                break;
             at = NextChunkOffset(in_, at + kChunkHeaderBytes + AsOffset(chunk.size), chunk.size, in_.Length());
         }
         in_.Seek(back);
-        return whole;
+        return at;
     }
 
     std::int64_t RiffEnd() const
@@ -826,15 +824,22 @@ private:
     // The walk has come exactly to the end of the RIFF body and bytes
     // follow: they are not the file's chunks, and are not read as such.
     // Whole chunks there (a tag a tagger appended, a data chunk that the
-    // RIFF size leaves out) are walked as chunks, and told as damage.
+    // RIFF size leaves out) are walked as chunks, and told as damage; the
+    // walk stops where they end, and only what follows is trailing.
     bool StopsAtRiffEnd()
     {
-        if (in_.Position() != RiffEnd() || in_.Remaining() <= 0)
+        const std::int64_t at = in_.Position();
+        if (in_.Remaining() <= 0 || (at != RiffEnd() && at != trailingFrom_))
             return false;
-        if (afterRiffBytes_ == 0 && HoldsWholeChunks(in_.Position())) {
-            afterRiffBytes_ = in_.Remaining();
-            return false;
+        if (at == RiffEnd() && afterRiffBytes_ == 0) {
+            const std::int64_t end = WholeChunksEnd(at);
+            if (end > at) {
+                afterRiffBytes_ = end - at;
+                trailingFrom_ = end;
+                return false;
+            }
         }
+        trailingFrom_ = at;
         stoppedAtRiffEnd_ = true;
         return true;
     }
@@ -865,11 +870,11 @@ private:
             damage.declaredRiffSize = static_cast<std::uint64_t>(RiffEnd() - kChunkHeaderBytes);
             damage.bytes = afterRiffBytes_;
             Report(damage);
-            return;
         }
         // Fewer than eight bytes after the last chunk, where the RIFF size
         // says more follows: a header cut by the end of the file.
-        if (!truncated_ && !unfinished_ && !staleSize_ && !stoppedAtRiffEnd_ && length - chunksEnd_ > 0 &&
+        if (!truncated_ && !unfinished_ && !staleSize_ && !stoppedAtRiffEnd_ && afterRiffBytes_ == 0 &&
+            length - chunksEnd_ > 0 &&
             length - chunksEnd_ < kChunkHeaderBytes && RiffEnd() > chunksEnd_) {
             Damage damage;
             damage.kind = DamageKind::CutHeader;
@@ -881,10 +886,12 @@ private:
         if (stoppedAtRiffEnd_) {
             Damage damage;
             damage.kind = DamageKind::TrailingBytes;
-            damage.bytes = length - RiffEnd();
+            damage.bytes = length - trailingFrom_;
             Report(damage);
             return;
         }
+        if (afterRiffBytes_ > 0)
+            return;
         // A cut file or an unfinished one has its own warning; a last odd
         // body whose pad byte the file lacks is whole.
         const std::int64_t end = RiffEnd();
@@ -929,6 +936,7 @@ private:
     bool unfinished_ = false;
     bool stoppedAtRiffEnd_ = false;
     std::int64_t afterRiffBytes_ = 0;  // whole chunks after the RIFF end
+    std::int64_t trailingFrom_ = -1;   // where the whole chunks after the RIFF end end
 };
 
 // Everything from the size gate to the end of the walk; returns why it

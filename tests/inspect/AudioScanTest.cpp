@@ -334,27 +334,49 @@ TEST(AudioScanTest, TellsWhyCompressedSoundIsNotScanned)
     EXPECT_FALSE(report.md5);
 }
 
-// bext version 2: the five loudness fields in hundredths, 0x7FFF unset.
-TEST(AudioScanTest, ComparesTheStoredLoudnessWithTheMeasured)
+// bext version 2: the five loudness fields in hundredths, 0x7FFF unset; all
+// five 0 (libsndfile's bext) unset too, where one 0 among set fields is a
+// value.
+struct StoredLoudnessRow {
+    const char* name;
+    std::int16_t fields[5];
+    std::optional<double> integrated;
+    int warnings;
+};
+
+void PrintTo(const StoredLoudnessRow& row, std::ostream* os) { *os << row.name; }
+
+class StoredLoudnessTest : public testing::TestWithParam<StoredLoudnessRow> {};
+
+TEST_P(StoredLoudnessTest, ComparesTheStoredLoudnessWithTheMeasured)
 {
+    const StoredLoudnessRow& row = GetParam();
     Bytes bext(422, 0);
     bext[346] = 2;  // version
-    const std::int16_t fields[5] = {-2301, 0x7FFF, -2000, -1000, 0x7FFF};
     for (int i = 0; i < 5; ++i) {
-        bext[412 + 2 * i] = static_cast<std::uint8_t>(fields[i] & 0xFF);
-        bext[413 + 2 * i] = static_cast<std::uint8_t>((fields[i] >> 8) & 0xFF);
+        bext[412 + 2 * i] = static_cast<std::uint8_t>(row.fields[i] & 0xFF);
+        bext[413 + 2 * i] = static_cast<std::uint8_t>((row.fields[i] >> 8) & 0xFF);
     }
     PcmFormat format = ConsistentFormat(1, kRate, 32);
     format.formatTag = 3;
     const Bytes file = WaveBuilder().Header(format).Chunk("bext", bext).Data(Float32Samples(Sine(5, 0.1))).Build();
     const ScanReport report = Scan(file);
     ASSERT_TRUE(report.stored);
-    EXPECT_DOUBLE_EQ(-23.01, *report.stored->integratedLufs);
+    EXPECT_EQ(report.stored->integratedLufs, row.integrated);
     EXPECT_FALSE(report.stored->rangeLu);
-    // The integrated value agrees; the true peak (-20) too; the momentary
-    // maximum stored as -10 is 13 LU off.
-    EXPECT_EQ(1, CountScanWarnings(report));
+    EXPECT_EQ(row.warnings, CountScanWarnings(report));
 }
+
+// The sine measures -23.01 LUFS integrated and a true peak of -20 dBTP.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StoredLoudnessTest,
+    testing::Values(
+        // The integrated value and the true peak agree; the momentary
+        // maximum stored as -10 is 13 LU off.
+        StoredLoudnessRow{"set_and_unset_fields", {-2301, 0x7FFF, -2000, -1000, 0x7FFF}, -23.01, 1},
+        StoredLoudnessRow{"all_five_zero_are_unset", {0, 0, 0, 0, 0}, std::nullopt, 0},
+        StoredLoudnessRow{"one_zero_among_set_fields_is_compared", {0, 0x7FFF, -2000, 0x7FFF, 0x7FFF}, 0.0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelvorin

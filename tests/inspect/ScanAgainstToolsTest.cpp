@@ -75,6 +75,8 @@ TEST_P(ScanAgainstToolsTest, AgreesWithMd5sumAndFfmpeg)
     // samples is where such filters part most; ffmpeg also prints it to
     // 0.1 dB.
     EXPECT_NEAR(SummaryValue(log, "Peak"), *report.loudness->truePeakDbtp, 0.25) << log;
+    // Whole sound without clips or gaps, and no stored loudness to miss.
+    EXPECT_EQ(0, CountScanWarnings(report));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,6 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
         ToolRow{"SoxNoiseWithTremolo24BitStereo",
                 "sox -R -n -r 48000 -b 24 -c 2 \"$OUT\" synth 12 pinknoise tremolo 0.3 80 vol 0.3"},
         ToolRow{"SoxSineFloatMono", "sox -n -r 44100 -e floating-point -b 32 -c 1 \"$OUT\" synth 6 sine 997 vol 0.5"},
+        // libsndfile writes a version-2 bext with its five loudness fields 0.
+        ToolRow{"SndfileBextVersion2",
+                "sox -n -r 44100 -b 16 -c 2 \"$OUT.in.wav\" synth 4 sine 440 vol 0.5 && "
+                "sndfile-metadata-set --bext-description take \"$OUT.in.wav\" \"$OUT\""},
         ToolRow{"FfmpegToneWithSilence16Bit",
                 "ffmpeg -v error -f lavfi -i 'sine=frequency=440:duration=8,volume=0.8,apad=pad_dur=2' -c:a "
                 "pcm_s16le \"$OUT\"",

@@ -474,6 +474,16 @@ INSTANTIATE_TEST_SUITE_P(
                          {"データの後に 320バイトがあります。更新されていないデータ長の後の録音かもしれませんが、"
                           "データの何倍もあるので音とはみなしません。"}),
                   2, 4},
+        // Whole chunks after the RIFF end are walked up to the first bytes
+        // that are not one; only those are trailing.
+        DamageRow{"chunks_after_the_riff_end_then_stray_bytes",
+                  Append(WaveBuilder().Header(kStereo16).Data(Repeat(8)).Chunk("LIST", Repeat(4, 'a')).RiffSize(44).Build(),
+                         Repeat(3, 0xFF)),
+                  Concat(DataLines("8", "0.00秒"),
+                         {"", "データテキスト－ LIST", "データ長－ 4",
+                          "RIFFのサイズが後ろのチャンクを含みません(RIFFのサイズは 44バイト、その後に 12バイト)。",
+                          "RIFFの終わりの後に余分なデータがあります(3バイト)。"}),
+                  4, 8},
         // Zeros and a tag after the RIFF body are not sound.
         DamageRow{"zeros_after_the_riff_body",
                   Append(WaveBuilder().Header(kStereo16).Data(Repeat(8, 1)).Build(), Repeat(40)),
