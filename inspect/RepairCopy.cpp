@@ -62,6 +62,7 @@ struct SizeFields {
     bool ds64 = false;  // a ds64 chunk with room for both sizes, first after "WAVE"
     std::uint32_t ds64Size = 0;
     std::uint64_t ds64RiffSize = 0;
+    std::uint64_t ds64SampleCount = 0;  // where the ds64 chunk has room for it
     std::uint32_t dataSize32 = 0;
 };
 
@@ -85,6 +86,9 @@ std::optional<SizeFields> ReadSizeFields(InputFile& file, const ChunkHeader& dat
         fields.ds64 = true;
         fields.ds64Size = ReadUint32LE(head + 16);
         fields.ds64RiffSize = ReadUint64LE(head + 20);
+        std::uint8_t count[8] = {};
+        if (fields.ds64Size >= kDs64WithSampleCount && ReadExactly(file, kDs64SampleCount, count, 8))
+            fields.ds64SampleCount = ReadUint64LE(count);
     }
     return fields;
 }
@@ -216,11 +220,10 @@ private:
         step.from = header.size;
         step.to = size;
         step.padByte = padAfterData_;
-        SetFactSampleCount(size);
-        if (fields_.rf64 && fields_.ds64 && fields_.dataSize32 == kSeeDs64) {
+        const bool inDs64 = fields_.rf64 && fields_.ds64 && fields_.dataSize32 == kSeeDs64;
+        if (inDs64) {
             step.inDs64 = true;
             plan_.patches.push_back(SizePatch(kDs64DataSize, size, 8));
-            SetDs64SampleCount(size);
         } else if (size < kSeeDs64) {
             plan_.patches.push_back(SizePatch(header.offset + 4, size, 4));
         } else if (!fields_.rf64) {
@@ -231,6 +234,9 @@ private:
             plan_.problem = RepairProblem::NeedsRf64;
         }
         plan_.steps.push_back(step);
+        SetFactSampleCount(size);
+        if (inDs64)
+            SetDs64SampleCount(size);
     }
 
     // Every byte stays; the data's size is written in full, in ds64.
@@ -276,7 +282,6 @@ private:
             plan_.edits.push_back({wholeEnd, removed, size % 2 == 1 ? std::vector<std::uint8_t>{0} : std::vector<std::uint8_t>{}});
         }
         plan_.patches.push_back(SizePatch(header.offset + 4, size, 4));
-        SetFactSampleCount(size);
         RepairStep step;
         step.kind = RepairKind::PartialFrame;
         step.chunk = header;
@@ -284,6 +289,7 @@ private:
         step.to = size;
         step.padByte = size % 2 == 1;
         plan_.steps.push_back(step);
+        SetFactSampleCount(size);
     }
 
     // A fact chunk's sample count follows the data it counts: whole frames
@@ -300,15 +306,29 @@ private:
         std::optional<std::uint64_t> samples = FramesIn(dataSize);
         if (!samples && format.samplesPerBlock)
             samples = dataSize / static_cast<std::uint64_t>(block) * *format.samplesPerBlock;
-        if (samples && *samples <= kSeeDs64 && inspection_.factSamples != static_cast<std::uint32_t>(*samples))
-            plan_.patches.push_back(SizePatch(inspection_.factChunk->offset + kChunkHeaderBytes, *samples, 4));
+        if (!samples || *samples > kSeeDs64 || inspection_.factSamples == static_cast<std::uint32_t>(*samples))
+            return;
+        plan_.patches.push_back(SizePatch(inspection_.factChunk->offset + kChunkHeaderBytes, *samples, 4));
+        RepairStep step;
+        step.kind = RepairKind::FactCount;
+        step.chunk = *inspection_.factChunk;
+        step.from = inspection_.factSamples.value_or(0);
+        step.to = *samples;
+        plan_.steps.push_back(step);
     }
 
     void SetDs64SampleCount(std::uint64_t dataSize)
     {
-        if (const std::optional<std::uint64_t> frames = FramesIn(dataSize);
-            frames && fields_.ds64Size >= kDs64WithSampleCount)
-            plan_.patches.push_back(SizePatch(kDs64SampleCount, *frames, 8));
+        const std::optional<std::uint64_t> frames = FramesIn(dataSize);
+        if (!frames || fields_.ds64Size < kDs64WithSampleCount || fields_.ds64SampleCount == *frames)
+            return;
+        plan_.patches.push_back(SizePatch(kDs64SampleCount, *frames, 8));
+        RepairStep step;
+        step.kind = RepairKind::Ds64Count;
+        step.from = fields_.ds64SampleCount;
+        step.to = *frames;
+        step.inDs64 = true;
+        plan_.steps.push_back(step);
     }
 
     // "RIFF" becomes "RF64", its size and the data's "see ds64", and a

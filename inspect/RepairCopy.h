@@ -26,14 +26,17 @@ enum class RepairKind {
     PadByte,         // the pad byte a writer left out after an odd-sized body, put in
     DroppedHeader,   // a chunk header cut at the end of the file, left out
     PartialFrame,    // the data's bytes past its last whole frame, left out
+    FactCount,       // the fact chunk's sample count, set to follow the data
+    Ds64Count,       // the ds64 chunk's sample count, set to follow the data
 };
 
 struct RepairStep {
     RepairKind kind = RepairKind::RiffSize;
-    // The chunk concerned: UnfinishedData, CutData, StaleData, DroppedChunk, WrappedData.
+    // The chunk concerned: UnfinishedData, CutData, StaleData, DroppedChunk, WrappedData, FactCount.
     ChunkHeader chunk;
     // UnfinishedData, CutData, StaleData, WrappedData, RiffSize: the size as declared
     // and as written.
+    // FactCount, Ds64Count: the count as stored and as written.
     // DroppedChunk: the declared size and the bytes present. TrailingBytes:
     // `to` is how many bytes were left out.
     std::uint64_t from = 0;

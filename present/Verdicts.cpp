@@ -241,6 +241,21 @@ const RepairKindRow kRepairKinds[] = {
                 "バイトにし、端数のバイトを除きました" + (step.padByte ? "(埋め草1バイト付き)。" : "。");
      },
      DataSizeFigures},
+    {RepairKind::FactCount, "fact-count",
+     [](const RepairStep& step) {
+         return "修復: factチャンクのサンプル数を " + Number(step.from) + " から " + Number(step.to) + "にしました。";
+     },
+     [](const RepairStep& step) {
+         return std::vector<Figure>{{"chunk", DecodeChunkId(step.chunk.id)},
+                                    {"offset", step.chunk.offset},
+                                    {"from", step.from},
+                                    {"to", step.to}};
+     }},
+    {RepairKind::Ds64Count, "ds64-count",
+     [](const RepairStep& step) {
+         return "修復: ds64チャンクのサンプル数を " + Number(step.from) + " から " + Number(step.to) + "にしました。";
+     },
+     [](const RepairStep& step) { return std::vector<Figure>{{"from", step.from}, {"to", step.to}}; }},
     {RepairKind::ToRf64, "to-rf64",
      [](const RepairStep&) {
          return std::string("修復: 4GiBを超えるサイズを書けるよう、RF64にしてds64チャンクを加えました。");

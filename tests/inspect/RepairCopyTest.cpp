@@ -111,7 +111,7 @@ std::vector<RepairRow> RepairRows()
              .Chunk("fact", pieces::Le32(4))
              .Chunk("data", 16, Join(Count(8), Count(8, 0x80)))
              .Build(),
-         {RepairKind::StaleData, RepairKind::RiffSize}},
+         {RepairKind::StaleData, RepairKind::FactCount, RepairKind::RiffSize}},
         // Bytes that may not be sound are neither taken in nor dropped.
         {"far_more_bytes_than_the_data_declares",
          Join(WaveBuilder().Header(kStereo16At8000).Data(Count(4)).Build(), Count(400, 0x80)),
@@ -148,12 +148,12 @@ std::vector<RepairRow> RepairRows()
          WaveBuilder().Header(kStereo16At8000).Chunk("fact", pieces::Le32(3)).Data(Count(10)).Chunk("LIST", Count(4)).Build(),
          RepairStatus::Repaired,
          WaveBuilder().Header(kStereo16At8000).Chunk("fact", pieces::Le32(2)).Data(Count(8)).Chunk("LIST", Count(4)).Build(),
-         {RepairKind::PartialFrame, RepairKind::RiffSize}},
+         {RepairKind::PartialFrame, RepairKind::FactCount, RepairKind::RiffSize}},
         {"cut_data_sets_its_fact_count",
          WaveBuilder().Header(kStereo16At8000).Chunk("fact", pieces::Le32(4)).Chunk("data", 16, Count(10)).RiffSize(64).Build(),
          RepairStatus::Repaired,
          WaveBuilder().Header(kStereo16At8000).Chunk("fact", pieces::Le32(2)).Chunk("data", 8, Count(8)).RiffSize(56).Build(),
-         {RepairKind::CutData, RepairKind::RiffSize}},
+         {RepairKind::CutData, RepairKind::FactCount, RepairKind::RiffSize}},
         {"riff_size_set_to_the_file",
          WaveBuilder().Header(kStereo16At8000).Data(Count(8)).Chunk("LIST", Count(4)).RiffSize(30).Build(),
          RepairStatus::Repaired,
@@ -163,7 +163,7 @@ std::vector<RepairRow> RepairRows()
          Rf64Start(1000, 800).Format(kStereo16At8000).Chunk("data", -1, Count(10)).Build(),
          RepairStatus::Repaired,
          Rf64Start(80, 8, 2).Format(kStereo16At8000).Chunk("data", -1, Count(8)).Build(),
-         {RepairKind::CutData, RepairKind::RiffSize}},
+         {RepairKind::CutData, RepairKind::Ds64Count, RepairKind::RiffSize}},
         {"whole_file_gets_no_copy",
          WaveBuilder().Header(kStereo16At8000).Data(Count(8)).Build(),
          RepairStatus::NothingToRepair,
@@ -348,6 +348,27 @@ TEST(RepairLinesTest, TellEachChangeAndWhereTheCopyWent)
                                         "修復したコピーを保存しました: out.wav"}));
     EXPECT_EQ(RepairLines(RepairIntoCopy("in.wav", "out.wav", disk)),
               std::vector<std::string>{"修復したコピーを保存できません: out.wav はすでにあります。"});
+}
+
+// The sample counts that follow the data are changes too: each has its line.
+TEST(RepairLinesTest, TellTheSampleCountsSet)
+{
+    MemoryFileSystem disk;
+    disk.AddFile("fact.wav", WaveBuilder()
+                                 .Header(kStereo16At8000)
+                                 .Chunk("fact", pieces::Le32(4))
+                                 .Chunk("data", 16, Count(10))
+                                 .RiffSize(64)
+                                 .Build());
+    disk.AddFile("rf64.wav", Rf64Start(1000, 800).Format(kStereo16At8000).Chunk("data", -1, Count(10)).Build());
+
+    const std::vector<std::string> fact = RepairLines(RepairIntoCopy("fact.wav", "fact-out.wav", disk));
+    const std::vector<std::string> rf64 = RepairLines(RepairIntoCopy("rf64.wav", "rf64-out.wav", disk));
+
+    ASSERT_GE(fact.size(), 2u);
+    EXPECT_EQ(fact[1], "修復: factチャンクのサンプル数を 4 から 2にしました。");
+    ASSERT_GE(rf64.size(), 2u);
+    EXPECT_EQ(rf64[1], "修復: ds64チャンクのサンプル数を 0 から 2にしました。");
 }
 
 struct NameRow {
