@@ -552,8 +552,15 @@ private:
             frames = present / static_cast<std::uint64_t>(format.record.BlockAlign) * *format.samplesPerBlock;
         // The data's own count where all of it is there; a placeholder
         // size counts nothing, the bytes after it do.
-        if (frames && data.frames && !unfinishedData_ && !staleData_)
-            frames = present == static_cast<std::uint64_t>(sampleBytes) ? *data.frames : std::min(*frames, *data.frames);
+        const bool whole = present == static_cast<std::uint64_t>(sampleBytes);
+        if (data.frames && !unfinishedData_ && !staleData_) {
+            // Compressed data without blocks of known samples (MP3, FLAC in
+            // WAVE) plays its own count when whole, and nothing known if not.
+            if (whole)
+                frames = *data.frames;
+            else if (frames)
+                frames = std::min(*frames, *data.frames);
+        }
         return frames;
     }
 

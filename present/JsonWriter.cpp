@@ -85,15 +85,12 @@ Json DamageObject(const Inspection& inspection)
     return damage;
 }
 
-// The time of the frames a reader can decode: the playing time itself
-// for a whole file.
+// The time of the frames a reader can decode, from their count.
 Json PlayableSeconds(const Inspection& inspection)
 {
     const std::optional<DataChunk>& data = inspection.data;
     if (!data || !data->playableFrames || inspection.format->record.SamplesPerSec <= 0)
         return nullptr;
-    if (data->frames == data->playableFrames && data->playingSeconds)
-        return *data->playingSeconds;
     return static_cast<double>(*data->playableFrames) / inspection.format->record.SamplesPerSec;
 }
 

@@ -541,6 +541,10 @@ TEST_P(EncodingTest, ReadsTheFormatByItsEncoding)
     EXPECT_EQ(Lines(run.lines().begin() + 4, run.lines().end()), row.lines);
     ASSERT_TRUE(run.inspection.format);
     EXPECT_EQ(run.inspection.format->encoding, row.encoding);
+    // Whole files: a reader plays every frame the file counts.
+    ASSERT_TRUE(run.inspection.data);
+    EXPECT_TRUE(run.inspection.data->frames);
+    EXPECT_EQ(run.inspection.data->playableFrames, run.inspection.data->frames);
 }
 
 // 0xFFFE with cbSize 22, 16 valid bits, front left and right, and the
@@ -598,7 +602,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "１秒あたりのバイト数－ 1625バイト", "最小データ長－ 65バイト", "サンプリングビット数－ 0ビット",
                      "符号化－ GSM 6.10", "", "データテキスト－ fact", "データ長－ 4", "", "データテキスト－ data", "データ長－ 1625",
                      "再生時間 － 1.00秒"},
-                    Encoding::Gsm}),
+                    Encoding::Gsm},
+        // MP3 in WAVE: no blocks of known samples; the fact chunk counts them.
+        EncodingRow{"mp3_with_fact",
+                    WaveBuilder()
+                        .Header({0x55, 1, 8000, 1000, 1, 0}, 16)
+                        .Chunk("fact", {0x40, 0x1F, 0, 0})  // 8000 samples
+                        .Data(Repeat(1000))
+                        .Build(),
+                    {"ファイル形式－ 85(PCMでない)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 8000Hz",
+                     "１秒あたりのバイト数－ 1000バイト", "最小データ長－ 1バイト", "サンプリングビット数－ 0ビット",
+                     "符号化－ MPEG レイヤー3", "", "データテキスト－ fact", "データ長－ 4", "", "データテキスト－ data",
+                     "データ長－ 1000", "再生時間 － 1.00秒", "この符号化形式の波形は表示できません。"},
+                    Encoding::Mp3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The format lines, the warnings and the playing time, over a one-second
