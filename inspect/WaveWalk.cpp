@@ -171,17 +171,22 @@ std::optional<double> PlayingSeconds(std::uint64_t bytes, const FormatChunk& for
                                      const std::optional<std::uint32_t>& factSamples)
 {
     const WaveFormatRecord& f = format.record;
+    // A channel count or rate of 0, or one that reads as negative, gives no
+    // time at all.
+    if (f.Channels < 0 || f.SamplesPerSec <= 0)
+        return std::nullopt;
     if (IsCompressed(format.encoding)) {
         const std::optional<std::uint64_t> frames = TimedFrames(bytes, format, factSamples);
-        if (frames && f.SamplesPerSec > 0)
+        if (frames)
             return static_cast<double>(*frames) / f.SamplesPerSec;
     }
     const bool countedAsSamples = f.BitsPerSample == 8 || f.BitsPerSample == 16;
     // A width of 0 or below gives no time at all, not a time of 0 or below.
-    if (f.Channels == 0 || f.SamplesPerSec == 0 || (!countedAsSamples && f.BitsPerSample <= 0))
+    if (f.Channels == 0 || (!countedAsSamples && f.BitsPerSample <= 0))
         return std::nullopt;
+    // Counted in 64 bits, so that the largest ds64 sizes give their time.
     if (countedAsSamples)
-        return static_cast<double>(CountPlotSamples(AsOffset(bytes), f)) / f.Channels / f.SamplesPerSec;
+        return static_cast<double>(f.BitsPerSample == 8 ? bytes : bytes / 2) / f.Channels / f.SamplesPerSec;
     return static_cast<double>(bytes) * 8 / f.Channels / StoredBitsPerSample(f.BitsPerSample) / f.SamplesPerSec;
 }
 
@@ -308,6 +313,7 @@ private:
             details_.sampleRate = static_cast<std::uint32_t>(format.record.SamplesPerSec);
         listener_.OnFormat(format);
         CheckFormatFields(format);
+        CheckSignedFields(format);
 
         // A format chunk of the bare record (or one claiming less) leaves
         // the walk right after the record; a longer one is passed over
@@ -394,14 +400,27 @@ private:
         // comparison made exactly: no truncation, and no rounding for
         // products beyond 2^53.
         const std::int64_t bitsPerSecond = std::int64_t{f.Channels} * f.SamplesPerSec * f.BitsPerSample;
-        inspection_.bytesPerSecondWarning = bitsPerSecond != std::int64_t{8} * f.AvgBytesPerSec;
-        if (inspection_.bytesPerSecondWarning)
-            listener_.OnWarning(FormatWarning::BytesPerSecond);
+        if (bitsPerSecond != std::int64_t{8} * f.AvgBytesPerSec)
+            Warn(FormatWarning::BytesPerSecond);
 
         const std::int32_t bitsPerBlock = std::int32_t{f.BitsPerSample} * f.Channels;
-        inspection_.blockAlignWarning = bitsPerBlock != std::int32_t{8} * f.BlockAlign;
-        if (inspection_.blockAlignWarning)
-            listener_.OnWarning(FormatWarning::BlockAlign);
+        if (bitsPerBlock != std::int32_t{8} * f.BlockAlign)
+            Warn(FormatWarning::BlockAlign);
+    }
+
+    // A channel count of 0x8000 or more, or a rate of 0x80000000 or more,
+    // reads as negative in the signed fields the report shows: the lines
+    // show them as they are, and the time is unknown.
+    void CheckSignedFields(const FormatChunk& format)
+    {
+        if (format.record.Channels < 0 || format.record.SamplesPerSec < 0)
+            Warn(FormatWarning::NegativeField);
+    }
+
+    void Warn(FormatWarning warning)
+    {
+        inspection_.warnings.push_back(warning);
+        listener_.OnWarning(warning);
     }
 
     void WalkChunks()
@@ -571,15 +590,11 @@ private:
     {
         const FormatChunk& format = *inspection_.format;
         const std::uint64_t bytes = static_cast<std::uint64_t>(data.sampleBytes);
-        if (inspection_.factSamples && !CountFits(*inspection_.factSamples, bytes, format)) {
-            inspection_.factWarning = true;
-            listener_.OnWarning(FormatWarning::FactSamples);
-        }
+        if (inspection_.factSamples && !CountFits(*inspection_.factSamples, bytes, format))
+            Warn(FormatWarning::FactSamples);
         // Writers leave 0 where they keep the count in fact alone.
-        if (rf64_ && sampleCount64_ && *sampleCount64_ != 0 && !CountFits(*sampleCount64_, bytes, format)) {
-            inspection_.ds64Warning = true;
-            listener_.OnWarning(FormatWarning::Ds64Samples);
-        }
+        if (rf64_ && sampleCount64_ && *sampleCount64_ != 0 && !CountFits(*sampleCount64_, bytes, format))
+            Warn(FormatWarning::Ds64Samples);
     }
 
     // A recorder that never finished its file leaves the data size at 0 (or

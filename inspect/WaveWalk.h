@@ -3,6 +3,7 @@
 #include "ChunkDetails.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -78,6 +79,7 @@ enum class FormatWarning {
     BlockAlign,      // block size against channels and bits
     FactSamples,     // the fact chunk's sample count against the data
     Ds64Samples,     // the ds64 chunk's sample count against the data
+    NegativeField,   // a channel count or rate that reads as negative: no time
 };
 
 // One chunk header met on the walk.
@@ -167,10 +169,9 @@ struct Inspection {
     std::optional<FileFacts> unreadableFile;
     std::optional<Container> container;  // once its tag is read
     std::optional<FormatChunk> format;
-    bool bytesPerSecondWarning = false;
-    bool blockAlignWarning = false;
-    bool factWarning = false;  // a fact count the data cannot hold, or far short of it
-    bool ds64Warning = false;  // the same of a ds64 sample count
+    // In the order told; a fact or ds64 count the data cannot hold, or far
+    // short of it, among them.
+    std::vector<FormatWarning> warnings;
     std::optional<std::uint32_t> factSamples;  // of a fact chunk before the data
     std::optional<ChunkHeader> factChunk;      // the fact chunk it stands in
     std::optional<DataChunk> data;             // the last data chunk walked
@@ -180,9 +181,10 @@ struct Inspection {
     bool stopped = false;
 
     bool ok() const { return rejection == Rejection::None; }
-    bool Warned() const
+    bool Warned() const { return !warnings.empty() || !damage.empty(); }
+    bool HasWarning(FormatWarning warning) const
     {
-        return bytesPerSecondWarning || blockAlignWarning || factWarning || ds64Warning || !damage.empty();
+        return std::find(warnings.begin(), warnings.end(), warning) != warnings.end();
     }
 };
 

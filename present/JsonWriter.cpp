@@ -38,14 +38,8 @@ const char* EncodingName(Encoding encoding)
 Json WarningList(const Inspection& inspection)
 {
     Json warnings = Json::array();
-    if (inspection.bytesPerSecondWarning)
-        warnings.push_back("bytes-per-second");
-    if (inspection.blockAlignWarning)
-        warnings.push_back("block-align");
-    if (inspection.factWarning)
-        warnings.push_back("fact-samples");
-    if (inspection.ds64Warning)
-        warnings.push_back("ds64-samples");
+    for (const FormatWarning warning : inspection.warnings)
+        warnings.push_back(std::string(FormatWarningName(warning)));
     for (const Damage& damage : inspection.damage)
         warnings.push_back(std::string(DamageKindName(damage.kind)));
     return warnings;

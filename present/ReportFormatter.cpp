@@ -91,12 +91,7 @@ void ReportFormatter::OnFormat(const FormatChunk& format)
 
 void ReportFormatter::OnWarning(FormatWarning warning)
 {
-    switch (warning) {
-    case FormatWarning::BytesPerSecond: lines_.AppendLine(report::kWarningRate); break;
-    case FormatWarning::BlockAlign: lines_.AppendLine(report::kWarningBlock); break;
-    case FormatWarning::FactSamples: lines_.AppendLine(report::kWarningFact); break;
-    case FormatWarning::Ds64Samples: lines_.AppendLine(report::kWarningDs64); break;
-    }
+    lines_.AppendLine(FormatWarningLine(warning));
 }
 
 Walking ReportFormatter::OnChunk(const WalkedChunk& chunk)

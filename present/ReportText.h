@@ -38,6 +38,8 @@ inline constexpr std::string_view kWarningRate = "サンプリングレート・
 inline constexpr std::string_view kWarningBlock = "チャンネル数、サンプリングビット、最小データ長が矛盾してます。";
 inline constexpr std::string_view kWarningFact = "factチャンクのサンプル数とデータ長が矛盾してます。";
 inline constexpr std::string_view kWarningDs64 = "ds64チャンクのサンプル数とデータ長が矛盾してます。";
+inline constexpr std::string_view kWarningNegative =
+    "チャンネル数かサンプリングレートが負の値になっているので、再生時間は分かりません。";
 inline constexpr std::string_view kChunkId = "データテキスト－ ";
 inline constexpr std::string_view kChunkSize = "データ長－ ";
 inline constexpr std::string_view kPlayingTime = "再生時間 － ";

@@ -169,6 +169,22 @@ const DamageRow kDamage[] = {
      [](const Damage& d) { return std::vector<Figure>{{"offset", d.chunk.offset}}; }},
 };
 
+// --- Format warnings ----------------------------------------------------
+
+struct FormatWarningRow {
+    FormatWarning value;
+    std::string_view name;
+    std::string_view line;
+};
+
+const FormatWarningRow kFormatWarnings[] = {
+    {FormatWarning::BytesPerSecond, "bytes-per-second", report::kWarningRate},
+    {FormatWarning::BlockAlign, "block-align", report::kWarningBlock},
+    {FormatWarning::FactSamples, "fact-samples", report::kWarningFact},
+    {FormatWarning::Ds64Samples, "ds64-samples", report::kWarningDs64},
+    {FormatWarning::NegativeField, "negative-field", report::kWarningNegative},
+};
+
 // --- Repairs ------------------------------------------------------------
 
 struct RepairKindRow {
@@ -318,6 +334,9 @@ std::vector<std::string> RejectionLines(const Inspection& inspection)
 {
     return RowOf(kRejections, inspection.rejection).lines(inspection);
 }
+
+std::string_view FormatWarningName(FormatWarning warning) { return RowOf(kFormatWarnings, warning).name; }
+std::string_view FormatWarningLine(FormatWarning warning) { return RowOf(kFormatWarnings, warning).line; }
 
 std::string_view DamageKindName(DamageKind kind) { return RowOf(kDamage, kind).name; }
 bool IsDamageOfAChunk(DamageKind kind) { return RowOf(kDamage, kind).ofAChunk; }

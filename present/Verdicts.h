@@ -43,6 +43,13 @@ std::string DamageLine(const Damage& damage);
 // What JSON gives of the damage, in order.
 std::vector<Figure> DamageFigures(const Damage& damage);
 
+// --- Format warnings ----------------------------------------------------
+
+// JSON "warnings": "bytes-per-second", "block-align", ...
+std::string_view FormatWarningName(FormatWarning warning);
+// The report's Japanese line.
+std::string_view FormatWarningLine(FormatWarning warning);
+
 // --- Repairs ------------------------------------------------------------
 
 std::string_view RepairKindName(RepairKind kind);        // "cut-data", "to-rf64", ...

@@ -125,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                    10, 2 * 437}),
     [](const auto& info) { return std::string(info.param.name); });
 
+const std::string kNoTime = "チャンネル数かサンプリングレートが負の値になっているので、再生時間は分かりません。";
+
 Lines FormatLines(const char* channels, const char* bits, const char* block, const char* rate = "44100")
 {
     return {"ファイル形式－ 1(PCM)",
@@ -148,8 +150,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         HostileRow{"no_channels", WithFormat({1, 0, 44100, 176400, 4, 16}),
                    Concat(Concat(FormatLines("0", "16", "4"), kBothWarnings), DataReport("不明")), 8, 0},
+        // Fields that read as negative: shown as they are, with no time.
         HostileRow{"channels_ffff", WithFormat({1, -1, 44100, 176400, 4, 16}),
-                   Concat(Concat(FormatLines("-1", "16", "4"), kBothWarnings), DataReport("-0.00秒")), 8, 0},
+                   Concat(Concat(FormatLines("-1", "16", "4"), Concat(kBothWarnings, {kNoTime})), DataReport("不明")),
+                   8, 0},
+        HostileRow{"rate_80000000", WithFormat({1, 2, INT32_MIN, 176400, 4, 16}),
+                   Concat(Concat(FormatLines("2(ステレオ)", "16", "4", "-2147483648"), {kBothWarnings[0], kNoTime}),
+                          DataReport("不明")),
+                   8, 2 * 437},
         HostileRow{"no_rate", WithFormat({1, 2, 0, 176400, 4, 16}),
                    Concat(Concat(FormatLines("2(ステレオ)", "16", "4", "0"), {kBothWarnings[0]}), DataReport("不明")),
                    8, 2 * 437},

@@ -74,8 +74,8 @@ TEST_P(OtherWritersTest, ListsTheRealChunksAndTheirPlayingTime)
     const Inspection inspection = WalkWaveFile(path, LocalFileSystem(), report);
     ASSERT_TRUE(inspection.ok());
     // A file written whole: no contradiction, no damage.
-    EXPECT_FALSE(inspection.Warned()) << inspection.damage.size() << " damage(s), format warnings "
-                                      << inspection.bytesPerSecondWarning << inspection.blockAlignWarning;
+    EXPECT_FALSE(inspection.Warned()) << inspection.damage.size() << " damage(s), "
+                                      << inspection.warnings.size() << " format warning(s)";
 
     std::string ids;
     for (const std::string& line : list.lines) {
@@ -450,8 +450,8 @@ std::string VerdictNames(const Inspection& inspection)
 {
     std::string names;
     const auto add = [&](std::string_view name) { names.append(names.empty() ? "" : " ").append(name); };
-    if (inspection.factWarning)
-        add("fact-samples");
+    for (const FormatWarning warning : inspection.warnings)
+        add(FormatWarningName(warning));
     for (const Damage& damage : inspection.damage)
         add(DamageKindName(damage.kind));
     return names;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -401,7 +402,26 @@ INSTANTIATE_TEST_SUITE_P(
                                             kStereo16FormatLines),
                                      Concat(DataLines("5368709120", "30434.86秒"),
                                             {"チャンク data が途中で切れています(5368709120バイト中 8バイト)。"})),
-                              0xA0000000}),
+                              0xA0000000},
+                    // The largest ds64 sizes keep their own time.
+                    LayoutRow{"bw64_data_of_2_63_bytes",
+                              WaveBuilder()
+                                  .Start("BW64")
+                                  .Chunk("ds64", WaveBuilder()
+                                                     .Int64(0x140000024)
+                                                     .Int64(std::numeric_limits<std::int64_t>::min())
+                                                     .Int64(0)
+                                                     .Int32(0)
+                                                     .Build())
+                                  .Format(kStereo16)
+                                  .Chunk("data", -1, Repeat(8))
+                                  .RiffSize(-1)
+                                  .Build(),
+                              Concat(Concat({"コンテナ－ BW64", "", "データテキスト－ ds64", "データ長－ 28", ""},
+                                            kStereo16FormatLines),
+                                     Concat(DataLines("9223372036854775808", "52286689551330.93秒"),
+                                            {"チャンク data が途中で切れています(9223372036854775808バイト中 8バイト)。"})),
+                              0x0FFFFFFFFFFFFFFF}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What a whole walk tells of a damaged file, and what it does not tell of a
