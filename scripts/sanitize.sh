@@ -14,11 +14,13 @@ bash scripts/run-unit-suites.sh "$dir"
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -LE 'integration|unit'
 
 # kelvorin-report --jobs: the inspection, the file layer and the chunk-id
-# decoder on many threads at once. Any report fails the run.
+# decoder on many threads at once. Any report fails the run. This build
+# compiles each source alone, every toolkit-free program and test among
+# them: a source that leans on another's includes fails here.
 tsan_dir=build-tsan
 source scripts/configure.sh
 configure_preset tsan "$tsan_dir"
-cmake --build "$tsan_dir" -j"$(nproc)" --target report_tests kelvorin-report make-demo-wave
+cmake --build "$tsan_dir" -j"$(nproc)"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   "$tsan_dir/tests/app/report_tests" --gtest_brief=1 --gtest_filter='*Report*:*InOrder*'
 # The real program over real files on four workers, chunk ids that go

@@ -3,6 +3,7 @@
 #include "ReportLines.h"
 #include "StoreFiles.h"
 #include "WaveBuilder.h"
+#include "platform/Text.h"
 #include "plot/DrawWave.h"
 
 #include <gtest/gtest.h>
