@@ -179,9 +179,15 @@ public:
         const Damage* partial = FindDamage(inspection_, DamageKind::PartialFrame);
         if (partial != nullptr)
             DropPartialFrame(*partial, data);
-        for (const Damage& damage : inspection_.damage)
-            if (damage.kind == DamageKind::MissingPad && !(partial && damage.chunk.offset == dataHeader.offset))
-                InsertPad(damage.chunk);
+        for (const PadLeftOut& pad : inspection_.padsLeftOut)
+            if (!(partial && pad.offset == dataHeader.offset))
+                InsertPad(pad);
+        if (padsBeyondSteps_ > 0) {
+            RepairStep step;
+            step.kind = RepairKind::MorePadBytes;
+            step.to = padsBeyondSteps_;
+            plan_.steps.push_back(step);
+        }
         if (padAfterData_)
             plan_.edits.push_back({plan_.length, 0, {0}});
         // A copy past 4 GiB cannot say its sizes in 32 bits: it becomes RF64.
@@ -255,12 +261,21 @@ private:
 
     // A body of odd size gets the pad byte its writer left out, so that the
     // next chunk stands where every reader looks for it.
-    void InsertPad(const ChunkHeader& chunk)
+    // Each of the first pads is a step of its own; the rest are counted in
+    // one.
+    void InsertPad(const PadLeftOut& pad)
     {
-        plan_.edits.push_back({chunk.offset + kChunkHeaderBytes + static_cast<std::int64_t>(chunk.size), 0, {0}});
+        plan_.edits.push_back({pad.offset + kChunkHeaderBytes + static_cast<std::int64_t>(pad.size), 0, {0}});
+        if (padSteps_ == kMostFindingsOfAKind) {
+            ++padsBeyondSteps_;
+            return;
+        }
+        ++padSteps_;
         RepairStep step;
         step.kind = RepairKind::PadByte;
-        step.chunk = chunk;
+        step.chunk.id = pad.id;
+        step.chunk.offset = pad.offset;
+        step.chunk.size = pad.size;
         plan_.steps.push_back(step);
     }
 
@@ -397,6 +412,8 @@ private:
     std::optional<std::uint64_t> dataSize64_;  // a data size past 32 bits, for a new ds64
     bool newDs64_ = false;
     bool padAfterData_ = false;  // the data ends the copy at an odd size
+    std::size_t padSteps_ = 0;
+    std::uint64_t padsBeyondSteps_ = 0;
 };
 
 // Why no copy can mend this file, before anything is read.

@@ -24,6 +24,7 @@ enum class RepairKind {
     WrappedData,     // a data size that went round past 4 GiB, set in full in ds64
     ToRf64,          // the copy is RF64, with a ds64 chunk first, to hold sizes past 4 GiB
     PadByte,         // the pad byte a writer left out after an odd-sized body, put in
+    MorePadBytes,    // the pad bytes put in past the first ones told, counted
     DroppedHeader,   // a chunk header cut at the end of the file, left out
     PartialFrame,    // the data's bytes past its last whole frame, left out
     FactCount,       // the fact chunk's sample count, set to follow the data
@@ -37,6 +38,7 @@ struct RepairStep {
     // UnfinishedData, CutData, StaleData, WrappedData, RiffSize: the size as declared
     // and as written.
     // FactCount, Ds64Count: the count as stored and as written.
+    // MorePadBytes: `to` is how many.
     // DroppedChunk: the declared size and the bytes present. TrailingBytes:
     // `to` is how many bytes were left out.
     std::uint64_t from = 0;

@@ -785,8 +785,10 @@ private:
         chunksEnd_ = in_.Position();
         // A writer that did not pad leaves the next chunk one byte early,
         // where readers that count the pad cannot find it.
-        if (lastBodyOdd_ && chunksEnd_ == bodyEnd && bodyEnd != RiffEnd() && ChunkStartsAt(bodyEnd))
+        if (lastBodyOdd_ && chunksEnd_ == bodyEnd && bodyEnd != RiffEnd() && ChunkStartsAt(bodyEnd)) {
+            inspection_.padsLeftOut.push_back({chunk.offset, static_cast<std::uint32_t>(chunk.size), chunk.id});
             Report(DamageOf(DamageKind::MissingPad, chunk));
+        }
         return true;
     }
 
@@ -929,8 +931,20 @@ private:
         Report(damage);
     }
 
+    // Keeps and tells the first findings of a kind, and counts the rest: a
+    // million chunks without their pad bytes take no more than a hundred.
     void Report(const Damage& damage)
     {
+        std::uint64_t& seen = findingsOfKind_[static_cast<std::size_t>(damage.kind)];
+        if (++seen > kMostFindingsOfAKind) {
+            std::vector<DamageCount>& leftOut = inspection_.damageLeftOut;
+            auto count = std::find_if(leftOut.begin(), leftOut.end(),
+                                      [&](const DamageCount& c) { return c.kind == damage.kind; });
+            if (count == leftOut.end())
+                count = leftOut.insert(leftOut.end(), DamageCount{damage.kind, 0});
+            ++count->count;
+            return;
+        }
         inspection_.damage.push_back(damage);
         listener_.OnDamage(damage);
     }
@@ -958,7 +972,8 @@ private:
     bool unfinished_ = false;
     bool stoppedAtRiffEnd_ = false;
     std::int64_t afterRiffBytes_ = 0;  // whole chunks after the RIFF end
-    std::int64_t trailingFrom_ = -1;   // where the whole chunks after the RIFF end end
+    std::int64_t trailingFrom_ = -1;
+    std::array<std::uint64_t, kDamageKinds> findingsOfKind_{};   // where the whole chunks after the RIFF end end
 };
 
 // Everything from the size gate to the end of the walk; returns why it

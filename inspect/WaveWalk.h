@@ -131,6 +131,7 @@ enum class DamageKind {
     Md5Mismatch,    // an MD5 chunk that is not the data's MD5 (found by a scan)
     StaleDataSize,  // a data size a writer stopped updating, more sound after it
 };
+inline constexpr std::size_t kDamageKinds = static_cast<std::size_t>(DamageKind::StaleDataSize) + 1;
 
 struct Damage {
     DamageKind kind = DamageKind::Truncated;
@@ -157,6 +158,23 @@ struct Damage {
     bool doubtful = false;
 };
 
+// How many findings of one kind the inspection keeps; the rest are counted.
+inline constexpr std::size_t kMostFindingsOfAKind = 100;
+
+// Findings of a kind past the first kMostFindingsOfAKind: only counted.
+struct DamageCount {
+    DamageKind kind = DamageKind::Truncated;
+    std::uint64_t count = 0;
+};
+
+// Where a writer left out a pad byte, for the repair, which puts in every
+// one: the chunk's offset, size and id, in 16 bytes.
+struct PadLeftOut {
+    std::int64_t offset = 0;
+    std::uint32_t size = 0;
+    std::array<std::uint8_t, 4> id{};
+};
+
 // What one walk found. It ran to its end exactly when nothing rejected it.
 struct Inspection {
     std::string path;  // as given
@@ -175,7 +193,9 @@ struct Inspection {
     std::optional<std::uint32_t> factSamples;  // of a fact chunk before the data
     std::optional<ChunkHeader> factChunk;      // the fact chunk it stands in
     std::optional<DataChunk> data;             // the last data chunk walked
-    std::vector<Damage> damage;                // in the order found
+    std::vector<Damage> damage;                // in the order found, at most kMostFindingsOfAKind of a kind
+    std::vector<DamageCount> damageLeftOut;    // the findings past those, by kind, in the order first left out
+    std::vector<PadLeftOut> padsLeftOut;      // every one, in file order
 
     // A listener ended the walk early: what came after was not looked at.
     bool stopped = false;
@@ -226,6 +246,8 @@ public:
     // tell what they say with each chunk. Asked once, before the walk.
     virtual bool WantsDetails() const { return false; }
     // As soon as it is found: after the chunk it concerns, or at the end.
+    // Only the first kMostFindingsOfAKind of a kind are told; the
+    // inspection counts the rest (damageLeftOut).
     virtual void OnDamage(const Damage& damage) { (void)damage; }
     // Last of all, whether the walk ran to its end or was rejected: the
     // inspection the walk also returns.

@@ -70,13 +70,22 @@ Json FiguresObject(const std::vector<Figure>& figures, Json object = Json::objec
     return object;
 }
 
-// Each damage found, by its name, with its figures.
-Json DamageObject(const Inspection& inspection)
+// Each finding in file order: its kind by name, and its figures.
+Json DamageList(const Inspection& inspection)
 {
-    Json damage = Json::object();
+    Json damage = Json::array();
     for (const Damage& d : inspection.damage)
-        damage[std::string(DamageKindName(d.kind))] = FiguresObject(DamageFigures(d));
+        damage.push_back(FiguresObject(DamageFigures(d), Json{{"kind", DamageKindName(d.kind)}}));
     return damage;
+}
+
+// The findings of a kind past those listed: how many, by kind.
+Json DamageLeftOut(const Inspection& inspection)
+{
+    Json counts = Json::object();
+    for (const DamageCount& leftOut : inspection.damageLeftOut)
+        counts[std::string(DamageKindName(leftOut.kind))] = leftOut.count;
+    return counts;
 }
 
 // The time of the frames a reader can decode, from their count.
@@ -443,7 +452,8 @@ void JsonWriter::OnEnd(const Inspection& inspection)
     AppendFormat(text, format);
     AppendField(text, "encoding", format ? Json(EncodingName(format->encoding)) : Json(nullptr));
     AppendField(text, "warnings", WarningList(inspection));
-    AppendField(text, "damage", DamageObject(inspection));
+    AppendField(text, "damage", DamageList(inspection));
+    AppendField(text, "damage_left_out", DamageLeftOut(inspection));
     OpenListField(text, "chunks");
     out_.Append(text);
     if (!chunks_.MoveTo(out_))

@@ -125,6 +125,8 @@ void ReportFormatter::OnDamage(const Damage& damage)
 
 void ReportFormatter::OnEnd(const Inspection& inspection)
 {
+    for (const DamageCount& leftOut : inspection.damageLeftOut)
+        lines_.AppendLine(DamageLeftOutLine(leftOut));
     for (const std::string& line : RejectionLines(inspection))
         lines_.AppendLine(line);
 }

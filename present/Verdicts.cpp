@@ -246,6 +246,11 @@ const RepairKindRow kRepairKinds[] = {
      [](const RepairStep& step) {
          return std::vector<Figure>{{"chunk", DecodeChunkId(step.chunk.id)}, {"offset", step.chunk.offset}};
      }},
+    {RepairKind::MorePadBytes, "more-pad-bytes",
+     [](const RepairStep& step) {
+         return "修復: ほかに " + Number(step.to) + "か所、チャンクの後に埋め草の1バイトを入れました。";
+     },
+     [](const RepairStep& step) { return std::vector<Figure>{{"count", step.to}}; }},
     {RepairKind::DroppedHeader, "dropped-header",
      [](const RepairStep& step) {
          return "修復: 途中で切れたチャンクの見出し(" + Number(step.to) + "バイト)を除きました。";
@@ -342,6 +347,12 @@ std::string_view DamageKindName(DamageKind kind) { return RowOf(kDamage, kind).n
 bool IsDamageOfAChunk(DamageKind kind) { return RowOf(kDamage, kind).ofAChunk; }
 std::string DamageLine(const Damage& damage) { return RowOf(kDamage, damage.kind).line(damage); }
 std::vector<Figure> DamageFigures(const Damage& damage) { return RowOf(kDamage, damage.kind).figures(damage); }
+
+std::string DamageLeftOutLine(const DamageCount& leftOut)
+{
+    return "ほかに同じ破損が " + Number(leftOut.count) + "か所あります(" + std::string(DamageKindName(leftOut.kind)) +
+           ")。";
+}
 
 std::string_view RepairKindName(RepairKind kind) { return RowOf(kRepairKinds, kind).name; }
 std::string RepairStepLine(const RepairStep& step) { return RowOf(kRepairKinds, step.kind).line(step); }

@@ -42,6 +42,8 @@ bool IsDamageOfAChunk(DamageKind kind);
 std::string DamageLine(const Damage& damage);
 // What JSON gives of the damage, in order.
 std::vector<Figure> DamageFigures(const Damage& damage);
+// The line that counts the findings of a kind past those told.
+std::string DamageLeftOutLine(const DamageCount& leftOut);
 
 // --- Format warnings ----------------------------------------------------
 

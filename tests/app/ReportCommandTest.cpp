@@ -501,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(
             "container": "RIFF", "format": {"tag": 1, "tag_hex": "0x0001", "name": "pcm", "channels": 2, "sample_rate": 44100, "bytes_per_second": 176400,
                        "block_align": 4, "bits_per_sample": 16, "sub_format": null, "valid_bits": null,
                        "channel_mask": null},
-            "encoding": "pcm", "warnings": [], "damage": {},
+            "encoding": "pcm", "warnings": [], "damage": [], "damage_left_out": {},
             "chunks": [{"id": "data", "id_hex": "64617461", "offset": 36, "size": 176400}],
             "data_length": 88200, "data_bytes": 176400, "frames": 44100, "playing_time": 1.0,
             "playable_frames": 44100, "playable_time": 1.0,
@@ -512,14 +512,14 @@ INSTANTIATE_TEST_SUITE_P(
                     JsonRow{"rejected_file", NoRiffFile(), 1, R"json({
             "path": "test.wav", "path_hex": null, "ok": false, "rejected": "no-riff", "reason": "no RIFF header",
             "size": 176444, "modified": "2024-01-02T03:04:05+09:00",
-            "container": null, "format": null, "encoding": null, "warnings": [], "damage": {}, "chunks": [], "data_length": 0,
+            "container": null, "format": null, "encoding": null, "warnings": [], "damage": [], "damage_left_out": {}, "chunks": [], "data_length": 0,
             "data_bytes": null, "frames": null, "playing_time": null, "playable_frames": null, "playable_time": null,
             "report": ["ファイル名－ test.wav", "ファイルサイズ－ 176444", "ファイルの日付－ 2024/01/02 03:04:05", "",
                        "ヘッダーが \"RIFF\" になっていません"]})json"},
                     JsonRow{"missing_file", {}, 1, R"json({
             "path": "test.wav", "path_hex": null, "ok": false, "rejected": "unreadable",
             "reason": "No such file or directory", "size": null, "modified": null,
-            "container": null, "format": null, "encoding": null, "warnings": [], "damage": {}, "chunks": [], "data_length": 0,
+            "container": null, "format": null, "encoding": null, "warnings": [], "damage": [], "damage_left_out": {}, "chunks": [], "data_length": 0,
             "data_bytes": null, "frames": null, "playing_time": null, "playable_frames": null, "playable_time": null,
             "report": ["WAVEファイルが異常です", "ファイルを開けません－ test.wav"]})json"},
                     JsonRow{"two_data_chunks_and_warnings",
@@ -536,7 +536,7 @@ INSTANTIATE_TEST_SUITE_P(
             "container": "RIFF", "format": {"tag": 1, "tag_hex": "0x0001", "name": "pcm", "channels": 1, "sample_rate": 8000, "bytes_per_second": 8000,
                        "block_align": 2, "bits_per_sample": 16, "sub_format": null, "valid_bits": null,
                        "channel_mask": null},
-            "encoding": "pcm", "warnings": ["bytes-per-second"], "damage": {},
+            "encoding": "pcm", "warnings": ["bytes-per-second"], "damage": [], "damage_left_out": {},
             "chunks": [{"id": "data", "id_hex": "64617461", "offset": 36, "size": 16000},
                        {"id": "デー", "id_hex": "8366815b", "offset": 16044, "size": 3},
                        {"id": "data", "id_hex": "64617461", "offset": 16056, "size": 4000}],
@@ -557,7 +557,7 @@ INSTANTIATE_TEST_SUITE_P(
             "container": "RIFF", "format": {"tag": 1, "tag_hex": "0x0001", "name": "pcm", "channels": 0, "sample_rate": 0, "bytes_per_second": 0,
                        "block_align": 0, "bits_per_sample": 16, "sub_format": null, "valid_bits": null,
                        "channel_mask": null},
-            "encoding": "pcm", "warnings": [], "damage": {},
+            "encoding": "pcm", "warnings": [], "damage": [], "damage_left_out": {},
             "chunks": [{"id": "data", "id_hex": "64617461", "offset": 36, "size": 8}],
             "data_length": 4, "data_bytes": 8, "frames": null, "playing_time": null,
             "playable_frames": null, "playable_time": null,
@@ -917,10 +917,32 @@ TEST(ReportCommandTest, JsonGivesTheDamageWithItsFigures)
     report.files.AddFile("cut.wav", CutFile());
     const nlohmann::json line = nlohmann::json::parse(report.Run({"--json", "cut.wav"}).out);
     EXPECT_EQ(line["warnings"], nlohmann::json::parse(R"(["truncated"])"));
-    EXPECT_EQ(line["damage"], nlohmann::json::parse(R"({"truncated": {"chunk": "data", "offset": 36,
-                                                        "declared_size": 176400, "present_bytes": 1000}})"));
+    EXPECT_EQ(line["damage"], nlohmann::json::parse(R"([{"kind": "truncated", "chunk": "data", "offset": 36,
+                                                         "declared_size": 176400, "present_bytes": 1000}])"));
     EXPECT_EQ(line["data_bytes"], 176400);
     EXPECT_EQ(line["ok"], true);
+}
+
+// Every finding is listed, in file order, up to a hundred of a kind; the
+// rest are counted, in one line and one JSON field.
+TEST(ReportCommandTest, DamageIsAListWhoseFindingsOfAKindAreBounded)
+{
+    WaveBuilder odd;
+    odd.Header(ConsistentFormat(1, 8000, 16));
+    for (int i = 0; i < 150; ++i)
+        odd.Chunk("junk", {1, 2, 3});  // no pad byte after the odd body
+    odd.Data({0, 0});
+    Report report;
+    report.files.AddFile("odd.wav", odd.Build());
+
+    const nlohmann::json line = nlohmann::json::parse(report.Run({"--json", "odd.wav"}).out);
+    const Outcome text = report.Run({"odd.wav"});
+
+    ASSERT_EQ(line["damage"].size(), 100u);
+    EXPECT_EQ(line["damage"][0], nlohmann::json::parse(R"({"kind": "missing-pad", "chunk": "junk", "offset": 36})"));
+    EXPECT_EQ(line["damage"][1]["offset"], 36 + 11);
+    EXPECT_EQ(line["damage_left_out"], nlohmann::json::parse(R"({"missing-pad": 50})"));
+    EXPECT_NE(text.out.find("\nほかに同じ破損が 50か所あります(missing-pad)。\n"), std::string::npos) << text.out;
 }
 
 // The path as given, whenever JSON can hold it; else shown, and given again
@@ -1237,7 +1259,7 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 1,
                 R"({"path":"gone.wav","path_hex":null,"ok":false,"rejected":"unreadable","reason":"Permission denied",)"
-                R"("size":null,"modified":null,"container":null,"format":null,"encoding":null,"warnings":[],"damage":{},"chunks":[],)"
+                R"("size":null,"modified":null,"container":null,"format":null,"encoding":null,"warnings":[],"damage":[],"damage_left_out":{},"chunks":[],)"
                 R"("data_length":0,"data_bytes":null,"frames":null,"playing_time":null,"playable_frames":null,)"
                 R"("playable_time":null,)"
                 R"("report":["WAVEファイルが異常です","ファイルを開けません－ gone.wav"]})"
