@@ -1130,6 +1130,24 @@ TEST(ReportCommandTest, RepairDirNamesTheCopiesInInputOrderAtAnyJobs)
     }
 }
 
+// An input named like a numbered copy keeps its name, though it comes last
+// in a list that is read as a stream.
+TEST(ReportCommandTest, RepairDirLeavesALaterInputItsOwnName)
+{
+    std::vector<std::uint8_t> longer = CanonicalFile();
+    longer.resize(2044);
+    Report report;
+    report.files.AddFile("a/cut.wav", CutFile());
+    report.files.AddFile("c/cut.wav", CutFile());
+    report.files.AddFile("cut-2.wav", longer);
+    const Outcome outcome =
+        report.Run({"--repair-dir", "fixed/", "--files-from", "-"}, "a/cut.wav\nc/cut.wav\ncut-2.wav\n");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(report.files.BytesOf("fixed/cut.wav").size(), 1044u);
+    EXPECT_EQ(report.files.BytesOf("fixed/cut-3.wav").size(), 1044u);
+    EXPECT_EQ(report.files.BytesOf("fixed/cut-2.wav").size(), 2044u);
+}
+
 TEST(ReportCommandTest, JsonGivesTheRepairAndEachChange)
 {
     Report report;

@@ -419,7 +419,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      "." + Times(122, "\U0001F600") + ".12-0.part"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// --repair-dir's names: one an input, in input order, never two alike.
+// --repair-dir's names: one an input, in input order, never two alike, an
+// input's own name left to it.
 struct FolderNamesRow {
     const char* name;
     std::vector<std::string> inputs;
@@ -432,7 +433,7 @@ class RepairFolderNamesTest : public testing::TestWithParam<FolderNamesRow> {};
 
 TEST_P(RepairFolderNamesTest, NumbersANameMetAgain)
 {
-    RepairNamesInFolder names("out/");
+    RepairNamesInFolder names("out/", GetParam().inputs);
     std::vector<std::string> targets;
     for (const std::string& input : GetParam().inputs)
         targets.push_back(names.Next(input));
@@ -458,9 +459,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FolderNamesRow{"numbered_name_held_by_an_earlier_input",
                                    {"t-2.wav", "a/t.wav", "b/t.wav"},
                                    {"out/t-2.wav", "out/t.wav", "out/t-3.wav"}},
-                    FolderNamesRow{"numbered_name_given_before_an_input_of_it",
+                    FolderNamesRow{"numbered_name_left_to_a_later_input_of_it",
                                    {"a/t.wav", "b/t.wav", "t-2.wav"},
-                                   {"out/t.wav", "out/t-2.wav", "out/t-2-2.wav"}},
+                                   {"out/t.wav", "out/t-3.wav", "out/t-2.wav"}},
                     kCaseRow),
     [](const auto& info) { return std::string(info.param.name); });
 
