@@ -631,6 +631,10 @@ RepairResult RepairInspectedFile(const Inspection& inspection, const std::string
     }
     if (!whole)
         return Fail(result, RepairStatus::CannotRepair, RepairProblem::StillDamaged);
+    // Last, as the reads above may have moved the copy's access time: an
+    // archive sorted by date keeps its order.
+    if (const std::optional<FileTimes> times = input->Times(); times && !copy->SetTimes(*times))
+        return Fail(result, RepairStatus::WriteFailed, RepairProblem::CannotWrite, copy->Error());
     if (!copy->Commit())
         return Fail(result, RepairStatus::WriteFailed, RepairProblem::CannotWrite, copy->Error());
     result.status = RepairStatus::Repaired;

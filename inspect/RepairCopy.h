@@ -85,8 +85,8 @@ RepairProblem CheckNewTarget(const std::string& inputPath, const std::string& ou
 
 // Writes a repaired copy of an inspected file to `outPath`, through a
 // temporary file in the target's folder that is moved into place only when
-// written whole, flushed and inspected again without damage. The original
-// is only read. A target that exists, or that is the input under another
+// written whole, flushed and inspected again without damage, with the
+// original's modification and access times. The original is only read. A target that exists, or that is the input under another
 // name, is refused.
 RepairResult RepairInspectedFile(const Inspection& inspection, const std::string& outPath, FileSystem& files);
 
