@@ -586,6 +586,7 @@ RepairProblem CheckNewTarget(const std::string& inputPath, const std::string& ou
 RepairResult RepairInspectedFile(const Inspection& inspection, const std::string& outPath, FileSystem& files)
 {
     RepairResult result;
+    result.inputPath = inspection.path;
     result.outPath = outPath;
     if (!inspection.ok())
         return Fail(result, RepairStatus::Rejected, RepairProblem::None);

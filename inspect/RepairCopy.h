@@ -73,7 +73,8 @@ struct RepairResult {
     // StillDamaged: what the copy, inspected again, still showed.
     Rejection copyRejection = Rejection::None;
     std::vector<DamageKind> damageLeft;
-    std::string outPath;  // where the copy was to go
+    std::string inputPath;  // the original
+    std::string outPath;    // where the copy was to go
     std::vector<RepairStep> steps;
 };
 

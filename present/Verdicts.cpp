@@ -290,6 +290,12 @@ const RepairProblemRow kRepairProblems[] = {
 
 std::string RepairProblemText(const RepairResult& result) { return RowOf(kRepairProblems, result.problem).text(result); }
 
+// The original and its copy, for a report of many files.
+std::string FromInputToCopy(const RepairResult& result)
+{
+    return ShowPath(result.inputPath) + " → " + ShowPath(result.outPath);
+}
+
 }  // namespace
 
 std::string_view RejectionName(Rejection rejection) { return RowOf(kRejections, rejection).name; }
@@ -334,7 +340,7 @@ std::vector<std::string> RepairLines(const RepairResult& result)
     case RepairStatus::Repaired:
         for (const RepairStep& step : result.steps)
             lines.push_back(RepairStepLine(step));
-        lines.push_back("修復したコピーを保存しました: " + ShowPath(result.outPath));
+        lines.push_back("修復したコピーを保存しました: " + FromInputToCopy(result));
         break;
     case RepairStatus::NothingToRepair:
         lines.push_back("修復するところはありません。コピーは作りませんでした。");

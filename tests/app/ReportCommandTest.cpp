@@ -1074,7 +1074,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"out.wav"},
                                   "修復: データ長を 176400 から 1000バイトにしました。\n"
                                   "修復: RIFFのサイズを 176436 から 1036バイトにしました。\n"
-                                  "修復したコピーを保存しました: out.wav\n",
+                                  "修復したコピーを保存しました: cut.wav → out.wav\n",
                                   ""},
                     RepairCallRow{"whole_file",
                                   {"--repair", "out.wav", "a.wav"},
@@ -1104,7 +1104,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"-j", "1", "--repair-dir", "fixed/", "cut.wav", "b.wav", "sub/cut.wav"},
                                   0,
                                   {"fixed/cut-2.wav", "fixed/cut.wav"},
-                                  "修復したコピーを保存しました: fixed/cut-2.wav\n",
+                                  "修復したコピーを保存しました: sub/cut.wav → fixed/cut-2.wav\n",
                                   ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

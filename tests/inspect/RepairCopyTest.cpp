@@ -339,7 +339,7 @@ TEST(RepairLinesTest, TellEachChangeAndWhereTheCopyWent)
     EXPECT_EQ(RepairLines(RepairIntoCopy("in.wav", "out.wav", disk)),
               (std::vector<std::string>{"修復: データ長を 16 から 8バイトにしました。",
                                         "修復: RIFFのサイズを 52 から 44バイトにしました。",
-                                        "修復したコピーを保存しました: out.wav"}));
+                                        "修復したコピーを保存しました: in.wav → out.wav"}));
     EXPECT_EQ(RepairLines(RepairIntoCopy("in.wav", "out.wav", disk)),
               std::vector<std::string>{"修復したコピーを保存できません: out.wav はすでにあります。"});
 }
