@@ -254,8 +254,11 @@ struct RepairStatusRow {
 };
 
 const RepairStatusRow kRepairStatuses[] = {
-    {RepairStatus::Repaired, "repaired"},         {RepairStatus::NothingToRepair, "nothing-to-repair"},
-    {RepairStatus::Rejected, "rejected"},         {RepairStatus::CannotRepair, "cannot-repair"},
+    {RepairStatus::Repaired, "repaired"},
+    {RepairStatus::AlreadyRepaired, "already-repaired"},
+    {RepairStatus::NothingToRepair, "nothing-to-repair"},
+    {RepairStatus::Rejected, "rejected"},
+    {RepairStatus::CannotRepair, "cannot-repair"},
     {RepairStatus::WriteFailed, "write-failed"},
 };
 
@@ -341,6 +344,9 @@ std::vector<std::string> RepairLines(const RepairResult& result)
         for (const RepairStep& step : result.steps)
             lines.push_back(RepairStepLine(step));
         lines.push_back("修復したコピーを保存しました: " + FromInputToCopy(result));
+        break;
+    case RepairStatus::AlreadyRepaired:
+        lines.push_back("同じ内容の修復したコピーがすでにあります: " + FromInputToCopy(result));
         break;
     case RepairStatus::NothingToRepair:
         lines.push_back("修復するところはありません。コピーは作りませんでした。");

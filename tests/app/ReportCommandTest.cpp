@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace kelvorin {
@@ -1035,9 +1036,22 @@ struct RepairCallRow {
     std::vector<std::string> copies;  // the files made, in order of name
     std::string outTail;              // the end of standard output
     std::string err;
+    // Run a second time over the disk the first left: the outcome is the
+    // second's, and it must change nothing.
+    bool again = false;
 };
 
 void PrintTo(const RepairCallRow& row, std::ostream* os) { *os << row.name; }
+
+// Every file on the disk: its name, its bytes and its facts.
+std::vector<std::tuple<std::string, std::vector<std::uint8_t>, std::optional<FileFacts>>> DiskState(
+    MemoryFileSystem& files)
+{
+    std::vector<std::tuple<std::string, std::vector<std::uint8_t>, std::optional<FileFacts>>> state;
+    for (const std::string& path : files.Paths())
+        state.emplace_back(path, files.BytesOf(path), files.QueryFile(path));
+    return state;
+}
 
 class ReportRepairTest : public testing::TestWithParam<RepairCallRow> {};
 
@@ -1053,7 +1067,12 @@ TEST_P(ReportRepairTest, CopiesTheDamagedFilesOnly)
                          WaveBuilder().Header(ConsistentFormat(1, 8000, 8)).Chunk("LIST", {1, 2, 3, 4}).Build());
     const std::vector<std::string> before = report.files.Paths();
 
-    const Outcome outcome = report.Run(row.arguments);
+    Outcome outcome = report.Run(row.arguments);
+    if (row.again) {
+        const auto first = DiskState(report.files);
+        outcome = report.Run(row.arguments);
+        EXPECT_EQ(DiskState(report.files), first) << "the second run changed the disk";
+    }
 
     EXPECT_EQ(outcome.status, row.status);
     EXPECT_EQ(outcome.err, row.err);
@@ -1105,7 +1124,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   0,
                                   {"fixed/cut-2.wav", "fixed/cut.wav"},
                                   "修復したコピーを保存しました: sub/cut.wav → fixed/cut-2.wav\n",
-                                  ""}),
+                                  ""},
+                    RepairCallRow{"folder_again_over_the_same_inputs_changes_nothing",
+                                  {"-j", "1", "--repair-dir", "fixed/", "cut.wav", "b.wav", "sub/cut.wav"},
+                                  0,
+                                  {"fixed/cut-2.wav", "fixed/cut.wav"},
+                                  "同じ内容の修復したコピーがすでにあります: sub/cut.wav → fixed/cut-2.wav\n",
+                                  "",
+                                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Recorders reuse names. Inputs of one name get NAME, NAME-2, NAME-3 in
@@ -1160,6 +1186,22 @@ TEST(ReportCommandTest, JsonGivesTheRepairAndEachChange)
          "pad_byte": false},
         {"kind": "riff-size", "from": 176436, "to": 1036, "ds64": false}])"));
     EXPECT_EQ(line["report"].back(), "チャンク data が途中で切れています(176400バイト中 1000バイト)。");
+}
+
+// A second run finds each copy it would write already there: its own
+// status, the copy's name and the changes it holds.
+TEST(ReportCommandTest, JsonTellsACopyMadeBefore)
+{
+    Report report;
+    report.files.AddFile("cut.wav", CutFile());
+    const std::vector<std::string> arguments{"--json", "--repair-dir", "fixed/", "cut.wav"};
+    const nlohmann::json first = nlohmann::json::parse(report.Run(arguments).out);
+    const Outcome again = report.Run(arguments);
+    EXPECT_EQ(again.status, 0) << again.err;
+    const nlohmann::json second = nlohmann::json::parse(again.out);
+    EXPECT_EQ(second["repair"], nlohmann::json::parse(R"({"status": "already-repaired", "out": "fixed/cut.wav",
+                                                          "reason": null, "detail": null})"));
+    EXPECT_EQ(second["repairs"], first["repairs"]);
 }
 
 // --- Output that cannot be written, and the picture -------------------------------

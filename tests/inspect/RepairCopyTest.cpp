@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,12 @@ TEST_P(RepairCopyTest, ItsViewReadsTheCopyInPlace)
 INSTANTIATE_TEST_SUITE_P(Kinds, RepairCopyTest, testing::ValuesIn(RepairRows()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+Bytes ChangedAt(Bytes bytes, std::size_t at, std::uint8_t value)
+{
+    bytes.at(at) = value;
+    return bytes;
+}
+
 const Bytes kCutFile = WaveBuilder().Header(kStereo16At8000).Chunk("data", 16, Count(10)).RiffSize(52).Build();
 
 TEST(RepairTargetTest, RefusesATargetThatExistsAndLeavesItAlone)
@@ -256,6 +263,50 @@ TEST(RepairTargetTest, RefusesATargetThatExistsAndLeavesItAlone)
     EXPECT_EQ(disk.BytesOf("out.wav"), Count(3));
     EXPECT_EQ(disk.Paths(), (std::vector<std::string>{"in.wav", "out.wav"}));
 }
+
+// A target that exists is left as it is when it holds the very copy the
+// repair would write, so that a repair can run again; otherwise refused.
+struct ExistingCopyRow {
+    const char* name;
+    std::function<Bytes(Bytes copy)> existing;  // from the copy a repair writes
+    RepairStatus status;
+    RepairProblem problem;
+};
+
+void PrintTo(const ExistingCopyRow& row, std::ostream* os) { *os << row.name; }
+
+class RepairExistingCopyTest : public testing::TestWithParam<ExistingCopyRow> {};
+
+TEST_P(RepairExistingCopyTest, KeepsTheSameCopyAndRefusesAnyOther)
+{
+    const ExistingCopyRow& row = GetParam();
+    MemoryFileSystem disk;
+    disk.AddFile("in.wav", kCutFile);
+    ASSERT_EQ(RepairIntoCopy("in.wav", "made.wav", disk).status, RepairStatus::Repaired);
+    const Bytes existing = row.existing(disk.BytesOf("made.wav"));
+    disk.AddFile("out.wav", existing);
+    const std::optional<FileFacts> before = disk.QueryFile("out.wav");
+    WalkListener none;
+
+    const RepairResult result =
+        RepairInspectedFile(WalkWaveFile("in.wav", disk, none), "out.wav", disk, ExistingTarget::KeepSameCopy);
+
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.problem, row.problem);
+    EXPECT_EQ(disk.QueryFile("out.wav"), before);
+    EXPECT_EQ(disk.BytesOf("out.wav"), existing);
+    EXPECT_EQ(disk.Paths(), (std::vector<std::string>{"in.wav", "made.wav", "out.wav"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, RepairExistingCopyTest,
+    testing::Values(ExistingCopyRow{"the_same_copy", [](Bytes copy) { return copy; }, RepairStatus::AlreadyRepaired,
+                                    RepairProblem::None},
+                    ExistingCopyRow{"a_sample_differs", [](Bytes copy) { return ChangedAt(copy, 50, 0x7F); },
+                                    RepairStatus::WriteFailed, RepairProblem::TargetExists},
+                    ExistingCopyRow{"a_byte_longer", [](Bytes copy) { return Join(copy, {0}); },
+                                    RepairStatus::WriteFailed, RepairProblem::TargetExists}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RepairTargetTest, AFullDiskLeavesNoPartialFile)
 {
@@ -306,12 +357,6 @@ TEST_P(RepairInputChangeTest, RefusesTheCopyAndLeavesNothing)
         EXPECT_EQ(result.status, RepairStatus::CannotRepair);
         EXPECT_EQ(disk.Paths(), std::vector<std::string>{"in.wav"});
     }
-}
-
-Bytes ChangedAt(Bytes bytes, std::size_t at, std::uint8_t value)
-{
-    bytes.at(at) = value;
-    return bytes;
 }
 
 INSTANTIATE_TEST_SUITE_P(
