@@ -455,10 +455,10 @@ void ApplyPatches(const CopyPlan& plan, std::int64_t at, std::uint8_t* block, st
         }
 }
 
-// Copies the original's bytes [from, to) into the new file, the patches
-// laid over them.
-bool CopyRange(InputFile& input, const CopyPlan& plan, std::int64_t from, std::int64_t to, NewFile& out,
-               bool& inputShort)
+// Copies the original's bytes [from, to) into `out` (a NewFile, or a
+// CopyComparison), the patches laid over them.
+template <typename Out>
+bool CopyRange(InputFile& input, const CopyPlan& plan, std::int64_t from, std::int64_t to, Out& out, bool& inputShort)
 {
     std::vector<std::uint8_t> block(static_cast<std::size_t>(std::clamp<std::int64_t>(to - from, 0, kCopyBlock)));
     for (std::int64_t at = from; at < to;) {
@@ -510,7 +510,8 @@ std::vector<Piece> PiecesOf(const CopyPlan& plan)
 }
 
 // Writes the planned copy: the original's bytes with the edits made.
-bool WriteCopy(InputFile& input, const CopyPlan& plan, NewFile& out, bool& inputShort)
+template <typename Out>
+bool WriteCopy(InputFile& input, const CopyPlan& plan, Out& out, bool& inputShort)
 {
     for (const Piece& piece : PiecesOf(plan)) {
         if (piece.inserted != nullptr) {
@@ -521,6 +522,69 @@ bool WriteCopy(InputFile& input, const CopyPlan& plan, NewFile& out, bool& input
         }
     }
     return true;
+}
+
+// Takes the planned copy's bytes as WriteCopy hands them to a new file and
+// checks them against a file that may hold them already, a block at a
+// time, so that no more than a block of either is held.
+class CopyComparison {
+public:
+    explicit CopyComparison(InputFile& existing) : existing_(existing) {}
+
+    bool Write(const std::uint8_t* bytes, std::size_t size)
+    {
+        while (size > 0) {
+            const std::size_t part = std::min(size, kCopyBlock);
+            if (!ReadNext(part) || std::memcmp(block_.data(), bytes, part) != 0)
+                return false;
+            bytes += part;
+            size -= part;
+        }
+        return true;
+    }
+
+    bool WriteZeros(std::int64_t size)
+    {
+        while (size > 0) {
+            // A hole of the file reads as zeros: it need not be read.
+            const std::int64_t hole = std::min(existing_.DataFrom(at_) - at_, size);
+            if (hole > 0) {
+                at_ += hole;
+                size -= hole;
+                continue;
+            }
+            const auto part = static_cast<std::size_t>(std::min<std::int64_t>(size, kCopyBlock));
+            if (!ReadNext(part) || std::any_of(block_.begin(), block_.end(), [](std::uint8_t b) { return b != 0; }))
+                return false;
+            size -= static_cast<std::int64_t>(part);
+        }
+        return true;
+    }
+
+private:
+    bool ReadNext(std::size_t size)
+    {
+        block_.resize(size);
+        if (existing_.ReadAt(at_, block_.data(), size) != size)
+            return false;
+        at_ += static_cast<std::int64_t>(size);
+        return true;
+    }
+
+    InputFile& existing_;
+    std::int64_t at_ = 0;
+    std::vector<std::uint8_t> block_;
+};
+
+// Whether the file at `path` holds, byte for byte, the copy the plan makes.
+bool HoldsPlannedCopy(const std::string& path, InputFile& input, const CopyPlan& plan, FileSystem& files,
+                      bool& inputShort)
+{
+    const std::unique_ptr<InputFile> existing = files.OpenForReading(path);
+    if (!existing || existing->Length() != plan.CopyLength())
+        return false;
+    CopyComparison comparison(*existing);
+    return WriteCopy(input, plan, comparison, inputShort);
 }
 
 // The planned copy read in place: nothing is written, each read goes to the
@@ -609,6 +673,21 @@ std::optional<CopyPlan> PlanCopy(const Inspection& inspection, InputFile& input)
     return Planner(inspection, *fields, input).Make();
 }
 
+// A target that holds the very copy already is left as it is; one that
+// holds anything else is refused, as any target that exists is.
+RepairResult KeepSameCopy(const Inspection& inspection, InputFile& input, const CopyPlan& plan, FileSystem& files,
+                          RepairResult result)
+{
+    bool inputShort = false;
+    const bool same = HoldsPlannedCopy(result.outPath, input, plan, files, inputShort);
+    if (inputShort || !IsAsInspected(inspection, input, files))
+        return Fail(result, RepairStatus::CannotRepair, RepairProblem::InputChanged);
+    if (!same)
+        return Fail(result, RepairStatus::WriteFailed, RepairProblem::TargetExists);
+    result.status = RepairStatus::AlreadyRepaired;
+    return result;
+}
+
 }  // namespace
 
 RepairProblem CheckNewTarget(const std::string& inputPath, const std::string& outPath, FileSystem& files)
@@ -620,9 +699,11 @@ RepairProblem CheckNewTarget(const std::string& inputPath, const std::string& ou
     return RepairProblem::None;
 }
 
-RepairResult RepairInspectedFile(const Inspection& inspection, const std::string& outPath, FileSystem& files)
+RepairResult RepairInspectedFile(const Inspection& inspection, const std::string& outPath, FileSystem& files,
+                                 ExistingTarget existing)
 {
     RepairResult result;
+    result.inputPath = inspection.path;
     result.outPath = outPath;
     if (!inspection.ok())
         return Fail(result, RepairStatus::Rejected, RepairProblem::None);
@@ -645,9 +726,11 @@ RepairResult RepairInspectedFile(const Inspection& inspection, const std::string
         return Fail(result, RepairStatus::CannotRepair, plan.problem);
 
     // The move into place also refuses any file that appears there meanwhile.
-    if (const RepairProblem refused = CheckNewTarget(inspection.path, outPath, files);
-        refused != RepairProblem::None)
+    if (const RepairProblem refused = CheckNewTarget(inspection.path, outPath, files); refused != RepairProblem::None) {
+        if (refused == RepairProblem::TargetExists && existing == ExistingTarget::KeepSameCopy)
+            return KeepSameCopy(inspection, *input, plan, files, std::move(result));
         return Fail(result, RepairStatus::WriteFailed, refused);
+    }
     std::string whyNot;
     std::unique_ptr<NewFile> copy = files.CreateNewFile(outPath, &whyNot);
     if (!copy)
@@ -668,6 +751,10 @@ RepairResult RepairInspectedFile(const Inspection& inspection, const std::string
     }
     if (!whole)
         return Fail(result, RepairStatus::CannotRepair, RepairProblem::StillDamaged);
+    // Last, as the reads above may have moved the copy's access time: an
+    // archive sorted by date keeps its order.
+    if (const std::optional<FileTimes> times = input->Times(); times && !copy->SetTimes(*times))
+        return Fail(result, RepairStatus::WriteFailed, RepairProblem::CannotWrite, copy->Error());
     if (!copy->Commit())
         return Fail(result, RepairStatus::WriteFailed, RepairProblem::CannotWrite, copy->Error());
     result.status = RepairStatus::Repaired;

@@ -49,6 +49,7 @@ struct RepairStep {
 
 enum class RepairStatus {
     Repaired,         // the copy is in place
+    AlreadyRepaired,  // the target holds the very copy already: it is left as it is
     NothingToRepair,  // the file is whole: no copy is made
     Rejected,         // not a WAVE file whose header could be read
     CannotRepair,     // damage that a copy cannot mend
@@ -78,7 +79,8 @@ struct RepairResult {
     // StillDamaged: what the copy, inspected again, still showed.
     Rejection copyRejection = Rejection::None;
     std::vector<DamageKind> damageLeft;
-    std::string outPath;  // where the copy was to go
+    std::string inputPath;  // the original
+    std::string outPath;    // where the copy was to go
     std::vector<RepairStep> steps;
 };
 
@@ -88,12 +90,23 @@ struct RepairResult {
 // first, so that a link to the original is told as such.
 RepairProblem CheckNewTarget(const std::string& inputPath, const std::string& outPath, FileSystem& files);
 
+// What a repair does with a target that already exists.
+enum class ExistingTarget {
+    Refuse,
+    // Leave it as it is when it holds, byte for byte, the copy the repair
+    // would write (AlreadyRepaired), so that a repair can run again; refuse
+    // it otherwise.
+    KeepSameCopy,
+};
+
 // Writes a repaired copy of an inspected file to `outPath`, through a
 // temporary file in the target's folder that is moved into place only when
-// written whole, flushed and inspected again without damage. The original
-// is only read. A target that exists, or that is the input under another
-// name, is refused.
-RepairResult RepairInspectedFile(const Inspection& inspection, const std::string& outPath, FileSystem& files);
+// written whole, flushed and inspected again without damage, with the
+// original's modification and access times. The original is only read. A
+// target that exists (unless `existing` keeps the same copy), or that is the
+// input under another name, is refused.
+RepairResult RepairInspectedFile(const Inspection& inspection, const std::string& outPath, FileSystem& files,
+                                 ExistingTarget existing = ExistingTarget::Refuse);
 
 // The copy a repair would write, read in place rather than written: the
 // original's bytes with the same sizes set from the bytes present and the

@@ -45,6 +45,13 @@ struct FileFacts {
     bool operator==(const FileFacts&) const = default;
 };
 
+// When a file was last written and last read, in the ticks of
+// FileIdentity::modifiedTicks.
+struct FileTimes {
+    std::int64_t modifiedTicks = 0;
+    std::optional<std::int64_t> accessedTicks;  // nothing where the system does not tell
+};
+
 // A file opened read-only.
 class InputFile {
 public:
@@ -62,6 +69,8 @@ public:
     // The open file's facts as they are now, whatever its name names
     // meanwhile; nothing where the system cannot tell.
     virtual std::optional<FileFacts> Facts() const { return std::nullopt; }
+    // The open file's times; nothing where the system cannot tell.
+    virtual std::optional<FileTimes> Times() const { return std::nullopt; }
 };
 
 // A file being written under a temporary name in the folder of its final
@@ -81,6 +90,10 @@ public:
                 return false;
         return true;
     }
+    // Gives the file these times (the access time where the system keeps
+    // one), after the last write, which would set its own; the move to the
+    // final name keeps them.
+    virtual bool SetTimes(const FileTimes& times) = 0;
     // Flushes the bytes to the disk and moves the file to its final name,
     // never over a file that exists there.
     virtual bool Commit() = 0;

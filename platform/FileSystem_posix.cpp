@@ -36,14 +36,34 @@ LocalDateTime ToLocalDateTime(std::time_t t)
             static_cast<int>(tm.tm_gmtoff / 60)};
 }
 
+// Nanoseconds since 1970.
+std::int64_t TicksOf(const struct timespec& time)
+{
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(time.tv_nsec);
+}
+
+struct timespec TimespecOf(std::int64_t ticks)
+{
+    // Floored, so that a time before 1970 keeps its nanoseconds in range.
+    std::int64_t seconds = ticks / 1'000'000'000;
+    std::int64_t nanoseconds = ticks % 1'000'000'000;
+    if (nanoseconds < 0) {
+        --seconds;
+        nanoseconds += 1'000'000'000;
+    }
+    struct timespec time {};
+    time.tv_sec = static_cast<std::time_t>(seconds);
+    time.tv_nsec = static_cast<long>(nanoseconds);
+    return time;
+}
+
 // Size, date and identity from what stat tells, the time to the nanosecond.
 FileFacts FactsOf(const struct stat& st)
 {
     FileFacts facts{static_cast<std::int64_t>(st.st_size), ToLocalDateTime(st.st_mtime), {}};
     facts.identity.volume = static_cast<std::uint64_t>(st.st_dev);
     facts.identity.index = static_cast<std::uint64_t>(st.st_ino);
-    facts.identity.modifiedTicks =
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    facts.identity.modifiedTicks = TicksOf(st.st_mtim);
     return facts;
 }
 
@@ -142,6 +162,14 @@ public:
         return FactsOf(st);
     }
 
+    std::optional<FileTimes> Times() const override
+    {
+        struct stat st {};
+        if (fstat(fd_, &st) != 0)
+            return std::nullopt;
+        return FileTimes{TicksOf(st.st_mtim), TicksOf(st.st_atim)};
+    }
+
     std::int64_t DataFrom(std::int64_t offset) override
     {
         const off_t data = lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
@@ -222,6 +250,19 @@ public:
             size -= static_cast<std::size_t>(done);
         }
         return error_.empty();
+    }
+
+    bool SetTimes(const FileTimes& times) override
+    {
+        if (!error_.empty())
+            return false;
+        // Without an access time the file keeps its own.
+        struct timespec both[2] = {{0, UTIME_OMIT}, TimespecOf(times.modifiedTicks)};
+        if (times.accessedTicks)
+            both[0] = TimespecOf(*times.accessedTicks);
+        if (futimens(fd_, both) != 0)
+            return Failed(errno);
+        return true;
     }
 
     bool Commit() override

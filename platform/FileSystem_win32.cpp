@@ -91,6 +91,14 @@ constexpr DWORD kNotAFileError = ERROR_NOT_SUPPORTED;
 
 std::int64_t SizeOf(DWORD high, DWORD low) { return static_cast<std::int64_t>((std::uint64_t{high} << 32) | low); }
 
+std::int64_t TicksOf(const FILETIME& time) { return SizeOf(time.dwHighDateTime, time.dwLowDateTime); }
+
+FILETIME FileTimeOf(std::int64_t ticks)
+{
+    const auto bits = static_cast<std::uint64_t>(ticks);
+    return {static_cast<DWORD>(bits), static_cast<DWORD>(bits >> 32)};
+}
+
 // Size, date and identity from what the handle tells: the volume's serial
 // number, the file's index on it and the write time in 100 ns ticks.
 FileFacts FactsOf(const BY_HANDLE_FILE_INFORMATION& info)
@@ -184,6 +192,15 @@ public:
         return FactsOf(info);
     }
 
+    std::optional<FileTimes> Times() const override
+    {
+        FILETIME accessed{};
+        FILETIME written{};
+        if (!GetFileTime(file_, nullptr, &accessed, &written))
+            return std::nullopt;
+        return FileTimes{TicksOf(written), TicksOf(accessed)};
+    }
+
 private:
     HANDLE file_;
     std::int64_t length_;
@@ -220,6 +237,18 @@ public:
             size -= done;
         }
         return error_.empty();
+    }
+
+    // A null time is left as it is: the access time where none is given.
+    bool SetTimes(const FileTimes& times) override
+    {
+        if (!error_.empty())
+            return false;
+        const FILETIME written = FileTimeOf(times.modifiedTicks);
+        const FILETIME accessed = FileTimeOf(times.accessedTicks.value_or(0));
+        if (!SetFileTime(file_, nullptr, times.accessedTicks ? &accessed : nullptr, &written))
+            return Failed(GetLastError());
+        return true;
     }
 
     bool Commit() override

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #ifdef _WIN32
 #include "WideText.h"
@@ -123,6 +124,14 @@ std::string SuggestedRepairPath(const std::string& inputPath, const std::functio
     for (std::uint64_t k = 2; k <= 1000 && isTaken(path); ++k)
         path = NumberedName(first, k);
     return path;
+}
+
+RepairNamesInFolder::RepairNamesInFolder(std::string folder, const std::vector<std::string>& inputPaths)
+    : folder_(std::move(folder))
+{
+    // A later input keeps its own name: no numbered name may take it first.
+    for (const std::string& path : inputPaths)
+        seen_.try_emplace(NameKey(FileNameOf(path)), 0);
 }
 
 std::string RepairNamesInFolder::Next(const std::string& inputPath)

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace kelvorin {
 
@@ -34,22 +35,23 @@ std::string TemporaryNameFor(const std::string& name, const std::string& tail, s
 
 // The names of the repaired copies of many inputs in one folder, handed out
 // in input order, so that they follow from the list alone however many
-// threads make the copies. The first input of a file name gets FOLDER/NAME,
-// the k-th input of that name FOLDER/STEM-k.EXT; every input counts, damaged
+// threads make the copies. Every input's own name is known before the
+// first is handed out: the first input of a file name keeps FOLDER/NAME,
+// and a later input of that name gets the first FOLDER/STEM-k.EXT (k = its
+// place among the inputs of that name, or more) that no input has as its
+// own name and that was not handed out already. Every input counts, damaged
 // or not. Names compare as the file system compares them: byte for byte, on
-// Windows without regard to case. A name that an earlier input holds, or
-// that was handed out already, is passed over for the next k, so that no two
-// inputs ever share a target.
+// Windows without regard to case.
 class RepairNamesInFolder {
 public:
-    explicit RepairNamesInFolder(std::string folder) : folder_(std::move(folder)) {}
+    RepairNamesInFolder(std::string folder, const std::vector<std::string>& inputPaths);
     std::string Next(const std::string& inputPath);
 
 private:
     bool IsTaken(const std::string& key) const { return seen_.count(key) != 0 || handedOut_.count(key) != 0; }
 
     std::string folder_;
-    std::unordered_map<std::string, std::uint64_t> seen_;  // inputs of each name so far, by key
+    std::unordered_map<std::string, std::uint64_t> seen_;  // every input's name, by key: how many were named
     std::unordered_set<std::string> handedOut_;            // the keys of the STEM-k.EXT names given
 };
 

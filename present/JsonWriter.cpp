@@ -97,12 +97,19 @@ Json PlayableSeconds(const Inspection& inspection)
     return static_cast<double>(*data->playableFrames) / inspection.format->record.SamplesPerSec;
 }
 
+// Whether the repaired copy stands at `out`: made now, or found there
+// already, holding the same changes.
+bool HasCopy(const RepairResult& result)
+{
+    return result.status == RepairStatus::Repaired || result.status == RepairStatus::AlreadyRepaired;
+}
+
 // What a repair did, or why it made no copy.
 Json RepairObject(const RepairResult& result)
 {
     Json repair = Json::object();
     repair["status"] = RepairStatusName(result.status);
-    repair["out"] = result.status == RepairStatus::Repaired ? Json(result.outPath) : Json(nullptr);
+    repair["out"] = HasCopy(result) ? Json(result.outPath) : Json(nullptr);
     const bool failed = result.problem != RepairProblem::None;
     repair["reason"] = failed ? Json(RepairProblemName(result.problem)) : Json(nullptr);
     const std::string detail = RepairDetail(result);
@@ -120,7 +127,7 @@ Json RepairStepObject(const RepairStep& step)
 Json RepairStepList(const RepairResult& result)
 {
     Json steps = Json::array();
-    if (result.status == RepairStatus::Repaired)
+    if (HasCopy(result))
         for (const RepairStep& step : result.steps)
             steps.push_back(RepairStepObject(step));
     return steps;

@@ -290,8 +290,11 @@ struct RepairStatusRow {
 };
 
 const RepairStatusRow kRepairStatuses[] = {
-    {RepairStatus::Repaired, "repaired"},         {RepairStatus::NothingToRepair, "nothing-to-repair"},
-    {RepairStatus::Rejected, "rejected"},         {RepairStatus::CannotRepair, "cannot-repair"},
+    {RepairStatus::Repaired, "repaired"},
+    {RepairStatus::AlreadyRepaired, "already-repaired"},
+    {RepairStatus::NothingToRepair, "nothing-to-repair"},
+    {RepairStatus::Rejected, "rejected"},
+    {RepairStatus::CannotRepair, "cannot-repair"},
     {RepairStatus::WriteFailed, "write-failed"},
 };
 
@@ -325,6 +328,12 @@ const RepairProblemRow kRepairProblems[] = {
 };
 
 std::string RepairProblemText(const RepairResult& result) { return RowOf(kRepairProblems, result.problem).text(result); }
+
+// The original and its copy, for a report of many files.
+std::string FromInputToCopy(const RepairResult& result)
+{
+    return ShowPath(result.inputPath) + " → " + ShowPath(result.outPath);
+}
 
 }  // namespace
 
@@ -379,7 +388,10 @@ std::vector<std::string> RepairLines(const RepairResult& result)
     case RepairStatus::Repaired:
         for (const RepairStep& step : result.steps)
             lines.push_back(RepairStepLine(step));
-        lines.push_back("修復したコピーを保存しました: " + ShowPath(result.outPath));
+        lines.push_back("修復したコピーを保存しました: " + FromInputToCopy(result));
+        break;
+    case RepairStatus::AlreadyRepaired:
+        lines.push_back("同じ内容の修復したコピーがすでにあります: " + FromInputToCopy(result));
         break;
     case RepairStatus::NothingToRepair:
         lines.push_back("修復するところはありません。コピーは作りませんでした。");

@@ -50,7 +50,8 @@ public:
     void OnEnd(const Inspection& inspection) override
     {
         if (target_) {
-            result = RepairInspectedFile(inspection, *target_, files_);
+            // A run over an archive repaired before leaves its copies be.
+            result = RepairInspectedFile(inspection, *target_, files_, ExistingTarget::KeepSameCopy);
             if (json_ != nullptr)
                 json_->AddRepair(*result);
         }

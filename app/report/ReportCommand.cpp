@@ -45,8 +45,6 @@ public:
     ReportRun(const Call& call, ReportEnvironment& environment)
         : call_(call), environment_(environment), out_(environment.output)
     {
-        if (call.repairDir)
-            repairNames_.emplace(*call.repairDir);
         scanSettings_.clipRun = call.clipRun;
         scanSettings_.dropoutSeconds = call.dropoutMs / 1000.0;
         scanSettings_.loudness = call.loudness;
@@ -66,13 +64,25 @@ public:
             TellProblem(std::string(kProgram) + ": " + ShowPath(*call_.listPath) + ": " + why + "\n");
         };
         PathSource source(call_.paths, list, call_.nulSeparated, ExpandPaths(), refuse);
+        // An input keeps its own name in the folder unless an earlier input
+        // has it, so a copy's name depends on the inputs after it: under
+        // --repair-dir the whole list is read, and held, before the first
+        // is named.
+        std::vector<std::string> held;
+        std::optional<PathSource> heldSource;
+        PathSource* inputs = &source;
+        if (call_.repairDir) {
+            held = ReadAllPaths(source);
+            repairNames_.emplace(*call_.repairDir, held);
+            inputs = &heldSource.emplace(held, nullptr, false);
+        }
         // Two paths read ahead tell one file (printed without a heading) from many.
-        std::optional<std::string> first = source.Next();
-        std::optional<std::string> second = first ? source.Next() : std::nullopt;
+        std::optional<std::string> first = inputs->Next();
+        std::optional<std::string> second = first ? inputs->Next() : std::nullopt;
         // One file may take every thread; many files take one each.
         scanSettings_.threads = second ? 1 : call_.jobs;
         if (second)
-            InspectMany(source, std::move(*first), std::move(*second));
+            InspectMany(*inputs, std::move(*first), std::move(*second));
         else if (first)
             InspectOne(*first);
         bar_.Clear();
@@ -111,6 +121,14 @@ private:
             }
             return paths;
         };
+    }
+
+    static std::vector<std::string> ReadAllPaths(PathSource& source)
+    {
+        std::vector<std::string> paths;
+        while (std::optional<std::string> path = source.Next())
+            paths.push_back(std::move(*path));
+        return paths;
     }
 
     std::istream* OpenList(const std::string& path, std::unique_ptr<std::istream>& file)

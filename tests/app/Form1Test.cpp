@@ -260,7 +260,7 @@ TEST_P(RepairCopyMenuTest, SavesTheCopyWhereChosenAndTellsTheOutcome)
                                          toolkit.list.lines.end());
     EXPECT_EQ(std::vector<std::string>(toolkit.list.lines.begin(), toolkit.list.lines.end() - added.size()), report)
         << "the original's report stays above the outcome";
-    EXPECT_EQ(added.back(), "修復したコピーを保存しました: " + *row.chosen);
+    EXPECT_EQ(added.back(), "修復したコピーを保存しました: /rec/take.wav → " + *row.chosen);
     EXPECT_EQ(toolkit.list.linesWhenLastShown, toolkit.list.lines.size()) << "the outcome is scrolled into view";
     std::string joined;
     for (const std::string& line : added)

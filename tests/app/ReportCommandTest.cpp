@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace kelvorin {
@@ -1057,9 +1058,22 @@ struct RepairCallRow {
     std::vector<std::string> copies;  // the files made, in order of name
     std::string outTail;              // the end of standard output
     std::string err;
+    // Run a second time over the disk the first left: the outcome is the
+    // second's, and it must change nothing.
+    bool again = false;
 };
 
 void PrintTo(const RepairCallRow& row, std::ostream* os) { *os << row.name; }
+
+// Every file on the disk: its name, its bytes and its facts.
+std::vector<std::tuple<std::string, std::vector<std::uint8_t>, std::optional<FileFacts>>> DiskState(
+    MemoryFileSystem& files)
+{
+    std::vector<std::tuple<std::string, std::vector<std::uint8_t>, std::optional<FileFacts>>> state;
+    for (const std::string& path : files.Paths())
+        state.emplace_back(path, files.BytesOf(path), files.QueryFile(path));
+    return state;
+}
 
 class ReportRepairTest : public testing::TestWithParam<RepairCallRow> {};
 
@@ -1075,7 +1089,12 @@ TEST_P(ReportRepairTest, CopiesTheDamagedFilesOnly)
                          WaveBuilder().Header(ConsistentFormat(1, 8000, 8)).Chunk("LIST", {1, 2, 3, 4}).Build());
     const std::vector<std::string> before = report.files.Paths();
 
-    const Outcome outcome = report.Run(row.arguments);
+    Outcome outcome = report.Run(row.arguments);
+    if (row.again) {
+        const auto first = DiskState(report.files);
+        outcome = report.Run(row.arguments);
+        EXPECT_EQ(DiskState(report.files), first) << "the second run changed the disk";
+    }
 
     EXPECT_EQ(outcome.status, row.status);
     EXPECT_EQ(outcome.err, row.err);
@@ -1096,7 +1115,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"out.wav"},
                                   "修復: データ長を 176400 から 1000バイトにしました。\n"
                                   "修復: RIFFのサイズを 176436 から 1036バイトにしました。\n"
-                                  "修復したコピーを保存しました: out.wav\n",
+                                  "修復したコピーを保存しました: cut.wav → out.wav\n",
                                   ""},
                     RepairCallRow{"whole_file",
                                   {"--repair", "out.wav", "a.wav"},
@@ -1126,8 +1145,15 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"-j", "1", "--repair-dir", "fixed/", "cut.wav", "b.wav", "sub/cut.wav"},
                                   0,
                                   {"fixed/cut-2.wav", "fixed/cut.wav"},
-                                  "修復したコピーを保存しました: fixed/cut-2.wav\n",
-                                  ""}),
+                                  "修復したコピーを保存しました: sub/cut.wav → fixed/cut-2.wav\n",
+                                  ""},
+                    RepairCallRow{"folder_again_over_the_same_inputs_changes_nothing",
+                                  {"-j", "1", "--repair-dir", "fixed/", "cut.wav", "b.wav", "sub/cut.wav"},
+                                  0,
+                                  {"fixed/cut-2.wav", "fixed/cut.wav"},
+                                  "同じ内容の修復したコピーがすでにあります: sub/cut.wav → fixed/cut-2.wav\n",
+                                  "",
+                                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Recorders reuse names. Inputs of one name get NAME, NAME-2, NAME-3 in
@@ -1152,6 +1178,24 @@ TEST(ReportCommandTest, RepairDirNamesTheCopiesInInputOrderAtAnyJobs)
     }
 }
 
+// An input named like a numbered copy keeps its name, though it comes last
+// in a list that is read as a stream.
+TEST(ReportCommandTest, RepairDirLeavesALaterInputItsOwnName)
+{
+    std::vector<std::uint8_t> longer = CanonicalFile();
+    longer.resize(2044);
+    Report report;
+    report.files.AddFile("a/cut.wav", CutFile());
+    report.files.AddFile("c/cut.wav", CutFile());
+    report.files.AddFile("cut-2.wav", longer);
+    const Outcome outcome =
+        report.Run({"--repair-dir", "fixed/", "--files-from", "-"}, "a/cut.wav\nc/cut.wav\ncut-2.wav\n");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(report.files.BytesOf("fixed/cut.wav").size(), 1044u);
+    EXPECT_EQ(report.files.BytesOf("fixed/cut-3.wav").size(), 1044u);
+    EXPECT_EQ(report.files.BytesOf("fixed/cut-2.wav").size(), 2044u);
+}
+
 TEST(ReportCommandTest, JsonGivesTheRepairAndEachChange)
 {
     Report report;
@@ -1164,6 +1208,22 @@ TEST(ReportCommandTest, JsonGivesTheRepairAndEachChange)
          "pad_byte": false},
         {"kind": "riff-size", "from": 176436, "to": 1036, "ds64": false}])"));
     EXPECT_EQ(line["report"].back(), "チャンク data が途中で切れています(176400バイト中 1000バイト)。");
+}
+
+// A second run finds each copy it would write already there: its own
+// status, the copy's name and the changes it holds.
+TEST(ReportCommandTest, JsonTellsACopyMadeBefore)
+{
+    Report report;
+    report.files.AddFile("cut.wav", CutFile());
+    const std::vector<std::string> arguments{"--json", "--repair-dir", "fixed/", "cut.wav"};
+    const nlohmann::json first = nlohmann::json::parse(report.Run(arguments).out);
+    const Outcome again = report.Run(arguments);
+    EXPECT_EQ(again.status, 0) << again.err;
+    const nlohmann::json second = nlohmann::json::parse(again.out);
+    EXPECT_EQ(second["repair"], nlohmann::json::parse(R"({"status": "already-repaired", "out": "fixed/cut.wav",
+                                                          "reason": null, "detail": null})"));
+    EXPECT_EQ(second["repairs"], first["repairs"]);
 }
 
 // --- Output that cannot be written, and the picture -------------------------------

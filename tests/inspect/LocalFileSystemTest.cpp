@@ -116,6 +116,33 @@ TEST_F(LocalFileSystemTest, InspectionLeavesTheFileAsItWas)
     EXPECT_EQ(after, bytes);
 }
 
+// A repaired copy sorts with its original by date: it gets the original's
+// modification time to the nanosecond, and its access time as the repair
+// left it (a read may move it, as the mount allows).
+TEST_F(LocalFileSystemTest, RepairedCopyKeepsTheOriginalsTimes)
+{
+    std::vector<std::uint8_t> bytes =
+        WaveBuilder().Header(ConsistentFormat(2, 44100, 16)).Data(std::vector<std::uint8_t>(4000, 1)).Build();
+    bytes.resize(1044);
+    const std::string path = Write("cut.wav", bytes);
+    const timespec times[2] = {{1000000000, 250}, {1200000000, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    const std::string copy = (dir_ / "fixed.wav").string();
+
+    const RepairResult result = RepairIntoCopy(path, copy, LocalFileSystem());
+
+    ASSERT_EQ(result.status, RepairStatus::Repaired) << RepairLines(result).front();
+    struct stat original {};
+    struct stat repaired {};
+    ASSERT_EQ(stat(path.c_str(), &original), 0);
+    ASSERT_EQ(stat(copy.c_str(), &repaired), 0);
+    EXPECT_EQ(repaired.st_mtim.tv_sec, 1200000000);
+    EXPECT_EQ(repaired.st_mtim.tv_nsec, 123456789);
+    EXPECT_EQ(repaired.st_atim.tv_sec, original.st_atim.tv_sec);
+    EXPECT_EQ(repaired.st_atim.tv_nsec, original.st_atim.tv_nsec);
+    EXPECT_EQ(LocalFileSystem().QueryFile(copy)->modified, LocalFileSystem().QueryFile(path)->modified);
+}
+
 TEST_F(LocalFileSystemTest, ModificationTimeIsLocalAndSecondsAreTruncated)
 {
     const std::string path = Write("a.wav", std::vector<std::uint8_t>(50, 1));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,12 @@ TEST_P(RepairCopyTest, ItsViewReadsTheCopyInPlace)
 INSTANTIATE_TEST_SUITE_P(Kinds, RepairCopyTest, testing::ValuesIn(RepairRows()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+Bytes ChangedAt(Bytes bytes, std::size_t at, std::uint8_t value)
+{
+    bytes.at(at) = value;
+    return bytes;
+}
+
 const Bytes kCutFile = WaveBuilder().Header(kStereo16At8000).Chunk("data", 16, Count(10)).RiffSize(52).Build();
 
 TEST(RepairTargetTest, RefusesATargetThatExistsAndLeavesItAlone)
@@ -262,6 +269,50 @@ TEST(RepairTargetTest, RefusesATargetThatExistsAndLeavesItAlone)
     EXPECT_EQ(disk.BytesOf("out.wav"), Count(3));
     EXPECT_EQ(disk.Paths(), (std::vector<std::string>{"in.wav", "out.wav"}));
 }
+
+// A target that exists is left as it is when it holds the very copy the
+// repair would write, so that a repair can run again; otherwise refused.
+struct ExistingCopyRow {
+    const char* name;
+    std::function<Bytes(Bytes copy)> existing;  // from the copy a repair writes
+    RepairStatus status;
+    RepairProblem problem;
+};
+
+void PrintTo(const ExistingCopyRow& row, std::ostream* os) { *os << row.name; }
+
+class RepairExistingCopyTest : public testing::TestWithParam<ExistingCopyRow> {};
+
+TEST_P(RepairExistingCopyTest, KeepsTheSameCopyAndRefusesAnyOther)
+{
+    const ExistingCopyRow& row = GetParam();
+    MemoryFileSystem disk;
+    disk.AddFile("in.wav", kCutFile);
+    ASSERT_EQ(RepairIntoCopy("in.wav", "made.wav", disk).status, RepairStatus::Repaired);
+    const Bytes existing = row.existing(disk.BytesOf("made.wav"));
+    disk.AddFile("out.wav", existing);
+    const std::optional<FileFacts> before = disk.QueryFile("out.wav");
+    WalkListener none;
+
+    const RepairResult result =
+        RepairInspectedFile(WalkWaveFile("in.wav", disk, none), "out.wav", disk, ExistingTarget::KeepSameCopy);
+
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.problem, row.problem);
+    EXPECT_EQ(disk.QueryFile("out.wav"), before);
+    EXPECT_EQ(disk.BytesOf("out.wav"), existing);
+    EXPECT_EQ(disk.Paths(), (std::vector<std::string>{"in.wav", "made.wav", "out.wav"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, RepairExistingCopyTest,
+    testing::Values(ExistingCopyRow{"the_same_copy", [](Bytes copy) { return copy; }, RepairStatus::AlreadyRepaired,
+                                    RepairProblem::None},
+                    ExistingCopyRow{"a_sample_differs", [](Bytes copy) { return ChangedAt(copy, 50, 0x7F); },
+                                    RepairStatus::WriteFailed, RepairProblem::TargetExists},
+                    ExistingCopyRow{"a_byte_longer", [](Bytes copy) { return Join(copy, {0}); },
+                                    RepairStatus::WriteFailed, RepairProblem::TargetExists}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RepairTargetTest, AFullDiskLeavesNoPartialFile)
 {
@@ -314,12 +365,6 @@ TEST_P(RepairInputChangeTest, RefusesTheCopyAndLeavesNothing)
     }
 }
 
-Bytes ChangedAt(Bytes bytes, std::size_t at, std::uint8_t value)
-{
-    bytes.at(at) = value;
-    return bytes;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Changes, RepairInputChangeTest,
     testing::Values(ChangeRow{"read_again_unchanged", true, [](MemoryFileSystem&) {}, RepairProblem::None},
@@ -345,7 +390,7 @@ TEST(RepairLinesTest, TellEachChangeAndWhereTheCopyWent)
     EXPECT_EQ(RepairLines(RepairIntoCopy("in.wav", "out.wav", disk)),
               (std::vector<std::string>{"修復: データ長を 16 から 8バイトにしました。",
                                         "修復: RIFFのサイズを 52 から 44バイトにしました。",
-                                        "修復したコピーを保存しました: out.wav"}));
+                                        "修復したコピーを保存しました: in.wav → out.wav"}));
     EXPECT_EQ(RepairLines(RepairIntoCopy("in.wav", "out.wav", disk)),
               std::vector<std::string>{"修復したコピーを保存できません: out.wav はすでにあります。"});
 }
@@ -446,7 +491,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      "." + Times(122, "\U0001F600") + ".12-0.part"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// --repair-dir's names: one an input, in input order, never two alike.
+// --repair-dir's names: one an input, in input order, never two alike, an
+// input's own name left to it.
 struct FolderNamesRow {
     const char* name;
     std::vector<std::string> inputs;
@@ -459,7 +505,7 @@ class RepairFolderNamesTest : public testing::TestWithParam<FolderNamesRow> {};
 
 TEST_P(RepairFolderNamesTest, NumbersANameMetAgain)
 {
-    RepairNamesInFolder names("out/");
+    RepairNamesInFolder names("out/", GetParam().inputs);
     std::vector<std::string> targets;
     for (const std::string& input : GetParam().inputs)
         targets.push_back(names.Next(input));
@@ -485,9 +531,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FolderNamesRow{"numbered_name_held_by_an_earlier_input",
                                    {"t-2.wav", "a/t.wav", "b/t.wav"},
                                    {"out/t-2.wav", "out/t.wav", "out/t-3.wav"}},
-                    FolderNamesRow{"numbered_name_given_before_an_input_of_it",
+                    FolderNamesRow{"numbered_name_left_to_a_later_input_of_it",
                                    {"a/t.wav", "b/t.wav", "t-2.wav"},
-                                   {"out/t.wav", "out/t-2.wav", "out/t-2-2.wav"}},
+                                   {"out/t.wav", "out/t-3.wav", "out/t-2.wav"}},
                     kCaseRow),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -35,6 +35,10 @@ public:
     }
 
     std::optional<FileFacts> Facts() const override { return content_->Facts(); }
+    std::optional<FileTimes> Times() const override
+    {
+        return FileTimes{content_->identity.modifiedTicks, content_->accessedTicks};
+    }
 
 private:
     std::shared_ptr<MemoryFileSystem::Content> content_;
@@ -65,6 +69,15 @@ public:
         }
         file.insert(file.end(), bytes, bytes + size);
         return true;
+    }
+
+    bool SetTimes(const FileTimes& times) override
+    {
+        const std::lock_guard lock(disk_.guard_);
+        MemoryFileSystem::Content& file = *disk_.files_.at(temporary_).content;
+        file.identity.modifiedTicks = times.modifiedTicks;
+        file.accessedTicks = times.accessedTicks.value_or(file.accessedTicks);
+        return error_.empty();
     }
 
     bool Commit() override

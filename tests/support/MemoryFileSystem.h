@@ -44,6 +44,7 @@ public:
     std::unique_ptr<InputFile> OpenForReading(const std::string& path, std::string* whyNot = nullptr) override;
     // A new file shows under a temporary name beside its final one until
     // it is committed; the disk holds at most `LimitSpace` bytes of new files.
+    // Times set on it change its ticks, not the date a report shows.
     std::unique_ptr<NewFile> CreateNewFile(const std::string& path, std::string* whyNot = nullptr) override;
     void LimitSpace(std::size_t bytes)
     {
@@ -83,6 +84,7 @@ public:
         std::vector<std::uint8_t> bytes;
         LocalDateTime modified;
         FileIdentity identity;
+        std::int64_t accessedTicks = 0;
         std::function<void()> onRead;
 
         FileFacts Facts() const { return {static_cast<std::int64_t>(bytes.size()), modified, identity}; }
