@@ -419,6 +419,8 @@ private:
 // Why no copy can mend this file, before anything is read.
 RepairProblem ProblemOf(const Inspection& inspection)
 {
+    if (inspection.data && FindDamage(inspection, DamageKind::TwoDataChunks))
+        return RepairProblem::TwoDataChunks;
     if (inspection.data)
         return RepairProblem::None;
     const Damage* truncated = FindDamage(inspection, DamageKind::Truncated);

@@ -64,6 +64,7 @@ enum class RepairProblem {
     FormatCut,      // the format chunk itself is cut
     NeedsRf64,      // the copy would pass 4 GiB, which a RIFF size cannot hold
     DoubtfulSound,  // bytes after a stale data size that may not be sound
+    TwoDataChunks,  // more than one data chunk: which to keep is not the copy's to say
     StillDamaged,   // the copy, inspected again, still shows damage
     InputChanged,   // the original is no longer what the walk saw
     TargetExists,   // WriteFailed: something already goes by the target's name

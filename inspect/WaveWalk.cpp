@@ -430,6 +430,8 @@ private:
             if (IsZeroFill(chunk))
                 return;
             const bool data = IsId(chunk.id, "data");
+            if (data && inspection_.data && !firstDataOffset_)
+                firstDataOffset_ = inspection_.data->header.offset;
             if (data && rf64_ && chunk.size == kUnfilledSize && dataSize64_)
                 chunk.size = *dataSize64_;
             if (data && IsUnfinished(chunk)) {
@@ -784,8 +786,9 @@ private:
         in_.Seek(NextChunkOffset(in_, bodyEnd, chunk.size, in_.Length()));
         chunksEnd_ = in_.Position();
         // A writer that did not pad leaves the next chunk one byte early,
-        // where readers that count the pad cannot find it.
-        if (lastBodyOdd_ && chunksEnd_ == bodyEnd && bodyEnd != RiffEnd() && ChunkStartsAt(bodyEnd)) {
+        // where readers that count the pad cannot find it: whole, or cut by
+        // the end of the file, whose repair then finds the pad missing too.
+        if (lastBodyOdd_ && chunksEnd_ == bodyEnd && bodyEnd != RiffEnd() && IdStartsAt(bodyEnd)) {
             inspection_.padsLeftOut.push_back({chunk.offset, static_cast<std::uint32_t>(chunk.size), chunk.id});
             Report(DamageOf(DamageKind::MissingPad, chunk));
         }
@@ -887,6 +890,14 @@ private:
             damage.kind = DamageKind::NoData;
             Report(damage);
         }
+        // Readers part on such a file (sox plays the first, ffmpeg the last,
+        // libsndfile refuses it); the report, the strip and the scan
+        // describe the last, as a second data chunk replaces the first.
+        if (firstDataOffset_ && inspection_.data) {
+            Damage damage = DamageOf(DamageKind::TwoDataChunks, inspection_.data->header);
+            damage.firstOffset = *firstDataOffset_;
+            Report(damage);
+        }
         const std::int64_t length = in_.Length();
         if (afterRiffBytes_ > 0) {
             Damage damage;
@@ -973,6 +984,7 @@ private:
     bool stoppedAtRiffEnd_ = false;
     std::int64_t afterRiffBytes_ = 0;  // whole chunks after the RIFF end
     std::int64_t trailingFrom_ = -1;
+    std::optional<std::int64_t> firstDataOffset_;  // of the first data chunk, once a second is met
     std::array<std::uint64_t, kDamageKinds> findingsOfKind_{};   // where the whole chunks after the RIFF end end
 };
 

@@ -130,8 +130,9 @@ enum class DamageKind {
     PartialFrame,   // a data size that is not a whole number of frames
     Md5Mismatch,    // an MD5 chunk that is not the data's MD5 (found by a scan)
     StaleDataSize,  // a data size a writer stopped updating, more sound after it
+    TwoDataChunks,  // more than one data chunk: the last is the one described
 };
-inline constexpr std::size_t kDamageKinds = static_cast<std::size_t>(DamageKind::StaleDataSize) + 1;
+inline constexpr std::size_t kDamageKinds = static_cast<std::size_t>(DamageKind::TwoDataChunks) + 1;
 
 struct Damage {
     DamageKind kind = DamageKind::Truncated;
@@ -153,6 +154,9 @@ struct Damage {
     // Unfinished, SizesWrapped, StaleDataSize: how long the samples present
     // play (for StaleDataSize, those after the declared end).
     std::optional<double> playingSeconds;
+    // TwoDataChunks: where the first data chunk starts (the last is
+    // `chunk`).
+    std::int64_t firstOffset = 0;
     // StaleDataSize: the bytes after the declared end may not be sound
     // (far more of them than the data declares), so they are not taken in.
     bool doubtful = false;

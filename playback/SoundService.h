@@ -18,6 +18,7 @@ enum class PlayProblem {
     CannotRead,    // the file is there but cannot be read
     FileChanged,   // the file is no longer the one inspected
     NoSound,       // the file holds no samples to play
+    TwoSounds,     // the file holds more than one data chunk: which to play is unknown
     ServiceError,  // the service refused, for a reason it does not tell
 };
 

@@ -72,6 +72,8 @@ inline constexpr std::string_view kStaleDataSize = "データ長が更新され�
 inline constexpr std::string_view kStaleDoubtful = "データの後に ";
 inline constexpr std::string_view kStaleDoubtfulEnd =
     "バイトがあります。更新されていないデータ長の後の録音かもしれませんが、データの何倍もあるので音とはみなしません。";
+inline constexpr std::string_view kTwoDataChunks = "データチャンクが2つ以上あります。報告と波形は最後のデータチャンク(オフセット ";
+inline constexpr std::string_view kTwoDataChunksEnd = ")のものです。";
 inline constexpr std::string_view kMd5Mismatch = "音声データのMD5がMD5チャンクの値と一致しません。";
 
 // "YYYY/MM/DD HH:MM:SS", zero-padded.

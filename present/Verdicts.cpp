@@ -164,6 +164,13 @@ const DamageRow kDamage[] = {
                                     {"playing_time", d.playingSeconds},
                                     {"doubtful", d.doubtful}};
      }},
+    {DamageKind::TwoDataChunks, "two-data-chunks", false,
+     [](const Damage& d) {
+         return std::string(report::kTwoDataChunks).append(Number(d.chunk.offset)).append(report::kTwoDataChunksEnd);
+     },
+     [](const Damage& d) {
+         return std::vector<Figure>{{"offset", d.chunk.offset}, {"first_offset", d.firstOffset}};
+     }},
     {DamageKind::Md5Mismatch, "md5-mismatch", false,
      [](const Damage&) { return std::string(report::kMd5Mismatch); },
      [](const Damage& d) { return std::vector<Figure>{{"offset", d.chunk.offset}}; }},
@@ -316,6 +323,10 @@ const RepairProblemRow kRepairProblems[] = {
     {RepairProblem::DoubtfulSound, "the bytes after the data may not be sound",
      [](const RepairResult&) {
          return std::string("データの後のバイトが音かどうか分かりません(データ長の何倍もあります)。");
+     }},
+    {RepairProblem::TwoDataChunks, "the file has more than one data chunk",
+     [](const RepairResult&) {
+         return std::string("データチャンクが2つ以上あり、どれを残すか決められません。");
      }},
     {RepairProblem::InputChanged, "the file changed after it was inspected",
      [](const RepairResult&) { return std::string("ファイルが検査の後で変わりました。"); }},

@@ -490,7 +490,7 @@ std::string Usage()
            OptionHelp() +
            "Every option takes its value as --opt VALUE or --opt=VALUE; -- ends the options.\n"
            "Exit status: 0 when every file was inspected to its end, 1 when any was rejected (or, with\n"
-           "--strict, warned of, or could not be repaired), 2 for a wrong call or a LIST that cannot be\n"
+           "--strict, warned of) or could not be repaired, 2 for a wrong call or a LIST that cannot be\n"
            "read or holds an entry that is no path, 3 when the output, the picture or a repaired copy\n"
            "could not be written.\n";
 }

@@ -21,6 +21,7 @@ constexpr PlayReason kPlayReasons[] = {
     {PlayProblem::CannotRead, "ファイルを読めません"},
     {PlayProblem::FileChanged, "ファイルが調べた後で変わりました"},
     {PlayProblem::NoSound, "再生できる音のデータがありません"},
+    {PlayProblem::TwoSounds, "データチャンクが2つ以上あり、どれを再生するか決められません"},
     {PlayProblem::ServiceError, "システムの再生機能がエラーを返しました"},
 };
 
@@ -45,6 +46,7 @@ PlayProblem PlayProblemOf(RepairProblem problem)
     case RepairProblem::FormatCut: return PlayProblem::NoSound;
     case RepairProblem::NeedsRf64: return PlayProblem::Unplayable;
     case RepairProblem::InputChanged: return PlayProblem::FileChanged;
+    case RepairProblem::TwoDataChunks: return PlayProblem::TwoSounds;
     default: return PlayProblem::ServiceError;
     }
 }

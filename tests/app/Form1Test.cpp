@@ -777,6 +777,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {}, {"再生できません－ この形式の音はこのシステムでは再生できません"}},
         PlayRow{"file_gone_keeps_the_report", "x.wav", kCut, [](MemoryFileSystem& f) { f.Remove("x.wav"); },
                 PlayProblem::None, {}, {}, {"再生できません－ ファイルが見つかりません"}},
+        // The sound after a data size a writer stopped updating plays too.
+        PlayRow{"stale_size_plays_the_sound_after_it", "x.wav",
+                WaveBuilder().Header(kStereo16).Data(Count(8)).Raw(Count(12)).Build(), kLeaveAlone, PlayProblem::None,
+                {}, {WaveBuilder().Header(kStereo16).Chunk("data", 20, Count(8)).Raw(Count(12)).Build()}, {}},
+        PlayRow{"two_data_chunks", "x.wav",
+                WaveBuilder().Header(kStereo16).Data(Count(8)).Chunk("LIST", Count(4)).Data(Count(4)).Build(),
+                kLeaveAlone, PlayProblem::None, {}, {},
+                {"再生できません－ データチャンクが2つ以上あり、どれを再生するか決められません"}},
         PlayRow{"no_data_chunk", "x.wav", WaveBuilder().Header(kStereo16).Chunk("LIST", Count(12)).Build(),
                 kLeaveAlone, PlayProblem::None, {}, {}, {"再生できません－ 再生できる音のデータがありません"}},
         // Started with no path, Play stays as silent as before.

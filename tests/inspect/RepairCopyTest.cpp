@@ -133,6 +133,13 @@ std::vector<RepairRow> RepairRows()
          RepairStatus::Repaired,
          WaveBuilder().Header(kStereo16At8000).Data(Count(8)).Chunk("LIST", Count(4)).Build(),
          {RepairKind::TrailingBytes, RepairKind::RiffSize}},
+        // Both at once: the cut data's size set and the pad put in, in one
+        // copy that shows no damage.
+        {"missing_pad_before_cut_data",
+         WaveBuilder().Header(kStereo16At8000).Chunk("junk", Count(3)).Chunk("data", 16, Count(10)).RiffSize(64).Build(),
+         RepairStatus::Repaired,
+         WaveBuilder().Header(kStereo16At8000).Chunk("junk", Count(3)).Pad().Chunk("data", 8, Count(8)).Build(),
+         {RepairKind::CutData, RepairKind::PadByte, RepairKind::RiffSize}},
         {"missing_pad_byte_put_in",
          WaveBuilder().Header(kStereo16At8000).Chunk("junk", Count(3)).Data(Count(8)).Build(),
          RepairStatus::Repaired,
@@ -182,6 +189,12 @@ std::vector<RepairRow> RepairRows()
          {},
          {},
          RepairProblem::FormatCut},
+        {"two_data_chunks",
+         WaveBuilder().Header(kStereo16At8000).Data(Count(8)).Chunk("LIST", Count(4)).Data(Count(4)).Build(),
+         RepairStatus::CannotRepair,
+         {},
+         {},
+         RepairProblem::TwoDataChunks},
         {"not_a_wave_file", Bytes(header.size() + 20, 0x20), RepairStatus::Rejected, {}, {}},
     };
 }
