@@ -705,7 +705,7 @@ ScanReport ScanInspectedFile(const Inspection& inspection, const ScanTargets& ta
         report.skip = ScanSkip::Compressed;
         return report;
     }
-    const std::optional<FrameLayout> layout = ChooseFrameLayout(format.record, format.encoding);
+    const std::optional<FrameLayout> layout = ChooseFrameLayout(format);
     if (!layout || format.record.SamplesPerSec <= 0) {
         report.skip = ScanSkip::NoLayout;
         return report;

@@ -124,6 +124,20 @@ std::optional<FrameLayout> ChooseFrameLayout(const WaveFormatRecord& f, Encoding
     return layout;
 }
 
+std::optional<FrameLayout> ChooseFrameLayout(const FormatChunk& format)
+{
+    std::optional<FrameLayout> layout = ChooseFrameLayout(format.record, format.encoding);
+    if (!layout || layout->kind != SampleKind::Signed)
+        return layout;
+    const int container = 8 * layout->sampleBytes;
+    int bits = format.record.BitsPerSample;
+    if (format.extension && format.extension->validBits > 0)
+        bits = format.extension->validBits;
+    if (bits > 0 && bits < container)
+        layout->soundBits = bits;
+    return layout;
+}
+
 std::int16_t ExpandMuLaw(std::uint8_t byte)
 {
     const int u = ~byte & 0xFF;
@@ -158,17 +172,25 @@ std::int16_t DecodeSample(const std::uint8_t* b, const FrameLayout& layout)
 
 FullScale FullScaleOf(const FrameLayout& layout)
 {
+    // Symmetric: converters clip at the positive maximum on both sides
+    // (-32767 as well as -32768).
     switch (layout.kind) {
-    case SampleKind::Unsigned8: return {127.0 / 128.0, -1.0};
+    case SampleKind::Unsigned8: return {127.0 / 128.0, -127.0 / 128.0};
     case SampleKind::ALaw: return {32256.0 / 32768.0, -32256.0 / 32768.0};
     case SampleKind::MuLaw: return {32124.0 / 32768.0, -32124.0 / 32768.0};
     case SampleKind::Float: return {1.0, -1.0};
     case SampleKind::Signed: break;
     }
-    // Rounded as the decoder rounds it: a 32-bit sample within 2^-24 of the
-    // top reads as the top.
-    const double top = std::ldexp(1.0, 8 * layout.sampleBytes - 1);
-    return {static_cast<float>((top - 1) / top), -1.0};
+    // At the sound's own resolution: the largest code of its bits, which in
+    // a wider container stands that many steps below the container's top.
+    // sox and ffmpeg write 24-bit sound into 32 bits with a largest code of
+    // 0x7FFFFF00, so a 32-bit sample within one 24-bit step counts too.
+    const int container = 8 * layout.sampleBytes;
+    const int bits = layout.soundBits > 0 ? layout.soundBits : container == 32 ? 24 : container;
+    const double top = std::ldexp(1.0, container - 1);
+    const double step = std::ldexp(1.0, container - bits);
+    const double positive = (top - step) / top;
+    return {positive, -positive};
 }
 
 void DecodeFrames(const std::uint8_t* bytes, std::size_t frames, const FrameLayout& layout, float* out)

@@ -17,12 +17,18 @@ struct FrameLayout {
     int sampleBytes = 0;  // the container: 1 to 4 bytes, 8 for a double
     std::int64_t frameBytes = 0;
     int channels = 0;
+    // Integer samples whose sound has fewer bits than their container (an
+    // extensible layout's valid bits, 20 bits in 3 bytes): those bits; 0
+    // when the container's.
+    int soundBits = 0;
 };
 
 // How to read the samples frame by frame, or nothing when they cannot be
 // read one by one (compressed data, an unknown tag, a width that fits no
 // container, no channel).
 std::optional<FrameLayout> ChooseFrameLayout(const WaveFormatRecord& format, Encoding encoding);
+// The same, with the sound's own bits from the extensible layout.
+std::optional<FrameLayout> ChooseFrameLayout(const FormatChunk& format);
 
 // One sample as a 16-bit level: the top 16 bits of a wider integer, a float
 // scaled and clamped, a G.711 byte expanded. `bytes` holds layout.sampleBytes.

@@ -334,6 +334,75 @@ TEST(AudioScanTest, TellsWhyCompressedSoundIsNotScanned)
     EXPECT_FALSE(report.md5);
 }
 
+// Full scale is symmetric and at the sound's own resolution: runs of three
+// at the largest code of each side, against the same runs one step inside.
+struct FullScaleRow {
+    const char* name;
+    int containerBits;
+    int soundBits;       // the extensible layout's valid bits; 0 for none
+    std::int64_t top;    // the positive code at full scale, in the container
+    std::int64_t bottom;
+    std::int64_t clips;  // runs counted, of the 4 written
+};
+
+void PrintTo(const FullScaleRow& row, std::ostream* os) { *os << row.name; }
+
+class FullScaleTest : public testing::TestWithParam<FullScaleRow> {};
+
+Bytes FullScaleFile(const FullScaleRow& row)
+{
+    const int width = row.containerBits / 8;
+    Bytes samples;
+    const auto put = [&](std::int64_t code, int times) {
+        for (int t = 0; t < times; ++t)
+            for (int b = 0; b < width; ++b)
+                samples.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(code) >> (8 * b)));
+    };
+    const std::int64_t middle = width == 1 ? 128 : 0;
+    for (int i = 0; i < 2; ++i) {
+        put(row.top, 3);
+        put(middle, 5);
+        put(row.bottom, 3);
+        put(middle, 5);
+    }
+    PcmFormat format = ConsistentFormat(1, kRate, row.containerBits);
+    if (row.soundBits == 0)
+        return WaveBuilder().Header(format).Data(samples).Build();
+    format.formatTag = -2;
+    return WaveBuilder()
+        .Header(format, 40)
+        .Int16(22)
+        .Int16(static_cast<std::int16_t>(row.soundBits))
+        .Int32(4)
+        .Raw({0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+        .Data(samples)
+        .Build();
+}
+
+TEST_P(FullScaleTest, CountsTheRunsAtFullScaleOnBothSides)
+{
+    const FullScaleRow& row = GetParam();
+    ScanSettings settings;
+    settings.loudness = false;
+    const ScanReport report = Scan(FullScaleFile(row), settings);
+    ASSERT_TRUE(report.Scanned());
+    EXPECT_EQ(report.channels[0].clippedRuns, row.clips);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, FullScaleTest,
+    testing::Values(FullScaleRow{"pcm16_clipped_symmetrically", 16, 0, 32767, -32767, 4},
+                    FullScaleRow{"pcm16_most_negative_code", 16, 0, 32767, -32768, 4},
+                    FullScaleRow{"pcm16_one_step_inside", 16, 0, 32766, -32766, 0},
+                    FullScaleRow{"pcm8_clipped_symmetrically", 8, 0, 255, 1, 4},
+                    FullScaleRow{"pcm24_clipped_symmetrically", 24, 0, 0x7FFFFF, -0x7FFFFF, 4},
+                    // sox's and ffmpeg's 24-bit sound in 32 bits.
+                    FullScaleRow{"pcm32_holding_24_bit_sound", 32, 0, 0x7FFFFF00, -0x7FFFFF00, 4},
+                    FullScaleRow{"pcm32_one_24_bit_step_inside", 32, 0, 0x7FFFFE00, -0x7FFFFE00, 0},
+                    FullScaleRow{"extensible_20_valid_bits", 24, 20, 0x7FFFF0, -0x7FFFF0, 4},
+                    FullScaleRow{"extensible_20_valid_bits_one_step_inside", 24, 20, 0x7FFFE0, -0x7FFFE0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // bext version 2: the five loudness fields in hundredths, 0x7FFF unset; all
 // five 0 (libsndfile's bext) unset too, where one 0 among set fields is a
 // value.

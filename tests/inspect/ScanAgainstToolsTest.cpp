@@ -95,5 +95,43 @@ INSTANTIATE_TEST_SUITE_P(
                 false}),
     [](const testing::TestParamInfo<ToolRow>& info) { return std::string(info.param.name); });
 
+// A 100 Hz sine at twice full scale, clipped by the writer at its largest
+// code on both sides, then carried into 32 bits as sox and ffmpeg do: every
+// half period is a run, 20 in 0.1 s.
+struct ClippedRow {
+    const char* name;
+    const char* make;  // writes $OUT from $IN, the 24-bit clipped sine
+};
+
+void PrintTo(const ClippedRow& row, std::ostream* os) { *os << row.name; }
+
+class ClippedByOtherWritersTest : public InTemporaryFolder<ClippedRow> {};
+
+TEST_P(ClippedByOtherWritersTest, CountsEveryClippedHalfPeriod)
+{
+    const std::string in = (dir_ / "in.wav").string();
+    const std::string path = (dir_ / "out.wav").string();
+    ASSERT_EQ(0, std::system(("sox -D -r 8000 -c 1 -n -b 24 '" + in + "' synth 0.1 sine 100 vol 2 2>/dev/null && IN='" +
+                              in + "' OUT='" + path + "' && " + GetParam().make + " 2>/dev/null")
+                                 .c_str()));
+    FileSystem& files = LocalFileSystem();
+    WalkListener none;
+    ScanTargetListener targets(none);
+    const Inspection inspection = WalkWaveFile(path, files, targets);
+    ScanSettings settings;
+    settings.loudness = false;
+    const ScanReport report = ScanInspectedFile(inspection, targets.targets, files, settings);
+    ASSERT_TRUE(report.Scanned());
+    EXPECT_EQ(report.channels[0].clippedRuns, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, ClippedByOtherWritersTest,
+    testing::Values(ClippedRow{"sox_16_bit", "sox -D \"$IN\" -b 16 \"$OUT\""},
+                    ClippedRow{"sox_24_bit", "cp \"$IN\" \"$OUT\""},
+                    ClippedRow{"sox_24_to_32_bit", "sox -D \"$IN\" -b 32 \"$OUT\""},
+                    ClippedRow{"ffmpeg_24_to_32_bit", "ffmpeg -v error -y -i \"$IN\" -c:a pcm_s32le \"$OUT\""}),
+    [](const testing::TestParamInfo<ClippedRow>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace kelvorin
