@@ -124,6 +124,39 @@ std::optional<BlockLayout> BlockLayoutOf(const FormatChunk& format)
     return BlockLayout{format.encoding, f.Channels, f.BlockAlign, static_cast<int>(frames)};
 }
 
+ShortBlock ReadableStart(const BlockLayout& layout, std::int64_t bytes)
+{
+    const std::int64_t channels = layout.channels;
+    bytes = std::min<std::int64_t>(bytes, layout.blockBytes - 1);
+    switch (layout.encoding) {
+    case Encoding::ImaAdpcm: {
+        // A header of 4 bytes a channel holds the first sample; then words
+        // of 4 bytes a channel, 8 samples each.
+        const std::int64_t header = kImaHeaderBytes * channels;
+        if (bytes < header)
+            return {};
+        const std::int64_t groups = (bytes - header) / header;
+        return {header + groups * header, 1 + groups * 8};
+    }
+    case Encoding::MsAdpcm: {
+        // A header of 7 bytes a channel holds the first two samples; then a
+        // sample a nibble, the channels in turn.
+        const std::int64_t header = kMsHeaderBytes * channels;
+        if (bytes < header)
+            return {};
+        const std::int64_t nibbles = (bytes - header) * 2 / channels * channels;
+        return {header + nibbles / 2, 2 + nibbles / channels};
+    }
+    default: return {};
+    }
+}
+
+std::int64_t FramesOfBlocks(const BlockLayout& layout, std::int64_t bytes)
+{
+    const std::int64_t whole = bytes / layout.blockBytes;
+    return whole * layout.framesPerBlock + ReadableStart(layout, bytes % layout.blockBytes).frames;
+}
+
 bool LacksSampleDecoding(const FormatChunk& format) { return IsCompressed(format.encoding) && !BlockLayoutOf(format); }
 
 // A made header followed by blocks of the data chunk, read through the

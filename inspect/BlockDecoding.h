@@ -28,6 +28,19 @@ struct BlockLayout {
 // coefficients other than the standard ones, more than two ADPCM channels).
 std::optional<BlockLayout> BlockLayoutOf(const FormatChunk& format);
 
+// The start of a block cut short that a decoder reads: its header and the
+// whole groups of samples after it, and the frames they hold. Nothing when
+// the header itself is cut; GSM 6.10 blocks are read only whole.
+struct ShortBlock {
+    std::int64_t bytes = 0;
+    std::int64_t frames = 0;
+};
+ShortBlock ReadableStart(const BlockLayout& layout, std::int64_t bytes);
+
+// The frames of `bytes` of blocked data: its whole blocks and the readable
+// start of a last short one.
+std::int64_t FramesOfBlocks(const BlockLayout& layout, std::int64_t bytes);
+
 // Whether the strip has no way to show the samples of this format: any
 // compressed or unknown encoding but the block layouts above.
 bool LacksSampleDecoding(const FormatChunk& format);

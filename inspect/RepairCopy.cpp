@@ -1,5 +1,6 @@
 #include "RepairCopy.h"
 
+#include "BlockDecoding.h"
 #include "ChunkId.h"
 #include "platform/Text.h"
 #include "LittleEndian.h"
@@ -213,11 +214,14 @@ private:
     }
 
     // The data chunk ends after the whole frames present; a frame cut by
-    // the end of the file is not sound anyone can play.
+    // the end of the file is not sound anyone can play. Of an ADPCM block
+    // cut short, what a decoder reads stays, as readers play it.
     void SetDataSize(RepairKind kind, const ChunkHeader& header, const DataChunk& data, std::int64_t present)
     {
         const std::int64_t frame = std::max<std::int64_t>(1, inspection_.format->record.BlockAlign);
-        const std::uint64_t size = static_cast<std::uint64_t>(present / frame * frame);
+        std::uint64_t size = static_cast<std::uint64_t>(present / frame * frame);
+        if (const std::optional<BlockLayout> blocks = BlockLayoutOf(*inspection_.format))
+            size += static_cast<std::uint64_t>(ReadableStart(*blocks, present % frame).bytes);
         plan_.length = data.bodyOffset + static_cast<std::int64_t>(size);
         padAfterData_ = size % 2 == 1;
         RepairStep step;
@@ -319,7 +323,9 @@ private:
         if (block <= 0)
             return;
         std::optional<std::uint64_t> samples = FramesIn(dataSize);
-        if (!samples && format.samplesPerBlock)
+        if (const std::optional<BlockLayout> blocks = BlockLayoutOf(format); !samples && blocks)
+            samples = static_cast<std::uint64_t>(FramesOfBlocks(*blocks, static_cast<std::int64_t>(dataSize)));
+        else if (!samples && format.samplesPerBlock)
             samples = dataSize / static_cast<std::uint64_t>(block) * *format.samplesPerBlock;
         if (!samples || *samples > kSeeDs64 || inspection_.factSamples == static_cast<std::uint32_t>(*samples))
             return;

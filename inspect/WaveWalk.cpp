@@ -1,5 +1,6 @@
 #include "WaveWalk.h"
 
+#include "BlockDecoding.h"
 #include "ChunkDecoders.h"
 #include "ChunkId.h"
 #include "ChunkReader.h"
@@ -571,6 +572,9 @@ private:
         std::optional<std::uint64_t> frames = WholeFrames(present, format);
         if (IsCompressed(format.encoding) && format.samplesPerBlock && format.record.BlockAlign > 0)
             frames = present / static_cast<std::uint64_t>(format.record.BlockAlign) * *format.samplesPerBlock;
+        // Readers play what they can read of an ADPCM block cut short.
+        if (const std::optional<BlockLayout> blocks = BlockLayoutOf(format); blocks && present > 0)
+            frames = static_cast<std::uint64_t>(FramesOfBlocks(*blocks, static_cast<std::int64_t>(present)));
         // The data's own count where all of it is there; a placeholder
         // size counts nothing, the bytes after it do.
         const bool whole = present == static_cast<std::uint64_t>(sampleBytes);

@@ -189,6 +189,26 @@ std::vector<RepairRow> RepairRows()
          {},
          {},
          RepairProblem::FormatCut},
+        // What a decoder reads of an ADPCM block cut short stays: the header
+        // and whole words after it, 1 + 24 x 8 frames of 100 bytes.
+        {"cut_ima_block_kept",
+         WaveBuilder()
+             .Header({0x11, 1, 8000, 4055, 256, 4}, 20)
+             .Int16(2)
+             .Int16(505)
+             .Chunk("fact", pieces::Le32(2020))
+             .Chunk("data", 1024, Count(614))
+             .RiffSize(1076)
+             .Build(),
+         RepairStatus::Repaired,
+         WaveBuilder()
+             .Header({0x11, 1, 8000, 4055, 256, 4}, 20)
+             .Int16(2)
+             .Int16(505)
+             .Chunk("fact", pieces::Le32(2 * 505 + 193))
+             .Chunk("data", 612, Count(612))
+             .Build(),
+         {RepairKind::CutData, RepairKind::FactCount, RepairKind::RiffSize}},
         {"two_data_chunks",
          WaveBuilder().Header(kStereo16At8000).Data(Count(8)).Chunk("LIST", Count(4)).Data(Count(4)).Build(),
          RepairStatus::CannotRepair,

@@ -181,6 +181,32 @@ TEST_F(RepairRecordingsTest, SoxToAPipeIsUnfinishedNotCut)
     CheckRepair(path, static_cast<std::int64_t>((piped.size() - 44) / kFrameBytes), "sox-pipe");
 }
 
+// An IMA ADPCM recording cut inside a block: the copy keeps what a decoder
+// reads of that block, and sox and ffmpeg read the copy at the fact count.
+TEST_F(RepairRecordingsTest, ACutImaBlockIsKept)
+{
+    const fs::path ima = dir_ / "ima.wav";
+    RunForOutput("sox -n -r 8000 -c 1 -e ima-adpcm '" + ima.string() + "' synth 1 sine 440 2>&1");
+    Bytes bytes = ReadBytes(ima);
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t data = text.find("data");
+    ASSERT_NE(data, std::string::npos);
+    const fs::path cut = dir_ / "ima-cut.wav";
+    WriteBytes(cut, bytes, data + 8 + 3 * 256 + 100);
+    const fs::path copy = dir_ / "ima-fixed.wav";
+
+    const RepairResult result = RepairIntoCopy(cut.string(), copy.string(), LocalFileSystem());
+
+    ASSERT_EQ(result.status, RepairStatus::Repaired) << RepairLines(result).front();
+    const std::string frames = std::to_string(3 * 505 + 1 + 24 * 8) + "\n";
+    EXPECT_EQ(RunForOutput("soxi -s '" + copy.string() + "' 2>&1"), frames);
+    EXPECT_EQ(RunForOutput("ffprobe -v error -show_entries stream=duration_ts -of csv=p=0 '" + copy.string() + "'"),
+              frames);
+    WalkListener none;
+    const Inspection again = WalkWaveFile(copy.string(), LocalFileSystem(), none);
+    EXPECT_TRUE(again.ok() && again.damage.empty() && again.warnings.empty());
+}
+
 // An unfinished recording of 5 GiB cannot stay a RIFF file once repaired:
 // its data size does not fit in 32 bits. The copy becomes RF64, with every
 // whole frame, and ffprobe and libsndfile read it at that length. The file
