@@ -487,6 +487,25 @@ TEST_P(OtherWritersVerdictTest, SaysWhatTheFileIsAndRepairsItWhole)
     EXPECT_EQ(samples(copy), samples(path)) << "the copy holds the original's samples";
 }
 
+// ffmpeg's MP3 in WAVE (bytes per second 0): whole, and every frame its fact
+// chunk counts is playable.
+TEST(OtherWritersMp3Test, FfmpegsMp3InWaveIsWholeWithEveryFramePlayable)
+{
+    char pattern[] = "/tmp/kelvorin-mp3-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    const std::string path = (dir / "mp3.wav").string();
+    RunForOutput(FFMPEG "-c:a libmp3lame '" + path + "' 2>&1");
+    WalkListener none;
+    const Inspection inspection = WalkWaveFile(path, LocalFileSystem(), none);
+    fs::remove_all(dir);
+    ASSERT_TRUE(inspection.ok() && inspection.data);
+    EXPECT_FALSE(inspection.Warned());
+    ASSERT_TRUE(inspection.data->frames);
+    EXPECT_NEAR(static_cast<double>(*inspection.data->frames) / 44100, kToneSeconds, 0.1);
+    EXPECT_EQ(inspection.data->playableFrames, inspection.data->frames);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, OtherWritersVerdictTest,
     testing::Values(
