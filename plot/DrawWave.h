@@ -3,14 +3,9 @@
 #include "inspect/SampleReader.h"
 #include "inspect/WaveState.h"
 #include "PictureControl.h"
+#include "StripSize.h"
 
 namespace kelvorin {
-
-// The strip's drawable size in pixels at the standard density (96 pixels per
-// inch): what the window shows and what a picture of it is drawn at unless
-// asked otherwise.
-inline constexpr int kStripWidth = 437;
-inline constexpr int kStripHeight = 100;
 
 // Draws the overview of the inspected samples into the picture: a white
 // centre line and one trace per channel, one picked sample per pixel column.

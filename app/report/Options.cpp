@@ -1,6 +1,6 @@
 #include "Options.h"
 
-#include "plot/DrawWave.h"
+#include "plot/StripSize.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1057,16 +1057,18 @@ INSTANTIATE_TEST_SUITE_P(
                     EventRow{"rejected_before_them", Repeat(43, 'R'), {"path test.wav", "end rejected"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(WaveWalkTest, WalksAMillionEmptyChunksInOnePassOverTheFile)
+// Ten thousand chunks show what a million would (bench/million-chunks.sh
+// times those): one pass, each byte read once.
+TEST(WaveWalkTest, WalksTenThousandEmptyChunksInOnePassOverTheFile)
 {
     WaveBuilder builder;
     builder.Header(kStereo16);
-    for (int i = 0; i < 1'000'000; ++i)
+    for (int i = 0; i < 10'000; ++i)
         builder.Chunk("junk", {});
     InspectedFile run(builder.Build());
-    EXPECT_EQ(run.lines().size(), 10 + 3 * 1'000'000u + 1) << "and no data chunk";
+    EXPECT_EQ(run.lines().size(), 10 + 3 * 10'000u + 1) << "and no data chunk";
     EXPECT_TRUE(run.state.HeaderOK);
-    EXPECT_LE(run.files.bytesRead, 8'000'036 + 64 * 1024) << "each byte is read once";
+    EXPECT_LE(run.files.bytesRead, 80'036 + 64 * 1024) << "each byte is read once";
 }
 
 }  // namespace
