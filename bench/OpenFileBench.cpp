@@ -8,6 +8,7 @@
 #include "inspect/SampleReader.h"
 #include "plot/DrawWave.h"
 #include "plot/PlotRaster.h"
+#include "inspect/WaveWalk.h"
 
 #include <benchmark/benchmark.h>
 

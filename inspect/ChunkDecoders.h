@@ -2,7 +2,7 @@
 
 #include "ChunkDetails.h"
 #include "FileCursor.h"
-#include "WaveWalk.h"
+#include "InspectionTypes.h"
 
 #include <array>
 #include <cstdint>

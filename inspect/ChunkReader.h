@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FileCursor.h"
-#include "WaveWalk.h"
+#include "InspectionTypes.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WaveWalk.h"
+#include "InspectionTypes.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,6 +4,7 @@
 #include "ChunkId.h"
 #include "platform/Text.h"
 #include "LittleEndian.h"
+#include "WaveWalk.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/FileSystem.h"
-#include "WaveWalk.h"
+#include "InspectionTypes.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BlockDecoding.h"
-#include "WaveWalk.h"
+#include "InspectionTypes.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "inspect/RepairCopy.h"
-#include "inspect/WaveWalk.h"
+#include "inspect/InspectionTypes.h"
 
 #include <cstdint>
 #include <optional>

@@ -6,6 +6,7 @@
 #include "present/ReportFormatter.h"
 #include "present/ScanLines.h"
 #include "present/Verdicts.h"
+#include "inspect/WaveWalk.h"
 
 namespace kelvorin {
 

@@ -5,6 +5,7 @@
 #include "present/ReportFormatter.h"
 #include "present/DetailLines.h"
 #include "present/ReportText.h"
+#include "inspect/WaveWalk.h"
 
 #include <algorithm>
 

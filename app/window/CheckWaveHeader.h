@@ -2,7 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "inspect/WaveState.h"
-#include "inspect/WaveWalk.h"
+#include "inspect/InspectionTypes.h"
 #include "toolkit/ListControl.h"
 
 #include <cstddef>

@@ -12,6 +12,7 @@
 #include "present/DetailLines.h"
 #include "present/ScanLines.h"
 #include "platform/PathNames.h"
+#include "inspect/WaveWalk.h"
 
 #include <algorithm>
 #include <thread>

@@ -10,6 +10,7 @@
 #include "inspect/AudioScan.h"
 #include "present/DetailLines.h"
 #include "present/ScanLines.h"
+#include "inspect/WaveWalk.h"
 
 #include <gtest/gtest.h>
 

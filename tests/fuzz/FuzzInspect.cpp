@@ -11,6 +11,7 @@
 #include "present/ReportFormatter.h"
 #include "inspect/SampleReader.h"
 #include "plot/DrawWave.h"
+#include "inspect/WaveWalk.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 #include "MemoryFileSystem.h"
 #include "WaveBuilder.h"
 #include "inspect/AudioScan.h"
+#include "inspect/WaveWalk.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "inspect/XmlElements.h"
 #include "present/DetailLines.h"
+#include "inspect/WaveWalk.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "StringSink.h"
 #include "WaveBuilder.h"
 #include "present/JsonWriter.h"
+#include "inspect/WaveWalk.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -8,6 +8,7 @@
 #include "inspect/RepairCopy.h"
 #include "plot/DrawWave.h"
 #include "present/Verdicts.h"
+#include "inspect/WaveWalk.h"
 
 #include <gtest/gtest.h>
 

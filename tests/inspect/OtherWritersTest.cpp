@@ -9,6 +9,7 @@
 #include "plot/PlotRaster.h"
 #include "present/ReportFormatter.h"
 #include "present/Verdicts.h"
+#include "inspect/WaveWalk.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "WaveBuilder.h"
 #include "present/Verdicts.h"
 #include "platform/PathNames.h"
+#include "inspect/WaveWalk.h"
 
 #include <gtest/gtest.h>
 

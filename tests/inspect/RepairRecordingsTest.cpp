@@ -7,6 +7,7 @@
 #include "inspect/LittleEndian.h"
 #include "inspect/RepairCopy.h"
 #include "present/Verdicts.h"
+#include "inspect/WaveWalk.h"
 
 #include <gtest/gtest.h>
 

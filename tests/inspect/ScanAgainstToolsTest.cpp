@@ -5,6 +5,7 @@
 #include "RunCommand.h"
 #include "TemporaryFolder.h"
 #include "inspect/AudioScan.h"
+#include "inspect/WaveWalk.h"
 
 #include <gtest/gtest.h>
 

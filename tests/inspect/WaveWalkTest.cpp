@@ -5,6 +5,7 @@
 #include "WaveBuilder.h"
 #include "platform/Text.h"
 #include "plot/DrawWave.h"
+#include "inspect/WaveWalk.h"
 
 #include <gtest/gtest.h>
 
