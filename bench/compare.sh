@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Whole-program figures for the README's performance table: wall time, peak
+# Whole-program figures for docs/PERFORMANCE.md's table: wall time, peak
 # resident memory and bytes read from storage of kelvorin-report, from the 2 s
 # demo to a gigabyte, against what a user would otherwise run (sox stat,
 # ffmpeg showwavespic).

@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+# The two programs and the demo file only: the tests and benchmarks are
+# scripts/test.sh's to build.
+bash scripts/build.sh --target kelvorin --target kelvorin-report --target demo-wave
 dir=${KELVORIN_BUILD_DIR:-build}
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display (DISPLAY is not set): here is the demo file's report instead."
