@@ -175,8 +175,14 @@ open_kelvorin() {
   local log=$1
   shift
   # A window of a program that was just closed can still be mapped for a
-  # moment; it is not this program's.
-  local before candidate tries=450
+  # moment; it is not this program's. Its id is free again once it is gone,
+  # and the X server may give it to the new window: wait for it to go, so
+  # that the ids left over are only those that stay.
+  local before candidate tries=450 gone=50
+  while [ -n "$(xdotool search --onlyvisible --name '^Kelvorin$' 2>/dev/null)" ] && [ $gone -gt 0 ]; do
+    sleep 0.2
+    gone=$((gone - 1))
+  done
   before=" $(xdotool search --onlyvisible --name '^Kelvorin$' 2>/dev/null | tr '\n' ' ') " || true
   (cd "$fixtures" && exec "$wine_run" "$@") >"$log" 2>&1 &
   app=$!

@@ -15,10 +15,11 @@ if ! (cd "$win_dir" && cpack -G "ZIP;NSIS") >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log" >&2
   fail "cpack"
 fi
-# is_stripped EXE: no debug sections and no symbol table.
+# is_stripped EXE: no debug sections and no symbol table. objdump says so
+# in the locale's language: read it in English whatever the machine's.
 is_stripped() {
-  ! x86_64-w64-mingw32-objdump -h "$1" | grep -q '\.debug_' &&
-    x86_64-w64-mingw32-objdump -t "$1" 2>&1 | grep -q 'no symbols'
+  ! LC_ALL=C x86_64-w64-mingw32-objdump -h "$1" | grep -q '\.debug_' &&
+    LC_ALL=C x86_64-w64-mingw32-objdump -t "$1" 2>&1 | grep -q 'no symbols'
 }
 mkdir "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$win_dir/$package_name.zip") || fail "the zip does not unpack"
@@ -146,9 +147,11 @@ exec 9>"$work/hold-list"
 report_started() { pgrep -f 'kelvorin-report\.exe --files-from' >/dev/null; }
 wait_for report_started || wait_for report_started || fail "refusal: the installed kelvorin-report.exe did not start"
 sleep 2  # its image mapped
-status=0; "$wine_run" "$installer" /S >"$work/reinstall-report.log" 2>&1 || status=$?
+# Neither gets the list's writing end: a Wine process they start would
+# keep it open, and the report under test would never see its list end.
+status=0; "$wine_run" "$installer" /S >"$work/reinstall-report.log" 2>&1 9>&- || status=$?
 [ "$status" -ne 0 ] || fail "the installer went on while kelvorin-report.exe ran (status 0)"
-"$wine_run" "$install_dir/uninstall.exe" /S >"$work/uninstall-report-running.log" 2>&1 || true
+"$wine_run" "$install_dir/uninstall.exe" /S >"$work/uninstall-report-running.log" 2>&1 9>&- || true
 sleep 5  # the uninstaller's copy would have done its work by now
 if [ -f "$install_dir/kelvorin-report.exe" ] && [ -f "$installed_exe" ] && [ -f "$install_dir/uninstall.exe" ] &&
    has_key "$uninstall_key"; then
