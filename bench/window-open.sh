@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# How long the window takes to appear, from exec to mapped, on the 2 s demo
-# and on the 1 GiB file of bench/compare.sh: medians of 5 under Xvfb with a
-# window manager, page cache warm.
+# How long the window takes to appear, from exec to mapped, on the 2 s demo,
+# on the 1 GiB file of bench/compare.sh and on files of 10,000 and 100,000
+# chunks: medians of 5 under Xvfb with a window manager, page cache warm.
 #   bench/window-open.sh [BUILD_DIR]   (needs xvfb, openbox, xdotool)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,8 +35,14 @@ open_once() {  # prints milliseconds from exec to the window being mapped
 
 median() { sort -n | sed -n 3p; }
 
+# Reports of 30,000 and 300,000 lines: 10,000 and 100,000 empty chunks.
+for n in 10000 100000; do
+  [ -s "$dir/chunks-$n.wav" ] ||
+    "$build/tools/make-wave" "$dir/chunks-$n.wav" "header 2 44100 16; repeat $n; chunk junk 0; end; chunk data 4; bytes 4; riff"
+done
+
 cat "$big" >/dev/null
-for file in "$build/demo.wav" "$big"; do
+for file in "$build/demo.wav" "$big" "$dir/chunks-10000.wav" "$dir/chunks-100000.wav"; do
   open_once "$file" >/dev/null  # warm
   times=$(for _ in 1 2 3 4 5; do open_once "$file"; done)
   echo "$(basename "$file"): median $(median <<<"$times") ms of $(tr '\n' ' ' <<<"$times")"

@@ -194,8 +194,10 @@ public:
                 return std::nullopt;
             return static_cast<std::size_t>(current.row());
         });
-        // A line appended after the widest one may be wider still.
-        QObject::connect(model, &QAbstractItemModel::rowsInserted, this, [this] { doItemsLayout(); });
+        // A line appended after the widest one may be wider still. Laid out
+        // once for all the lines appended in one turn of the event loop: a
+        // layout per line made a report of 30,000 lines take minutes.
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, this, [this] { ScheduleLayout(); });
         setContextMenuPolicy(Qt::ActionsContextMenu);
         AddCommand(WithAccessKey(settings.copyCaption, 'C'), QKeySequence::Copy, [this] { CopyLines(); });
         AddCommand(WithAccessKey(settings.selectAllCaption, 'A'), QKeySequence::SelectAll, [this] { selectAll(); });
@@ -276,6 +278,17 @@ protected:
     }
 
 private:
+    void ScheduleLayout()
+    {
+        if (layoutScheduled_)
+            return;
+        layoutScheduled_ = true;
+        QTimer::singleShot(0, this, [this] {
+            layoutScheduled_ = false;
+            doItemsLayout();
+        });
+    }
+
     struct OfferedAction {
         QAction* action;
         std::function<bool()> isOffered;
@@ -393,7 +406,8 @@ private:
     std::vector<ListCommand> commands_;
     QAction* separator_ = nullptr;
     std::vector<OfferedAction> listCommands_;
-    int pendingLine_ = -1;  // to be shown once the view is
+    int pendingLine_ = -1;  // to be shown once the view is visible
+    bool layoutScheduled_ = false;  // a layout is due at the next turn of the event loop
 };
 
 // One font for every line, so that digits next to kana do not switch fonts
