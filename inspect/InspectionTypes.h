@@ -83,6 +83,7 @@ enum class FormatWarning {
     FactSamples,     // the fact chunk's sample count against the data
     Ds64Samples,     // the ds64 chunk's sample count against the data
     NegativeField,   // a channel count or rate that reads as negative: no time
+    NoStreamRate,    // compressed data with no bytes per second or block size
 };
 
 // One chunk header met on the walk.

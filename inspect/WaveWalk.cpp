@@ -393,8 +393,13 @@ private:
     // this arithmetic does not describe.
     void CheckFormatFields(const FormatChunk& format)
     {
-        if (IsCompressed(format.encoding))
+        // Compressed data is streamed by its bytes per second and block
+        // size: a player given 0 (ffmpeg's MP3 in WAVE) divides by it.
+        if (IsCompressed(format.encoding)) {
+            if (format.record.AvgBytesPerSec <= 0 || format.record.BlockAlign <= 0)
+                Warn(FormatWarning::NoStreamRate);
             return;
+        }
         const WaveFormatRecord& f = format.record;
         // Bytes per second must equal channels x rate x bits / 8 as a real
         // number. Comparing product with 8 x the stored value is that

@@ -38,6 +38,8 @@ inline constexpr std::string_view kWarningRate = "サンプリングレート・
 inline constexpr std::string_view kWarningBlock = "チャンネル数、サンプリングビット、最小データ長が矛盾してます。";
 inline constexpr std::string_view kWarningFact = "factチャンクのサンプル数とデータ長が矛盾してます。";
 inline constexpr std::string_view kWarningDs64 = "ds64チャンクのサンプル数とデータ長が矛盾してます。";
+inline constexpr std::string_view kWarningNoStreamRate =
+    "圧縮形式なのに１秒あたりのバイト数か最小データ長が0以下です(再生できないプレーヤーがあります)。";
 inline constexpr std::string_view kWarningNegative =
     "チャンネル数かサンプリングレートが負の値になっているので、再生時間は分かりません。";
 inline constexpr std::string_view kChunkId = "データテキスト－ ";

@@ -190,6 +190,7 @@ const FormatWarningRow kFormatWarnings[] = {
     {FormatWarning::FactSamples, "fact-samples", report::kWarningFact},
     {FormatWarning::Ds64Samples, "ds64-samples", report::kWarningDs64},
     {FormatWarning::NegativeField, "negative-field", report::kWarningNegative},
+    {FormatWarning::NoStreamRate, "no-stream-rate", report::kWarningNoStreamRate},
 };
 
 // --- Repairs ------------------------------------------------------------

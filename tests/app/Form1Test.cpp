@@ -786,6 +786,10 @@ INSTANTIATE_TEST_SUITE_P(
                 WaveBuilder().Header(kStereo16).Data(Count(8)).Chunk("LIST", Count(4)).Data(Count(4)).Build(),
                 kLeaveAlone, PlayProblem::None, {}, {},
                 {"再生できません－ データチャンクが2つ以上あり、どれを再生するか決められません"}},
+        // ffmpeg's MP3 in WAVE says 0 bytes a second: never handed over.
+        PlayRow{"compressed_without_bytes_per_second", "x.wav",
+                WaveBuilder().Header({0x55, 1, 8000, 0, 1, 0}).Data(Count(8)).Build(), kLeaveAlone, PlayProblem::None,
+                {}, {}, {"再生できません－ この形式の音はこのシステムでは再生できません"}},
         PlayRow{"no_data_chunk", "x.wav", WaveBuilder().Header(kStereo16).Chunk("LIST", Count(12)).Build(),
                 kLeaveAlone, PlayProblem::None, {}, {}, {"再生できません－ 再生できる音のデータがありません"}},
         // Started with no path, Play stays as silent as before.

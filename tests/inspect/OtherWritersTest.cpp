@@ -488,8 +488,8 @@ TEST_P(OtherWritersVerdictTest, SaysWhatTheFileIsAndRepairsItWhole)
     EXPECT_EQ(samples(copy), samples(path)) << "the copy holds the original's samples";
 }
 
-// ffmpeg's MP3 in WAVE (bytes per second 0): whole, and every frame its fact
-// chunk counts is playable.
+// ffmpeg's MP3 in WAVE: bytes per second 0, which some players divide by,
+// is told; every frame its fact chunk counts is playable.
 TEST(OtherWritersMp3Test, FfmpegsMp3InWaveIsWholeWithEveryFramePlayable)
 {
     char pattern[] = "/tmp/kelvorin-mp3-XXXXXX";
@@ -501,7 +501,8 @@ TEST(OtherWritersMp3Test, FfmpegsMp3InWaveIsWholeWithEveryFramePlayable)
     const Inspection inspection = WalkWaveFile(path, LocalFileSystem(), none);
     fs::remove_all(dir);
     ASSERT_TRUE(inspection.ok() && inspection.data);
-    EXPECT_FALSE(inspection.Warned());
+    EXPECT_EQ(inspection.warnings, std::vector<FormatWarning>{FormatWarning::NoStreamRate});
+    EXPECT_TRUE(inspection.damage.empty());
     ASSERT_TRUE(inspection.data->frames);
     EXPECT_NEAR(static_cast<double>(*inspection.data->frames) / 44100, kToneSeconds, 0.1);
     EXPECT_EQ(inspection.data->playableFrames, inspection.data->frames);

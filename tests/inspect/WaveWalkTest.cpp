@@ -704,6 +704,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 Lines(kStereo16FormatLines.begin() + 1, kStereo16FormatLines.end())),
                          {"符号化－ 拡張形式(拡張フィールドがありません)"}),
                   "再生時間 － 1.00秒", true},
+        // Compressed data with no bytes per second (ffmpeg's MP3 in WAVE):
+        // players that stream by it divide by 0.
+        FormatRow{"compressed_without_bytes_per_second",
+                  PcmFormat{0x55, 1, 8000, 0, 1, 0},
+                  1000,
+                  {"ファイル形式－ 85(PCMでない)", "チャンネル数－ 1(モノラル)", "サンプリングレート－ 8000Hz",
+                   "１秒あたりのバイト数－ 0バイト", "最小データ長－ 1バイト", "サンプリングビット数－ 0ビット",
+                   "符号化－ MPEG レイヤー3",
+                   "圧縮形式なのに１秒あたりのバイト数か最小データ長が0以下です(再生できないプレーヤーがあります)。"},
+                  "再生時間 － 不明", true},
         // 24-bit data are timed from their bytes and width, not from the
         // 16-bit values the store holds.
         FormatRow{"twenty_four_bit",
