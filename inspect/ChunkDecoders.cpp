@@ -49,38 +49,35 @@ std::string Hex(const std::uint8_t* bytes, std::size_t size)
 
 std::string TwoDigits(std::uint64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
-DetailField Text(std::string key, std::string label, std::string text)
+DetailField Text(std::string key, std::string text)
 {
     DetailField field;
     field.key = std::move(key);
-    field.label = std::move(label);
     field.kind = DetailField::Kind::Text;
     field.text = std::move(text);
     return field;
 }
 
-DetailField Text(std::string key, std::string label, DecodedText text)
+DetailField Text(std::string key, DecodedText text)
 {
-    DetailField field = Text(std::move(key), std::move(label), std::move(text.text));
+    DetailField field = Text(std::move(key), std::move(text.text));
     field.raw = std::move(text.raw);
     return field;
 }
 
-DetailField Integer(std::string key, std::string label, std::int64_t value)
+DetailField Integer(std::string key, std::int64_t value)
 {
     DetailField field;
     field.key = std::move(key);
-    field.label = std::move(label);
     field.kind = DetailField::Kind::Integer;
     field.integer = value;
     return field;
 }
 
-DetailField List(std::string key, std::string label)
+DetailField List(std::string key)
 {
     DetailField field;
     field.key = std::move(key);
-    field.label = std::move(label);
     field.kind = DetailField::Kind::Entries;
     return field;
 }
@@ -124,15 +121,15 @@ DecodedText ReadText(FileCursor& in, std::int64_t at, std::int64_t end, std::uin
 }
 
 // A frame count as a field, and the same as a time when the rate is known.
-void AddFrames(std::vector<DetailField>& fields, const char* key, const char* label, const char* timeKey,
-               const char* timeLabel, std::uint64_t frames, const DetailsContext& context)
+void AddFrames(std::vector<DetailField>& fields, const char* key, const char* timeKey, std::uint64_t frames,
+               const DetailsContext& context)
 {
     if (frames <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        fields.push_back(Integer(key, label, static_cast<std::int64_t>(frames)));
+        fields.push_back(Integer(key, static_cast<std::int64_t>(frames)));
     else  // beyond a signed 64-bit number: its digits
-        fields.push_back(Text(key, label, std::to_string(frames)));
+        fields.push_back(Text(key, std::to_string(frames)));
     if (context.sampleRate)
-        fields.push_back(Text(timeKey, timeLabel, FramesAsTime(frames, *context.sampleRate)));
+        fields.push_back(Text(timeKey, FramesAsTime(frames, *context.sampleRate)));
 }
 
 // --- bext: the broadcast extension -------------------------------------
@@ -172,40 +169,34 @@ ChunkDetails DecodeBext(FileCursor& in, std::int64_t body, std::int64_t present,
     const std::int64_t end = body + present;
     const Bytes fixed = ReadAt(in, body, end, bext::kFixedBytes);
     FieldReader fields(fixed);
-    auto text = [&](std::size_t width, const char* key, const char* label) {
+    auto text = [&](std::size_t width, const char* key) {
         if (std::optional<DecodedText> value = fields.Text(width))
-            details.fields.push_back(Text(key, label, std::move(*value)));
+            details.fields.push_back(Text(key, std::move(*value)));
     };
-    text(bext::kDescription, "description", "説明");
-    text(bext::kOriginator, "originator", "作成者");
-    text(bext::kOriginatorReference, "originatorReference", "作成者の参照番号");
-    text(bext::kOriginationDate, "originationDate", "作成日");
-    text(bext::kOriginationTime, "originationTime", "作成時刻");
+    text(bext::kDescription, "description");
+    text(bext::kOriginator, "originator");
+    text(bext::kOriginatorReference, "originatorReference");
+    text(bext::kOriginationDate, "originationDate");
+    text(bext::kOriginationTime, "originationTime");
     if (const std::uint8_t* timeReference = fields.Whole(bext::kTimeReference))
-        AddFrames(details.fields, "timeReference", "タイムリファレンス(サンプル)", "timeReferenceTime",
-                  "タイムリファレンス(時刻)", ReadUint64LE(timeReference), context);
+        AddFrames(details.fields, "timeReference", "timeReferenceTime", ReadUint64LE(timeReference), context);
     std::int64_t version = 0;
     if (const std::uint8_t* versionField = fields.Whole(bext::kVersion)) {
         version = static_cast<std::uint16_t>(ReadInt16LE(versionField));
-        details.fields.push_back(Integer("version", "バージョン", version));
+        details.fields.push_back(Integer("version", version));
     }
     const std::uint8_t* umid = fields.Whole(bext::kUmid);
     if (umid != nullptr && std::any_of(umid, umid + bext::kUmid, [](std::uint8_t b) { return b != 0; }))
-        details.fields.push_back(Text("umid", "UMID", Hex(umid, bext::kUmid)));
+        details.fields.push_back(Text("umid", Hex(umid, bext::kUmid)));
     // In hundredths of an LU (LUFS, dBTP), as stored; from version 2 on.
-    static constexpr const char* kLoudness[bext::kLoudnessFields][2] = {
-        {"loudnessValue", "ラウドネス値(0.01 LUFS)"},
-        {"loudnessRange", "ラウドネスレンジ(0.01 LU)"},
-        {"maxTruePeakLevel", "最大トゥルーピーク(0.01 dBTP)"},
-        {"maxMomentaryLoudness", "最大モーメンタリーラウドネス(0.01 LUFS)"},
-        {"maxShortTermLoudness", "最大ショートタームラウドネス(0.01 LUFS)"},
+    static constexpr const char* kLoudness[bext::kLoudnessFields] = {
+        "loudnessValue", "loudnessRange", "maxTruePeakLevel", "maxMomentaryLoudness", "maxShortTermLoudness",
     };
-    for (const auto& [key, label] : kLoudness)
+    for (const char* key : kLoudness)
         if (const std::uint8_t* loudness = fields.Whole(bext::kLoudnessField); loudness != nullptr && version >= 2)
-            details.fields.push_back(Integer(key, label, ReadInt16LE(loudness)));
+            details.fields.push_back(Integer(key, ReadInt16LE(loudness)));
     if (present > static_cast<std::int64_t>(bext::kFixedBytes))
-        details.fields.push_back(Text("codingHistory", "符号化履歴",
-                                      ReadText(in, body + bext::kFixedBytes, end,
+        details.fields.push_back(Text("codingHistory", ReadText(in, body + bext::kFixedBytes, end,
                                                static_cast<std::uint64_t>(present) - bext::kFixedBytes)));
     MarkShort(details, bext::kFixedBytes, static_cast<std::uint64_t>(present));
     return details;
@@ -221,12 +212,8 @@ ChunkDetails DecodeIxml(FileCursor& in, std::int64_t body, std::int64_t present)
     const auto nul = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
     const std::string_view document(reinterpret_cast<const char*>(bytes.data()),
                                     static_cast<std::size_t>(nul - bytes.begin()));
-    static constexpr const char* kElements[][3] = {
-        {"PROJECT", "project", "プロジェクト"},
-        {"SCENE", "scene", "シーン"},
-        {"TAKE", "take", "テイク"},
-        {"TAPE", "tape", "テープ"},
-        {"NOTE", "note", "メモ"},
+    static constexpr const char* kElements[][2] = {
+        {"PROJECT", "project"}, {"SCENE", "scene"}, {"TAKE", "take"}, {"TAPE", "tape"}, {"NOTE", "note"},
     };
     std::vector<std::string_view> names;
     for (const auto& element : kElements)
@@ -235,34 +222,19 @@ ChunkDetails DecodeIxml(FileCursor& in, std::int64_t body, std::int64_t present)
     for (const auto& element : kElements) {
         const auto found = values.find(element[0]);
         if (found != values.end())
-            details.fields.push_back(Text(element[1], element[2],
+            details.fields.push_back(Text(element[1],
                                           DetailText(reinterpret_cast<const std::uint8_t*>(found->second.data()),
                                                      found->second.size(), found->second.size() >= kTextReadBytes)));
     }
     const bool cut = present > static_cast<std::int64_t>(kMaxXmlBytes);
     if (cut)
-        details.fields.push_back(Integer("parsedBytes", "読んだバイト数", static_cast<std::int64_t>(kMaxXmlBytes)));
-    details.fields.push_back(Text("document", "文書",
-                                  DetailText(reinterpret_cast<const std::uint8_t*>(document.data()), document.size(),
+        details.fields.push_back(Integer("parsedBytes", static_cast<std::int64_t>(kMaxXmlBytes)));
+    details.fields.push_back(Text("document", DetailText(reinterpret_cast<const std::uint8_t*>(document.data()), document.size(),
                                              cut && nul == bytes.end())));
     return details;
 }
 
 // --- LIST: INFO and adtl -------------------------------------------------
-
-std::string InfoLabel(const Id& id)
-{
-    static constexpr const char* kNames[][2] = {
-        {"INAM", "題名"},         {"IART", "アーティスト"}, {"ICMT", "コメント"}, {"ICRD", "作成日"},
-        {"ISFT", "ソフトウェア"}, {"IPRD", "アルバム"},     {"IGNR", "ジャンル"}, {"ICOP", "著作権"},
-        {"IENG", "技術者"},       {"IKEY", "キーワード"},   {"ISBJ", "主題"},     {"ISRC", "提供元"},
-        {"ITRK", "トラック番号"}, {"ICMS", "依頼者"},
-    };
-    for (const auto& name : kNames)
-        if (std::memcmp(id.data(), name[0], 4) == 0)
-            return name[1];
-    return DecodeChunkId(id);
-}
 
 const std::pair<std::uint32_t, std::uint32_t>* FindCue(const DetailsContext& context, std::uint32_t id)
 {
@@ -293,21 +265,18 @@ std::optional<std::vector<DetailField>> AdtlEntry(FileCursor& in, const Id& id, 
             return entry;
     }
     const std::uint32_t cueId = ReadUint32LE(fixed.data());
-    entry.push_back(Integer("cueId", "キューID", cueId));
+    entry.push_back(Integer("cueId", cueId));
     if (const auto* cue = FindCue(context, cueId))
-        AddFrames(entry, "position", "位置(フレーム)", "time", "時刻", cue->second, context);
+        AddFrames(entry, "position", "time", cue->second, context);
     if (labelled && fixed.size() == fixedBytes) {
-        entry.push_back(Integer("sampleLength", "長さ(フレーム)", ReadUint32LE(fixed.data() + 4)));
+        entry.push_back(Integer("sampleLength", ReadUint32LE(fixed.data() + 4)));
         const Id purpose{fixed[8], fixed[9], fixed[10], fixed[11]};
-        entry.push_back(Text("purpose", "目的", DecodeChunkId(purpose)));
+        entry.push_back(Text("purpose", DecodeChunkId(purpose)));
     }
     if (size > fixedBytes)
         entry.push_back(Text(label  ? "label"
                              : note ? "note"
                                     : "text",
-                             label  ? "ラベル"
-                             : note ? "注記"
-                                    : "テキスト",
                              ReadText(in, at + static_cast<std::int64_t>(fixedBytes), end, size - fixedBytes)));
     return entry;
 }
@@ -323,8 +292,8 @@ ChunkDetails DecodeList(FileCursor& in, std::int64_t body, std::int64_t present,
     const bool info = IsId(type, "INFO");
     if (!info && !IsId(type, "adtl"))
         return details;
-    details.fields.push_back(Text("listType", "リストの種類", DecodeChunkId(type)));
-    DetailField items = List("items", "項目");
+    details.fields.push_back(Text("listType", DecodeChunkId(type)));
+    DetailField items = List("items");
     // Subchunks follow each other as chunks do, pad bytes and all.
     std::int64_t at = body + 4;
     while (end - at >= kChunkHeaderBytes) {
@@ -341,7 +310,7 @@ ChunkDetails DecodeList(FileCursor& in, std::int64_t body, std::int64_t present,
         } else if (items.entries.size() >= kMaxDetailEntries) {
             ++items.entriesLeftOut;  // counted, not read
         } else if (info) {
-            AddEntry(items, {Text(DecodeChunkId(id), InfoLabel(id), ReadText(in, data, end, size))});
+            AddEntry(items, {Text(DecodeChunkId(id), ReadText(in, data, end, size))});
         } else if (auto entry =
                        AdtlEntry(in, id, data, end, size, context, details, static_cast<std::uint64_t>(present))) {
             AddEntry(items, std::move(*entry));
@@ -368,8 +337,8 @@ ChunkDetails DecodeCue(FileCursor& in, std::int64_t body, std::int64_t present, 
     }
     const std::uint64_t declared = ReadUint32LE(count.data());
     const std::uint64_t held = (static_cast<std::uint64_t>(present) - 4) / kCuePointBytes;
-    details.fields.push_back(Integer("pointCount", "キューポイント数", static_cast<std::int64_t>(declared)));
-    DetailField points = List("points", "キューポイント");
+    details.fields.push_back(Integer("pointCount", static_cast<std::int64_t>(declared)));
+    DetailField points = List("points");
     const std::uint64_t read = std::min<std::uint64_t>({declared, held, kMaxDetailEntries});
     for (std::uint64_t i = 0; i < read; ++i) {
         std::uint8_t point[kCuePointBytes];
@@ -380,8 +349,8 @@ ChunkDetails DecodeCue(FileCursor& in, std::int64_t body, std::int64_t present, 
         const std::uint32_t id = ReadUint32LE(point);
         const std::uint32_t frame = ReadUint32LE(point + 20);
         context.cuePositions.emplace_back(id, frame);
-        std::vector<DetailField> entry{Integer("id", "ID", id)};
-        AddFrames(entry, "position", "位置(フレーム)", "time", "時刻", frame, context);
+        std::vector<DetailField> entry{Integer("id", id)};
+        AddFrames(entry, "position", "time", frame, context);
         AddEntry(points, std::move(entry));
     }
     points.entriesLeftOut = std::min(declared, held) - read;
@@ -414,32 +383,32 @@ ChunkDetails DecodeSmpl(FileCursor& in, std::int64_t body, std::int64_t present)
     const std::size_t n = fixed.size();
     // Manufacturer, product and sample period come first.
     if (n >= 16)
-        details.fields.push_back(Integer("midiUnityNote", "MIDIユニティノート", ReadUint32LE(fixed.data() + 12)));
+        details.fields.push_back(Integer("midiUnityNote", ReadUint32LE(fixed.data() + 12)));
     if (n >= 20)
-        details.fields.push_back(Integer("midiPitchFraction", "ピッチの端数", ReadUint32LE(fixed.data() + 16)));
+        details.fields.push_back(Integer("midiPitchFraction", ReadUint32LE(fixed.data() + 16)));
     if (n >= 24)
-        details.fields.push_back(Integer("smpteFormat", "SMPTE形式", ReadUint32LE(fixed.data() + 20)));
+        details.fields.push_back(Integer("smpteFormat", ReadUint32LE(fixed.data() + 20)));
     if (n >= 28)
-        details.fields.push_back(Text("smpteOffset", "SMPTEオフセット", SmpteText(ReadUint32LE(fixed.data() + 24))));
+        details.fields.push_back(Text("smpteOffset", SmpteText(ReadUint32LE(fixed.data() + 24))));
     if (n < kSamplerBytes) {
         MarkShort(details, kSamplerBytes, static_cast<std::uint64_t>(present));
         return details;
     }
     const std::uint64_t declared = ReadUint32LE(fixed.data() + 28);
     const std::uint64_t held = (static_cast<std::uint64_t>(present) - kSamplerBytes) / kLoopBytes;
-    details.fields.push_back(Integer("loopCount", "ループ数", static_cast<std::int64_t>(declared)));
-    DetailField loops = List("loops", "ループ");
+    details.fields.push_back(Integer("loopCount", static_cast<std::int64_t>(declared)));
+    DetailField loops = List("loops");
     const std::uint64_t read = std::min<std::uint64_t>({declared, held, kMaxDetailEntries});
     for (std::uint64_t i = 0; i < read; ++i) {
         std::uint8_t loop[kLoopBytes];
         in.Seek(body + static_cast<std::int64_t>(kSamplerBytes + i * kLoopBytes));
         in.ReadBytes(loop, sizeof loop);
         // Cue point id, type, start, end, fraction, play count.
-        AddEntry(loops, {Integer("cuePointId", "キューポイントID", ReadUint32LE(loop)),
-                         Integer("type", "種類", ReadUint32LE(loop + 4)),
-                         Integer("start", "開始(フレーム)", ReadUint32LE(loop + 8)),
-                         Integer("end", "終了(フレーム)", ReadUint32LE(loop + 12)),
-                         Integer("playCount", "再生回数", ReadUint32LE(loop + 20))});
+        AddEntry(loops, {Integer("cuePointId", ReadUint32LE(loop)),
+                         Integer("type", ReadUint32LE(loop + 4)),
+                         Integer("start", ReadUint32LE(loop + 8)),
+                         Integer("end", ReadUint32LE(loop + 12)),
+                         Integer("playCount", ReadUint32LE(loop + 20))});
     }
     loops.entriesLeftOut = std::min(declared, held) - read;
     details.fields.push_back(std::move(loops));
@@ -454,7 +423,7 @@ ChunkDetails DecodeFact(FileCursor& in, std::int64_t body, std::int64_t present)
     ChunkDetails details;
     const Bytes count = ReadAt(in, body, body + present, 4);
     if (count.size() == 4)
-        details.fields.push_back(Integer("sampleCount", "サンプル数", ReadUint32LE(count.data())));
+        details.fields.push_back(Integer("sampleCount", ReadUint32LE(count.data())));
     MarkShort(details, 4, static_cast<std::uint64_t>(present));
     return details;
 }

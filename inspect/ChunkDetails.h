@@ -13,15 +13,14 @@ inline constexpr std::size_t kMaxDetailTextBytes = 64 * 1024;
 inline constexpr std::size_t kMaxDetailEntries = 1000;
 
 // One field of what a chunk says. `key` names it in the chunk's own terms,
-// as JSON shows it ("originatorReference", "timeReference"); `label` is the
-// report's Japanese name for it. A field holds text, a whole number, or a
-// list of entries that each hold fields of their own (cue points, loops,
-// INFO items).
+// as JSON shows it ("originatorReference", "timeReference"); the report's
+// Japanese name for it is present/'s. A field holds text, a whole number, or
+// a list of entries that each hold fields of their own (cue points, loops,
+// INFO items, whose key is the item's id).
 struct DetailField {
     enum class Kind { Text, Integer, Entries };
 
     std::string key;
-    std::string label;
     Kind kind = Kind::Text;
     std::string text;                               // Text: UTF-8, line ends kept, other controls U+FFFD, capped
     std::string raw;                                // Text: the bytes read, when some became U+FFFD
