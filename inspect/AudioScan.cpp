@@ -4,6 +4,7 @@
 #include "ChunkId.h"
 #include "LittleEndian.h"
 #include "SampleDecoding.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -802,15 +803,6 @@ int CountScanWarnings(const ScanReport& report)
     return warnings;
 }
 
-std::string Md5Hex(const Md5Digest& digest)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (const std::uint8_t byte : digest) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 0x0F];
-    }
-    return text;
-}
+std::string Md5Hex(const Md5Digest& digest) { return HexOfBytes(digest.data(), digest.size()); }
 
 }  // namespace kelvorin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScanDefaults.h"
 #include "Md5.h"
 #include "WaveWalk.h"
 
@@ -15,10 +16,10 @@ namespace kelvorin {
 struct ScanSettings {
     // A clip is a run of at least this many consecutive samples of one
     // channel at the format's full scale, of one sign.
-    int clipRun = 3;
+    int clipRun = kDefaultClipRun;
     // A dropout is a run of exact zero of at least this long inside a
     // channel, touching neither end.
-    double dropoutSeconds = 0.010;
+    double dropoutSeconds = kDefaultDropoutMs / 1000.0;
     bool loudness = true;
     // Threads one file may use: from 2 on, the MD5 runs beside the measures,
     // and a long file's measures are split in two halves.

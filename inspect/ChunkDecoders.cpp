@@ -36,16 +36,6 @@ void CapText(std::string& text, bool cut)
     text.append(kEllipsis);
 }
 
-std::string Hex(const std::uint8_t* bytes, std::size_t size)
-{
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (std::size_t i = 0; i < size; ++i) {
-        hex += kDigits[bytes[i] >> 4];
-        hex += kDigits[bytes[i] & 0x0F];
-    }
-    return hex;
-}
 
 std::string TwoDigits(std::uint64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
@@ -187,7 +177,7 @@ ChunkDetails DecodeBext(FileCursor& in, std::int64_t body, std::int64_t present,
     }
     const std::uint8_t* umid = fields.Whole(bext::kUmid);
     if (umid != nullptr && std::any_of(umid, umid + bext::kUmid, [](std::uint8_t b) { return b != 0; }))
-        details.fields.push_back(Text("umid", Hex(umid, bext::kUmid)));
+        details.fields.push_back(Text("umid", HexOfBytes(umid, bext::kUmid)));
     // In hundredths of an LU (LUFS, dBTP), as stored; from version 2 on.
     static constexpr const char* kLoudness[bext::kLoudnessFields] = {
         "loudnessValue", "loudnessRange", "maxTruePeakLevel", "maxMomentaryLoudness", "maxShortTermLoudness",

@@ -119,6 +119,18 @@ ChunkText DecodeChunkText(std::string_view bytes)
     return text;
 }
 
+std::string HexOfBytes(const std::uint8_t* bytes, std::size_t size)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(size * 2);
+    for (std::size_t i = 0; i < size; ++i) {
+        hex += kDigits[bytes[i] >> 4];
+        hex += kDigits[bytes[i] & 0x0F];
+    }
+    return hex;
+}
+
 std::string ShowPath(std::string_view path)
 {
     std::string shown;

@@ -41,6 +41,10 @@ inline void AppendUtf8(std::string& out, char32_t c)
     }
 }
 
+// Bytes as lower-case hexadecimal digits, two a byte, in order: an id's
+// bytes, a digest, a UMID.
+std::string HexOfBytes(const std::uint8_t* bytes, std::size_t size);
+
 // A path as the report shows it: control characters (C0, DEL, C1) become
 // U+FFFD, and so does each run of bytes that is not valid UTF-8, so that no
 // name can split a report line or reach a terminal as an escape sequence.

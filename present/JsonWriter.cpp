@@ -135,15 +135,7 @@ Json RepairStepList(const RepairResult& result)
 
 std::string HexOfBytes(std::string_view bytes)
 {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        const auto b = static_cast<std::uint8_t>(c);
-        hex += kDigits[b >> 4];
-        hex += kDigits[b & 0x0F];
-    }
-    return hex;
+    return kelvorin::HexOfBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 // A chunk's details: each field under its key, a list as an array of

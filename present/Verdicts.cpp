@@ -314,7 +314,7 @@ struct RepairProblemRow {
 
 const RepairProblemRow kRepairProblems[] = {
     {RepairProblem::None, "", [](const RepairResult&) { return std::string(); }},
-    {RepairProblem::NoData, "no data chunk", [](const RepairResult&) { return std::string("データチャンクがありません。"); }},
+    {RepairProblem::NoData, "no data chunk", [](const RepairResult&) { return std::string(report::kNoData); }},
     {RepairProblem::FormatCut, "the format chunk is cut",
      [](const RepairResult&) { return std::string("フォーマットチャンクが途中で切れています。"); }},
     {RepairProblem::NeedsRf64, "the copy would pass 4 GiB and need RF64",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inspect/ScanDefaults.h"
 #include "platform/ByteSink.h"
 
 #include <optional>
@@ -21,10 +22,6 @@ struct PlotSize {
     int width = 0;
     int height = 0;
 };
-
-// The scan's defaults, as the help tells them.
-inline constexpr int kDefaultClipRun = 3;
-inline constexpr int kDefaultDropoutMs = 10;
 
 // What one call asks for.
 struct Call {
