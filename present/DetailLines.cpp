@@ -5,10 +5,10 @@
 namespace kelvorin {
 namespace {
 
-// The report's name of each field, by its key; in a LIST's items (INFO
-// items by their ids, adtl's labels and notes) by "items/key" alone, as an
-// INFO id may be any four letters. A key not here (an INFO item's id of no
-// known kind) is its own name.
+// The report's name of each field, by its key; in a LIST's items by
+// "INFO/id" or "adtl/key" alone, as an INFO item's id may be any four
+// letters. A key not here (an INFO item's id of no known kind) is its own
+// name.
 struct FieldLabel {
     std::string_view key;
     std::string_view label;
@@ -42,28 +42,28 @@ constexpr FieldLabel kFieldLabels[] = {
     // LIST: INFO items by their ids, and adtl's labels and notes
     {"listType", "リストの種類"},
     {"items", "項目"},
-    {"items/INAM", "題名"},
-    {"items/IART", "アーティスト"},
-    {"items/ICMT", "コメント"},
-    {"items/ICRD", "作成日"},
-    {"items/ISFT", "ソフトウェア"},
-    {"items/IPRD", "アルバム"},
-    {"items/IGNR", "ジャンル"},
-    {"items/ICOP", "著作権"},
-    {"items/IENG", "技術者"},
-    {"items/IKEY", "キーワード"},
-    {"items/ISBJ", "主題"},
-    {"items/ISRC", "提供元"},
-    {"items/ITRK", "トラック番号"},
-    {"items/ICMS", "依頼者"},
-    {"items/cueId", "キューID"},
-    {"items/sampleLength", "長さ(フレーム)"},
-    {"items/purpose", "目的"},
-    {"items/position", "位置(フレーム)"},
-    {"items/time", "時刻"},
-    {"items/label", "ラベル"},
-    {"items/note", "注記"},
-    {"items/text", "テキスト"},
+    {"INFO/INAM", "題名"},
+    {"INFO/IART", "アーティスト"},
+    {"INFO/ICMT", "コメント"},
+    {"INFO/ICRD", "作成日"},
+    {"INFO/ISFT", "ソフトウェア"},
+    {"INFO/IPRD", "アルバム"},
+    {"INFO/IGNR", "ジャンル"},
+    {"INFO/ICOP", "著作権"},
+    {"INFO/IENG", "技術者"},
+    {"INFO/IKEY", "キーワード"},
+    {"INFO/ISBJ", "主題"},
+    {"INFO/ISRC", "提供元"},
+    {"INFO/ITRK", "トラック番号"},
+    {"INFO/ICMS", "依頼者"},
+    {"adtl/cueId", "キューID"},
+    {"adtl/sampleLength", "長さ(フレーム)"},
+    {"adtl/purpose", "目的"},
+    {"adtl/position", "位置(フレーム)"},
+    {"adtl/time", "時刻"},
+    {"adtl/label", "ラベル"},
+    {"adtl/note", "注記"},
+    {"adtl/text", "テキスト"},
     // cue
     {"pointCount", "キューポイント数"},
     {"points", "キューポイント"},
@@ -94,12 +94,26 @@ std::string_view FindLabel(std::string_view key)
     return {};
 }
 
-// The field's name in the list `parent` ("" at the top).
+// The field's name in the list `parent` ("" at the top; a LIST's items
+// by the list's type).
 std::string LabelOf(const DetailField& field, std::string_view parent)
 {
-    const std::string_view label =
-        parent == "items" ? FindLabel(std::string(parent) + "/" + field.key) : FindLabel(field.key);
+    const bool inList = parent == "INFO" || parent == "adtl";
+    const std::string_view label = inList ? FindLabel(std::string(parent) + "/" + field.key) : FindLabel(field.key);
     return label.empty() ? field.key : std::string(label);
+}
+
+// What the entries of a list field are named under: a LIST's items as
+// INFO's or as adtl's (whose subchunks any other list type lists too), any
+// other list by its own key.
+std::string_view EntriesParent(const std::vector<DetailField>& fields, const DetailField& list)
+{
+    if (list.key != "items")
+        return list.key;
+    for (const DetailField& field : fields)
+        if (field.key == "listType" && field.text == "INFO")
+            return "INFO";
+    return "adtl";
 }
 
 std::string ValueText(const DetailField& field)
@@ -147,12 +161,13 @@ void AppendFieldLines(const std::vector<DetailField>& fields, std::string_view p
             const std::string label = LabelOf(field, parent);
             for (std::size_t i = 0; i < field.entries.size(); ++i) {
                 const std::vector<DetailField>& entry = field.entries[i];
+                const std::string_view entriesParent = EntriesParent(fields, field);
                 if (entry.size() == 1 && entry.front().kind != DetailField::Kind::Entries) {
-                    AppendFieldLines(entry, field.key, indent, lines);
+                    AppendFieldLines(entry, entriesParent, indent, lines);
                     continue;
                 }
                 lines.push_back(indent + label + " " + std::to_string(i + 1) + "－");
-                AppendFieldLines(entry, field.key, indent + "  ", lines);
+                AppendFieldLines(entry, entriesParent, indent + "  ", lines);
             }
             if (field.entriesLeftOut > 0)
                 lines.push_back(indent + label + "－ ほか " + std::to_string(field.entriesLeftOut) + " 件");
