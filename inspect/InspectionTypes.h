@@ -37,6 +37,13 @@ inline bool IsCompressed(Encoding e)
     return e != Encoding::Pcm && e != Encoding::Float && e != Encoding::ALaw && e != Encoding::MuLaw;
 }
 
+// Compressed data is streamed by its bytes per second and block size; a
+// player given 0 for either (ffmpeg's MP3 in WAVE) divides by it.
+inline bool LacksStreamRate(const WaveFormatRecord& f, Encoding e)
+{
+    return IsCompressed(e) && (f.AvgBytesPerSec <= 0 || f.BlockAlign <= 0);
+}
+
 // The fields after the record in the extensible layout (tag 0xFFFE).
 struct FormatExtension {
     std::uint16_t validBits = 0;

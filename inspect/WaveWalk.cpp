@@ -393,13 +393,10 @@ private:
     // this arithmetic does not describe.
     void CheckFormatFields(const FormatChunk& format)
     {
-        // Compressed data is streamed by its bytes per second and block
-        // size: a player given 0 (ffmpeg's MP3 in WAVE) divides by it.
-        if (IsCompressed(format.encoding)) {
-            if (format.record.AvgBytesPerSec <= 0 || format.record.BlockAlign <= 0)
-                Warn(FormatWarning::NoStreamRate);
+        if (LacksStreamRate(format.record, format.encoding))
+            Warn(FormatWarning::NoStreamRate);
+        if (IsCompressed(format.encoding))
             return;
-        }
         const WaveFormatRecord& f = format.record;
         // Bytes per second must equal channels x rate x bits / 8 as a real
         // number. Comparing product with 8 x the stored value is that
@@ -450,8 +447,8 @@ private:
                 whole = UnwrapDataSize(chunk);
                 wrappedData_ = whole ? whole : wrappedData_;
                 stale = whole ? std::nullopt : FindSoundAfter(chunk);
-                staleData_ = stale && !stale->doubtful;
-                const std::int64_t after = staleData_ ? stale->bytes : 0;
+                dataPastSize_ = stale && !stale->doubtful;
+                const std::int64_t after = dataPastSize_ ? stale->bytes : 0;
                 LocateData(chunk, AsOffset(whole.value_or(chunk.size)) + after);
             } else if (IsId(chunk.id, "fact") && !inspection_.data && chunk.size >= 4) {
                 ReadFact();
@@ -583,7 +580,7 @@ private:
         // The data's own count where all of it is there; a placeholder
         // size counts nothing, the bytes after it do.
         const bool whole = present == static_cast<std::uint64_t>(sampleBytes);
-        if (data.frames && !unfinishedData_ && !staleData_) {
+        if (data.frames && !dataPastSize_) {
             // Compressed data without blocks of known samples (MP3, FLAC in
             // WAVE) plays its own count when whole, and nothing known if not.
             if (whole)
@@ -666,7 +663,7 @@ private:
     // report says how long they play. The declared size stays what it is.
     void TakeUnfinishedData(const ChunkHeader& chunk)
     {
-        unfinishedData_ = true;
+        dataPastSize_ = true;
         LocateData(chunk, in_.Remaining());
         if (Tell(chunk, &*inspection_.data) == Walking::Stop)
             return;
@@ -677,7 +674,15 @@ private:
         damage.playingSeconds =
             PlayingSeconds(static_cast<std::uint64_t>(damage.bytes), *inspection_.format, std::nullopt);
         Report(damage);
-        unfinished_ = true;
+        TakeTheRest();
+    }
+
+    // What follows the data's body to the end of the file was told as the
+    // data's: the walk ends there, and the RIFF size and a cut header say
+    // nothing more.
+    void TakeTheRest()
+    {
+        restTaken_ = true;
         in_.Seek(in_.Length());
         chunksEnd_ = in_.Length();
     }
@@ -717,22 +722,7 @@ private:
     // code page). Sound read as headers seldom does either.
     bool ChunkFollows(std::int64_t at)
     {
-        if (IdStartsAt(at))
-            return true;
-        const std::int64_t back = in_.Position();
-        bool whole = false;
-        for (int hops = 0; hops < kMostHopsToTheEnd && in_.Length() - at >= kChunkHeaderBytes; ++hops) {
-            in_.Seek(at);
-            const ChunkHeader next = ReadChunkHeader(in_);
-            if (IsZeroFill(next) || AsOffset(next.size) > in_.Remaining())
-                break;
-            at = NextChunkOffset(in_, at + kChunkHeaderBytes + AsOffset(next.size), next.size, in_.Length());
-            whole = at == in_.Length();
-            if (whole)
-                break;
-        }
-        in_.Seek(back);
-        return whole;
+        return IdStartsAt(at) || (at < in_.Length() && WholeChunksEnd(at, Ids::Any, kMostHopsToTheEnd) == in_.Length());
     }
 
     // ID3 tags that a tagger appended to the file as they stand in an MP3.
@@ -776,9 +766,7 @@ private:
         damage.playingSeconds =
             PlayingSeconds(static_cast<std::uint64_t>(stale.bytes), *inspection_.format, std::nullopt);
         Report(damage);
-        staleSize_ = true;
-        in_.Seek(in_.Length());
-        chunksEnd_ = in_.Length();
+        TakeTheRest();
     }
 
     // Moves past the body and its pad byte; false, with the damage told,
@@ -834,16 +822,21 @@ private:
         Report(damage);
     }
 
-    // Where the whole chunks from `at` on end: printable ids, each body
-    // inside the file, pad bytes where written. `at` itself when none
-    // starts there.
-    std::int64_t WholeChunksEnd(std::int64_t at)
+    enum class Ids { Printable, Any };
+
+    // Where the whole chunks from `at` on end: each header and body inside
+    // the file, pad bytes where written, ids of printable bytes unless any
+    // will do; at most `mostHops` of them. `at` itself when none starts
+    // there.
+    std::int64_t WholeChunksEnd(std::int64_t at, Ids ids = Ids::Printable,
+                                int mostHops = std::numeric_limits<int>::max())
     {
         const std::int64_t back = in_.Position();
-        while (at < in_.Length() && ChunkStartsAt(at)) {
+        for (int hops = 0; hops < mostHops && in_.Length() - at >= kChunkHeaderBytes; ++hops) {
             in_.Seek(at);
             const ChunkHeader chunk = ReadChunkHeader(in_);
-            if (IsZeroFill(chunk))
+            if (IsZeroFill(chunk) || (ids == Ids::Printable && !IsPrintable(chunk.id)) ||
+                AsOffset(chunk.size) > in_.Remaining())
                 break;
             at = NextChunkOffset(in_, at + kChunkHeaderBytes + AsOffset(chunk.size), chunk.size, in_.Length());
         }
@@ -917,7 +910,7 @@ private:
         }
         // Fewer than eight bytes after the last chunk, where the RIFF size
         // says more follows: a header cut by the end of the file.
-        if (!truncated_ && !unfinished_ && !staleSize_ && !stoppedAtRiffEnd_ && afterRiffBytes_ == 0 &&
+        if (!truncated_ && !restTaken_ && !stoppedAtRiffEnd_ && afterRiffBytes_ == 0 &&
             length - chunksEnd_ > 0 &&
             length - chunksEnd_ < kChunkHeaderBytes && RiffEnd() > chunksEnd_) {
             Damage damage;
@@ -942,7 +935,7 @@ private:
         // A pad byte the RIFF size does not count is whole too.
         const bool missingPad = lastBodyOdd_ && chunksEnd_ == length && end == length + 1;
         const bool uncountedPad = lastBodyOdd_ && chunksEnd_ == length && end + 1 == length;
-        if (truncated_ || unfinished_ || staleSize_ || end == length || end == chunksEnd_ || missingPad || uncountedPad)
+        if (truncated_ || restTaken_ || end == length || end == chunksEnd_ || missingPad || uncountedPad)
             return;
         Damage damage;
         damage.kind = DamageKind::RiffSize;
@@ -982,14 +975,14 @@ private:
     std::optional<std::uint64_t> wrappedData_;  // the data's true size, when it went round
     std::optional<std::uint64_t> dataSize64_;
     std::optional<std::uint64_t> sampleCount64_;  // ds64's, when it has room for it
-    bool unfinishedData_ = false;                 // the data's size is a placeholder
-    bool staleData_ = false;  // the data runs on past a size a writer stopped updating
-    bool staleSize_ = false;  // a stale data size was told, doubtful or not
+    // The data runs on past its size (a placeholder, or one a writer
+    // stopped updating): its bytes count, not the size.
+    bool dataPastSize_ = false;
     ChunkHeader formatChunk_;
     std::int64_t chunksEnd_ = 0;  // after the last body walked, and its pad byte
     bool lastBodyOdd_ = false;
     bool truncated_ = false;
-    bool unfinished_ = false;
+    bool restTaken_ = false;  // the rest of the file was told as the data's
     bool stoppedAtRiffEnd_ = false;
     std::int64_t afterRiffBytes_ = 0;  // whole chunks after the RIFF end
     std::int64_t trailingFrom_ = -1;

@@ -211,10 +211,8 @@ void Form1::Command1_Click()
 // data size never filled in, hangs. The file is walked again for the plan.
 PlayProblem Form1::PlayInspectedFile()
 {
-    // Compressed sound is streamed by its bytes per second and block size;
-    // a player handed 0 divides by it (Wine's MPEG-3 codec crashes).
-    const WaveFormatRecord& f = state_.WaveFormat;
-    if (IsCompressed(state_.SampleEncoding) && state_.HeaderOK && (f.AvgBytesPerSec <= 0 || f.BlockAlign <= 0))
+    // Wine's MPEG-3 codec crashes on a rate of 0: never hand one over.
+    if (state_.HeaderOK && LacksStreamRate(state_.WaveFormat, state_.SampleEncoding))
         return PlayProblem::Unplayable;
     if (!state_.Damaged)
         return sound_.PlayFile(state_.WavePath);
