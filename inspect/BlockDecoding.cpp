@@ -4,7 +4,7 @@
 #include "LittleEndian.h"
 #include "SampleReader.h"
 
-#include <sndfile.h>
+#include "platform/SoundLibrary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -167,12 +167,13 @@ struct BlockStream {
     std::int64_t dataStart = 0;  // in the data chunk: the first block's offset
     std::int64_t length = 0;
     std::int64_t position = 0;
+    const SoundLibrary* library = nullptr;
     SNDFILE* sound = nullptr;
 
     ~BlockStream()
     {
         if (sound != nullptr)
-            sf_close(sound);
+            library->close(sound);
     }
 };
 
@@ -230,14 +231,20 @@ std::int16_t BlockDecoder::ReadSample(SampleReader& samples, std::int64_t frame,
 // A made file of `blocks` blocks from `firstBlock` on, open for decoding.
 void BlockDecoder::OpenStream(SampleReader& samples, std::int64_t firstBlock, std::int64_t blocks)
 {
+    const SoundLibrary* library = LoadSoundLibrary();
+    if (library == nullptr) {
+        stream_.reset();
+        return;  // no decoder: the blocks read as silence
+    }
     stream_ = std::make_unique<BlockStream>();
+    stream_->library = library;
     stream_->header = MakeWaveHeader(layout_, blocks);
     stream_->samples = &samples;
     stream_->dataStart = firstBlock * layout_.blockBytes;
     stream_->length = static_cast<std::int64_t>(stream_->header.size()) + blocks * layout_.blockBytes;
     SF_VIRTUAL_IO io{StreamLength, SeekStream, ReadStream, WriteNothing, TellStream};
     SF_INFO info{};
-    stream_->sound = sf_open_virtual(&io, SFM_READ, &info, stream_.get());
+    stream_->sound = library->openVirtual(&io, SFM_READ, &info, stream_.get());
     nextBlock_ = firstBlock;
     if (stream_->sound != nullptr && info.channels != layout_.channels)
         stream_.reset();
@@ -293,7 +300,7 @@ void BlockDecoder::DecodeBlock(SampleReader& samples, std::int64_t block)
     const sf_count_t perBlock = layout_.framesPerBlock;
     for (; nextBlock_ <= block; ++nextBlock_) {
         frames_.assign(blockSamples, 0);
-        if (sf_readf_short(stream_->sound, frames_.data(), perBlock) != perBlock) {
+        if (stream_->library->readShortFrames(stream_->sound, frames_.data(), perBlock) != perBlock) {
             stream_.reset();
             return;
         }

@@ -1,6 +1,6 @@
 #include "SoundFile.h"
 
-#include <sndfile.h>
+#include "platform/SoundLibrary.h"
 
 #include <cerrno>
 #include <cstring>
@@ -77,6 +77,9 @@ void Tell(PlayProblem* why, PlayProblem problem)
         *why = problem;
 }
 
+// Called only where a decoder was opened, so the library is loaded.
+const SoundLibrary& Library() { return *LoadSoundLibrary(); }
+
 // libsndfile also reads AIFF, FLAC, Sun/NeXT and more: only the WAVE
 // containers are played, as the report inspects nothing else.
 bool IsPlayableWave(const SF_INFO& info)
@@ -97,7 +100,7 @@ std::unique_ptr<SoundFile> Accept(int descriptor, std::unique_ptr<SoundFile::Sou
         Tell(why, PlayProblem::Unplayable);
     }
     if (decoder != nullptr)
-        sf_close(decoder);
+        Library().close(decoder);
     if (descriptor >= 0)
         close(descriptor);
     return nullptr;
@@ -112,14 +115,14 @@ SoundFile::SoundFile(int descriptor, std::unique_ptr<Source> source, SNDFILE* de
 
 SoundFile::~SoundFile()
 {
-    sf_close(decoder_);
+    Library().close(decoder_);
     if (descriptor_ >= 0)
         close(descriptor_);
 }
 
 std::size_t SoundFile::ReadFrames(float* samples, std::size_t frames)
 {
-    const sf_count_t read = sf_readf_float(decoder_, samples, static_cast<sf_count_t>(frames));
+    const sf_count_t read = Library().readFloatFrames(decoder_, samples, static_cast<sf_count_t>(frames));
     return read > 0 ? static_cast<std::size_t>(read) : 0;
 }
 
@@ -139,27 +142,36 @@ std::unique_ptr<SoundFile> OpenSoundFile(const std::string& path, PlayProblem* w
         Tell(why, PlayProblem::CannotRead);
         return nullptr;
     }
+    if (LoadSoundLibrary() == nullptr) {
+        close(descriptor);
+        Tell(why, PlayProblem::Unplayable);
+        return nullptr;
+    }
     auto source = std::make_unique<SoundFile::Source>();
     source->descriptor = descriptor;
     source->length = status.st_size;
     SF_INFO info{};
     if (IsBw64(*source)) {
         source->bw64 = true;
-        SNDFILE* decoder = sf_open_virtual(&kSourceIo, SFM_READ, &info, source.get());
+        SNDFILE* decoder = Library().openVirtual(&kSourceIo, SFM_READ, &info, source.get());
         return Accept(descriptor, std::move(source), decoder, info, why);
     }
-    SNDFILE* decoder = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
+    SNDFILE* decoder = Library().openDescriptor(descriptor, SFM_READ, &info, SF_FALSE);
     return Accept(descriptor, nullptr, decoder, info, why);
 }
 
 std::unique_ptr<SoundFile> OpenSoundBytes(std::unique_ptr<InputFile> bytes, PlayProblem* why)
 {
+    if (LoadSoundLibrary() == nullptr) {
+        Tell(why, PlayProblem::Unplayable);
+        return nullptr;
+    }
     auto source = std::make_unique<SoundFile::Source>();
     source->file = std::move(bytes);
     source->length = source->file->Length();
     source->bw64 = IsBw64(*source);
     SF_INFO info{};
-    SNDFILE* decoder = sf_open_virtual(&kSourceIo, SFM_READ, &info, source.get());
+    SNDFILE* decoder = Library().openVirtual(&kSourceIo, SFM_READ, &info, source.get());
     return Accept(-1, std::move(source), decoder, info, why);
 }
 
