@@ -3,6 +3,7 @@
 #include "ScanLines.h"
 #include "Verdicts.h"
 #include "inspect/Encodings.h"
+#include "EncodingNames.h"
 #include "platform/Text.h"
 
 #include <nlohmann/json.hpp>
@@ -18,22 +19,6 @@ namespace {
 
 // Keys in the order a reader expects them, not sorted.
 using Json = nlohmann::ordered_json;
-
-const char* EncodingName(Encoding encoding)
-{
-    switch (encoding) {
-    case Encoding::Pcm: return "pcm";
-    case Encoding::Float: return "float";
-    case Encoding::ALaw: return "alaw";
-    case Encoding::MuLaw: return "mulaw";
-    case Encoding::ImaAdpcm: return "ima-adpcm";
-    case Encoding::MsAdpcm: return "ms-adpcm";
-    case Encoding::Gsm: return "gsm";
-    case Encoding::Mp3: return "mp3";
-    case Encoding::Other: return "other";
-    }
-    return "other";
-}
 
 Json WarningList(const Inspection& inspection)
 {
@@ -449,7 +434,7 @@ void JsonWriter::OnEnd(const Inspection& inspection)
     AppendField(text, "container",
                 inspection.container ? Json(std::string(ContainerName(*inspection.container))) : Json(nullptr));
     AppendFormat(text, format);
-    AppendField(text, "encoding", format ? Json(EncodingName(format->encoding)) : Json(nullptr));
+    AppendField(text, "encoding", format ? Json(EncodingJsonName(format->encoding)) : Json(nullptr));
     AppendField(text, "warnings", WarningList(inspection));
     AppendField(text, "damage", DamageList(inspection));
     AppendField(text, "damage_left_out", DamageLeftOut(inspection));

@@ -2,7 +2,7 @@
 #include "inspect/BlockDecoding.h"
 
 #include "DetailLines.h"
-#include "inspect/Encodings.h"
+#include "EncodingNames.h"
 #include "platform/Text.h"
 #include "ReportText.h"
 #include "Verdicts.h"
