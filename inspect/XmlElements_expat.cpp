@@ -2,6 +2,8 @@
 // load, which a report run on thousands of files feels.
 #include "XmlElements.h"
 
+#include "platform/SharedLibrary.h"
+
 #include <expat.h>
 
 #include <algorithm>
@@ -61,6 +63,41 @@ void XMLCALL CharacterData(void* data, const XML_Char* text, int length)
     c.text.append(text, std::min<std::size_t>(static_cast<std::size_t>(length), c.maxBytes - c.text.size()));
 }
 
+// expat's calls, loaded the first time an iXML document is read: most files
+// hold none.
+struct ExpatCalls {
+    decltype(&XML_ParserCreate) parserCreate;
+    decltype(&XML_SetUserData) setUserData;
+    decltype(&XML_SetElementHandler) setElementHandler;
+    decltype(&XML_SetCharacterDataHandler) setCharacterDataHandler;
+    decltype(&XML_Parse) parse;
+    decltype(&XML_ParserFree) parserFree;
+};
+
+// The soname the package depends on.
+constexpr const char* kExpatLibraryName = "libexpat.so.1";
+
+const ExpatCalls* OpenExpatLibrary()
+{
+    void* library = OpenSharedLibrary(kExpatLibraryName);
+    if (library == nullptr)
+        return nullptr;
+    static ExpatCalls calls{};
+    const bool found = FindCall(library, "XML_ParserCreate", &calls.parserCreate) &&
+                       FindCall(library, "XML_SetUserData", &calls.setUserData) &&
+                       FindCall(library, "XML_SetElementHandler", &calls.setElementHandler) &&
+                       FindCall(library, "XML_SetCharacterDataHandler", &calls.setCharacterDataHandler) &&
+                       FindCall(library, "XML_Parse", &calls.parse) &&
+                       FindCall(library, "XML_ParserFree", &calls.parserFree);
+    return found ? &calls : nullptr;
+}
+
+const ExpatCalls* LoadExpatLibrary()
+{
+    static const ExpatCalls* const calls = OpenExpatLibrary();
+    return calls;
+}
+
 }  // namespace
 
 std::map<std::string, std::string>
@@ -69,17 +106,19 @@ ReadTopLevelElements(std::string_view document, const std::vector<std::string_vi
     Collector collector;
     collector.names = &names;
     collector.maxBytes = maxBytes;
-    if (document.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    const ExpatCalls* calls = LoadExpatLibrary();
+    // Without the parser a document shows as its text only.
+    if (calls == nullptr || document.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return {};
-    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_Parser parser = calls->parserCreate(nullptr);
     if (parser == nullptr)
         return {};
-    XML_SetUserData(parser, &collector);
-    XML_SetElementHandler(parser, StartElement, EndElement);
-    XML_SetCharacterDataHandler(parser, CharacterData);
+    calls->setUserData(parser, &collector);
+    calls->setElementHandler(parser, StartElement, EndElement);
+    calls->setCharacterDataHandler(parser, CharacterData);
     // A fault ends the parse; what was found before it stays.
-    XML_Parse(parser, document.data(), static_cast<int>(document.size()), XML_TRUE);
-    XML_ParserFree(parser);
+    calls->parse(parser, document.data(), static_cast<int>(document.size()), XML_TRUE);
+    calls->parserFree(parser);
     return std::move(collector.found);
 }
 

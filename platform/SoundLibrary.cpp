@@ -1,7 +1,7 @@
 #include "SoundLibrary.h"
 
 #ifndef _WIN32
-#include <dlfcn.h>
+#include "SharedLibrary.h"
 #endif
 
 namespace kelvorin {
@@ -21,16 +21,9 @@ SoundLibrary LinkedLibrary()
 // calls' meaning.
 constexpr const char* kSoundLibraryName = "libsndfile.so.1";
 
-template <typename Call>
-bool FindCall(void* library, const char* name, Call* call)
-{
-    *call = reinterpret_cast<Call>(dlsym(library, name));
-    return *call != nullptr;
-}
-
 SoundLibrary* OpenLibrary()
 {
-    void* library = dlopen(kSoundLibraryName, RTLD_NOW | RTLD_LOCAL);
+    void* library = OpenSharedLibrary(kSoundLibraryName);
     if (library == nullptr)
         return nullptr;
     static SoundLibrary calls{};
@@ -39,11 +32,7 @@ SoundLibrary* OpenLibrary()
                        FindCall(library, "sf_readf_short", &calls.readShortFrames) &&
                        FindCall(library, "sf_readf_float", &calls.readFloatFrames) &&
                        FindCall(library, "sf_close", &calls.close);
-    if (!found) {
-        dlclose(library);
-        return nullptr;
-    }
-    return &calls;
+    return found ? &calls : nullptr;
 }
 
 #endif

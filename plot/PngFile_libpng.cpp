@@ -2,6 +2,8 @@
 // the pixels and nothing that a viewer could change them by.
 #include "PngFile.h"
 
+#include "platform/SharedLibrary.h"
+
 #include <png.h>
 
 #include <cstdint>
@@ -11,14 +13,62 @@ namespace kelvorin {
 
 namespace {
 
+// libpng's calls, loaded the first time a picture is written: a header
+// check never draws one.
+struct PngCalls {
+    decltype(&png_create_write_struct) createWriteStruct;
+    decltype(&png_create_info_struct) createInfoStruct;
+    decltype(&png_destroy_write_struct) destroyWriteStruct;
+    decltype(&png_set_write_fn) setWriteFn;
+    decltype(&png_get_io_ptr) getIoPtr;
+    decltype(&png_error) error;
+    decltype(&png_set_longjmp_fn) setLongjmpFn;
+    decltype(&png_set_IHDR) setIhdr;
+    decltype(&png_write_info) writeInfo;
+    decltype(&png_write_row) writeRow;
+    decltype(&png_write_end) writeEnd;
+};
+
+// The soname the package depends on.
+constexpr const char* kPngLibraryName = "libpng16.so.16";
+
+const PngCalls* OpenPngLibrary()
+{
+    void* library = OpenSharedLibrary(kPngLibraryName);
+    if (library == nullptr)
+        return nullptr;
+    static PngCalls calls{};
+    const bool found = FindCall(library, "png_create_write_struct", &calls.createWriteStruct) &&
+                       FindCall(library, "png_create_info_struct", &calls.createInfoStruct) &&
+                       FindCall(library, "png_destroy_write_struct", &calls.destroyWriteStruct) &&
+                       FindCall(library, "png_set_write_fn", &calls.setWriteFn) &&
+                       FindCall(library, "png_get_io_ptr", &calls.getIoPtr) &&
+                       FindCall(library, "png_error", &calls.error) &&
+                       FindCall(library, "png_set_longjmp_fn", &calls.setLongjmpFn) &&
+                       FindCall(library, "png_set_IHDR", &calls.setIhdr) &&
+                       FindCall(library, "png_write_info", &calls.writeInfo) &&
+                       FindCall(library, "png_write_row", &calls.writeRow) &&
+                       FindCall(library, "png_write_end", &calls.writeEnd);
+    return found ? &calls : nullptr;
+}
+
+const PngCalls* LoadPngLibrary()
+{
+    static const PngCalls* const calls = OpenPngLibrary();
+    return calls;
+}
+
+// Only called while a picture is being written, so the library is loaded.
+const PngCalls& Png() { return *LoadPngLibrary(); }
+
 void AppendBytes(png_structp png, png_bytep data, png_size_t length)
 {
     // An exception must not cross libpng's C frames: failure goes back
     // through its own error path instead.
     try {
-        static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+        static_cast<std::string*>(Png().getIoPtr(png))->append(reinterpret_cast<const char*>(data), length);
     } catch (...) {
-        png_error(png, "out of memory");
+        Png().error(png, "out of memory");
     }
 }
 
@@ -39,17 +89,18 @@ void PackRow(const std::uint32_t* words, int width, std::vector<png_byte>& row)
 // buffer, which are made before it.
 bool WriteImage(png_structp png, png_infop info, const PlotRaster& raster, std::vector<png_byte>& row)
 {
-    if (setjmp(png_jmpbuf(png)))
+    const PngCalls& calls = Png();
+    if (setjmp(*calls.setLongjmpFn(png, longjmp, sizeof(jmp_buf))))
         return false;
-    png_set_IHDR(png, info, static_cast<png_uint_32>(raster.Width()), static_cast<png_uint_32>(raster.Height()), 8,
+    calls.setIhdr(png, info, static_cast<png_uint_32>(raster.Width()), static_cast<png_uint_32>(raster.Height()), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+    calls.writeInfo(png, info);
     for (int y = 0; y < raster.Height(); ++y) {
         PackRow(raster.Pixels() + static_cast<std::size_t>(y) * static_cast<std::size_t>(raster.Width()),
                 raster.Width(), row);
-        png_write_row(png, row.data());
+        calls.writeRow(png, row.data());
     }
-    png_write_end(png, nullptr);
+    calls.writeEnd(png, nullptr);
     return true;
 }
 
@@ -57,19 +108,20 @@ bool WriteImage(png_structp png, png_infop info, const PlotRaster& raster, std::
 
 std::optional<std::string> EncodePng(const PlotRaster& raster)
 {
-    if (raster.Pixels() == nullptr)
+    const PngCalls* calls = LoadPngLibrary();
+    if (raster.Pixels() == nullptr || calls == nullptr)
         return std::nullopt;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    png_structp png = calls->createWriteStruct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? calls->createInfoStruct(png) : nullptr;
     if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
+        calls->destroyWriteStruct(&png, nullptr);
         return std::nullopt;
     }
     std::string out;
     std::vector<png_byte> row(static_cast<std::size_t>(raster.Width()) * 3);
-    png_set_write_fn(png, &out, AppendBytes, FlushNothing);
+    calls->setWriteFn(png, &out, AppendBytes, FlushNothing);
     const bool written = WriteImage(png, info, raster, row);
-    png_destroy_write_struct(&png, &info);
+    calls->destroyWriteStruct(&png, &info);
     if (!written)
         return std::nullopt;
     return out;
