@@ -48,35 +48,6 @@ inline constexpr std::string_view kPlayingTime = "再生時間 － ";
 inline constexpr std::string_view kSeconds = "秒";
 inline constexpr std::string_view kUnknown = "不明";
 inline constexpr std::string_view kNoStrip = "この符号化形式の波形は表示できません。";
-// Damage, each line in parts around its figures.
-inline constexpr std::string_view kTruncatedChunk = "チャンク ";
-inline constexpr std::string_view kTruncatedCut = " が途中で切れています(";
-inline constexpr std::string_view kTruncatedOf = "バイト中 ";
-inline constexpr std::string_view kTruncatedEnd = "バイト)。";
-inline constexpr std::string_view kTrailingBytes = "RIFFの終わりの後に余分なデータがあります(";
-inline constexpr std::string_view kBytesEnd = "バイト)。";
-inline constexpr std::string_view kRiffSize = "RIFFのサイズがファイルと矛盾してます(";
-inline constexpr std::string_view kRiffSizeOf = "バイト、ファイルは ";
-inline constexpr std::string_view kNoData = "データチャンクがありません。";
-inline constexpr std::string_view kUnfinished = "データ長が書き込まれていません。録音は ";
-inline constexpr std::string_view kUnfinishedBytes = "バイト(";
-inline constexpr std::string_view kUnfinishedEnd = ")あります。";
-inline constexpr std::string_view kWrapped = "サイズが4GiBを超えて一巡しています(RIFFのサイズは ";
-inline constexpr std::string_view kWrappedData = "バイト)。データは ";
-inline constexpr std::string_view kWrappedRiffOnly = "バイト)。";
-inline constexpr std::string_view kChunksAfterRiff = "RIFFのサイズが後ろのチャンクを含みません(RIFFのサイズは ";
-inline constexpr std::string_view kChunksAfterRiffAfter = "バイト、その後に ";
-inline constexpr std::string_view kMissingPad = "チャンク ";
-inline constexpr std::string_view kMissingPadEnd = " の後に埋め草の1バイトがありません。";
-inline constexpr std::string_view kCutHeader = "最後のチャンクの見出しが途中で切れています(8バイト中 ";
-inline constexpr std::string_view kPartialFrame = "データ長がブロックの倍数ではありません(端数 ";
-inline constexpr std::string_view kStaleDataSize = "データ長が更新されていません。データの後に録音がさらに ";
-inline constexpr std::string_view kStaleDoubtful = "データの後に ";
-inline constexpr std::string_view kStaleDoubtfulEnd =
-    "バイトがあります。更新されていないデータ長の後の録音かもしれませんが、データの何倍もあるので音とはみなしません。";
-inline constexpr std::string_view kTwoDataChunks = "データチャンクが2つ以上あります。報告と波形は最後のデータチャンク(オフセット ";
-inline constexpr std::string_view kTwoDataChunksEnd = ")のものです。";
-inline constexpr std::string_view kMd5Mismatch = "音声データのMD5がMD5チャンクの値と一致しません。";
 
 // "YYYY/MM/DD HH:MM:SS", zero-padded.
 std::string FormatDateTime(const LocalDateTime& t);

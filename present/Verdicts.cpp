@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <variant>
 
 namespace kelvorin {
 
@@ -11,6 +12,40 @@ namespace {
 
 std::string Number(std::uint64_t value) { return std::to_string(value); }
 std::string Number(std::int64_t value) { return std::to_string(value); }
+
+// A figure as the report writes it: a count as digits, a time as "1.50秒".
+std::string FigureText(const Figure& figure)
+{
+    struct Text {
+        std::string operator()(bool value) const { return value ? "true" : "false"; }
+        std::string operator()(std::int64_t value) const { return Number(value); }
+        std::string operator()(std::uint64_t value) const { return Number(value); }
+        std::string operator()(const std::optional<double>& value) const { return report::SecondsText(value); }
+        std::string operator()(const std::string& value) const { return value; }
+    };
+    return std::visit(Text{}, figure.value);
+}
+
+// A line whose "{key}"s name figures, with each figure's text in its place.
+std::string FillFigures(std::string_view line, const std::vector<Figure>& figures)
+{
+    std::string text;
+    for (std::size_t at = 0; at < line.size();) {
+        const std::size_t open = line.find('{', at);
+        const std::size_t close = open == std::string_view::npos ? open : line.find('}', open);
+        if (close == std::string_view::npos) {
+            text.append(line.substr(at));
+            break;
+        }
+        text.append(line.substr(at, open - at));
+        const std::string_view key = line.substr(open + 1, close - open - 1);
+        for (const Figure& figure : figures)
+            if (figure.key == key)
+                text.append(FigureText(figure));
+        at = close + 1;
+    }
+    return text;
+}
 
 // Finds a value's row; every value has one.
 template <typename Row, std::size_t N, typename Value>
@@ -56,124 +91,118 @@ const RejectionRow kRejections[] = {
 
 // --- Damage -------------------------------------------------------------
 
+// Each row's line is one whole sentence with its figures named in braces;
+// the figures are JSON's, so the line, the JSON and the manual's DAMAGE
+// section (made from these rows) cannot part.
 struct DamageRow {
     DamageKind value;
     std::string_view name;
     bool ofAChunk;
-    std::string (*line)(const Damage&);
+    std::string_view line;
+    std::string_view otherLine;          // a second form, when `takesOther` says so
+    bool (*takesOther)(const Damage&);  // null: the line has one form
     std::vector<Figure> (*figures)(const Damage&);
+    std::string_view manual;  // the manual's words after the line (troff)
 };
 
 const DamageRow kDamage[] = {
-    {DamageKind::Truncated, "truncated", true,
-     [](const Damage& d) {
-         return std::string(report::kTruncatedChunk)
-             .append(DecodeChunkId(d.chunk.id))
-             .append(report::kTruncatedCut)
-             .append(Number(d.chunk.size))
-             .append(report::kTruncatedOf)
-             .append(Number(d.presentBytes))
-             .append(report::kTruncatedEnd);
-     },
-     [](const Damage& d) {
-         return std::vector<Figure>{{"chunk", DecodeChunkId(d.chunk.id)},
+    {DamageKind::Truncated, "truncated", true, "チャンク {chunk} が途中で切れています({declared_size}バイト中 {present_bytes}バイト)。",
+     "", nullptr,
+     [](const Damage& d) { return std::vector<Figure>{{"chunk", DecodeChunkId(d.chunk.id)},
                                     {"offset", d.chunk.offset},
                                     {"declared_size", d.chunk.size},
-                                    {"present_bytes", d.presentBytes}};
-     }},
-    {DamageKind::TrailingBytes, "trailing-bytes", false,
-     [](const Damage& d) { return std::string(report::kTrailingBytes).append(Number(d.bytes)).append(report::kBytesEnd); },
-     [](const Damage& d) { return std::vector<Figure>{{"bytes", d.bytes}}; }},
-    {DamageKind::RiffSize, "riff-size", false,
-     [](const Damage& d) {
-         return std::string(report::kRiffSize)
-             .append(Number(d.declaredRiffSize))
-             .append(report::kRiffSizeOf)
-             .append(Number(d.fileSize))
-             .append(report::kBytesEnd);
-     },
-     [](const Damage& d) { return std::vector<Figure>{{"riff_size", d.declaredRiffSize}, {"file_size", d.fileSize}}; }},
-    {DamageKind::NoData, "no-data", false, [](const Damage&) { return std::string(report::kNoData); },
-     [](const Damage&) { return std::vector<Figure>(); }},
-    {DamageKind::Unfinished, "unfinished", true,
-     [](const Damage& d) {
-         return std::string(report::kUnfinished)
-             .append(Number(d.bytes))
-             .append(report::kUnfinishedBytes)
-             .append(report::SecondsText(d.playingSeconds))
-             .append(report::kUnfinishedEnd);
-     },
-     [](const Damage& d) { return std::vector<Figure>{{"bytes", d.bytes}, {"playing_time", d.playingSeconds}}; }},
-    {DamageKind::SizesWrapped, "sizes-wrapped", false,
-     [](const Damage& d) {
-         if (d.bytes == 0)
-             return std::string(report::kWrapped).append(Number(d.declaredRiffSize)).append(report::kWrappedRiffOnly);
-         return std::string(report::kWrapped)
-             .append(Number(d.declaredRiffSize))
-             .append(report::kWrappedData)
-             .append(Number(d.bytes))
-             .append(report::kUnfinishedBytes)
-             .append(report::SecondsText(d.playingSeconds))
-             .append(report::kUnfinishedEnd);
-     },
-     [](const Damage& d) {
-         return std::vector<Figure>{
-             {"riff_size", d.declaredRiffSize}, {"data_size", d.bytes}, {"playing_time", d.playingSeconds}};
-     }},
-    {DamageKind::ChunksAfterRiff, "chunks-after-riff", false,
-     [](const Damage& d) {
-         return std::string(report::kChunksAfterRiff)
-             .append(Number(d.declaredRiffSize))
-             .append(report::kChunksAfterRiffAfter)
-             .append(Number(d.bytes))
-             .append(report::kBytesEnd);
-     },
-     [](const Damage& d) { return std::vector<Figure>{{"riff_size", d.declaredRiffSize}, {"bytes", d.bytes}}; }},
-    {DamageKind::MissingPad, "missing-pad", true,
-     [](const Damage& d) {
-         return std::string(report::kMissingPad).append(DecodeChunkId(d.chunk.id)).append(report::kMissingPadEnd);
-     },
-     [](const Damage& d) {
-         return std::vector<Figure>{{"chunk", DecodeChunkId(d.chunk.id)}, {"offset", d.chunk.offset}};
-     }},
-    {DamageKind::CutHeader, "cut-header", false,
-     [](const Damage& d) {
-         return std::string(report::kCutHeader).append(Number(d.presentBytes)).append(report::kBytesEnd);
-     },
-     [](const Damage& d) {
-         return std::vector<Figure>{{"offset", d.chunk.offset}, {"present_bytes", d.presentBytes}};
-     }},
-    {DamageKind::PartialFrame, "partial-frame", true,
-     [](const Damage& d) { return std::string(report::kPartialFrame).append(Number(d.bytes)).append(report::kBytesEnd); },
-     [](const Damage& d) { return std::vector<Figure>{{"bytes", d.bytes}}; }},
-    {DamageKind::StaleDataSize, "stale-data-size", true,
-     [](const Damage& d) {
-         if (d.doubtful)
-             return std::string(report::kStaleDoubtful).append(Number(d.bytes)).append(report::kStaleDoubtfulEnd);
-         return std::string(report::kStaleDataSize)
-             .append(Number(d.bytes))
-             .append(report::kUnfinishedBytes)
-             .append(report::SecondsText(d.playingSeconds))
-             .append(report::kUnfinishedEnd);
-     },
-     [](const Damage& d) {
-         return std::vector<Figure>{{"chunk", DecodeChunkId(d.chunk.id)},
+                                    {"present_bytes", d.presentBytes}}; },
+     R"(The walk ends there; a data chunk keeps its declared length and reads as
+silence past the end of the file.)"},
+    {DamageKind::TrailingBytes, "trailing-bytes", false, "RIFFの終わりの後に余分なデータがあります({bytes}バイト)。",
+     "", nullptr,
+     [](const Damage& d) { return std::vector<Figure>{{"bytes", d.bytes}}; },
+     R"(The walk stops at the end of the RIFF body and does not read what follows
+as chunks.)"},
+    {DamageKind::RiffSize, "riff-size", false, "RIFFのサイズがファイルと矛盾してます({riff_size}バイト、ファイルは {file_size}バイト)。",
+     "", nullptr,
+     [](const Damage& d) { return std::vector<Figure>{{"riff_size", d.declaredRiffSize}, {"file_size", d.fileSize}}; },
+     R"(Not for a cut or unfinished file, and not for a last odd body whose pad
+byte is missing.)"},
+    {DamageKind::NoData, "no-data", false, "データチャンクがありません。",
+     "", nullptr,
+     [](const Damage&) { return std::vector<Figure>(); },
+     R"()"},
+    {DamageKind::Unfinished, "unfinished", true, "データ長が書き込まれていません。録音は {bytes}バイト({playing_time})あります。",
+     "", nullptr,
+     [](const Damage& d) { return std::vector<Figure>{{"bytes", d.bytes}, {"playing_time", d.playingSeconds}}; },
+     R"(The rest of the file is taken as the data: the strip draws it, and the data
+length line still shows the declared size.)"},
+    {DamageKind::SizesWrapped, "sizes-wrapped", false, "サイズが4GiBを超えて一巡しています(RIFFのサイズは {riff_size}バイト)。データは {data_size}バイト({playing_time})あります。",
+     "サイズが4GiBを超えて一巡しています(RIFFのサイズは {riff_size}バイト)。", [](const Damage& d) { return d.bytes == 0; },
+     [](const Damage& d) { return std::vector<Figure>{
+             {"riff_size", d.declaredRiffSize}, {"data_size", d.bytes}, {"playing_time", d.playingSeconds}}; },
+     R"(A writer without RF64 went past 4 GiB and kept each size modulo 2^32. The
+RIFF size went round when whole turns of 4 GiB added to it reach the end of
+the file; the data size, when they reach the end of the file or the next
+chunk. The walk goes on at the true sizes, and the time is that of the
+whole data; the data length line shows the declared size. Without the data
+part when only the RIFF size went round.)"},
+    {DamageKind::ChunksAfterRiff, "chunks-after-riff", false, "RIFFのサイズが後ろのチャンクを含みません(RIFFのサイズは {riff_size}バイト、その後に {bytes}バイト)。",
+     "", nullptr,
+     [](const Damage& d) { return std::vector<Figure>{{"riff_size", d.declaredRiffSize}, {"bytes", d.bytes}}; },
+     R"(Bytes after the RIFF end that read as whole chunks (a tag a tagger
+appended, a data chunk the RIFF size leaves out) are walked and listed as
+chunks; only bytes that are not whole chunks are trailing bytes. A pad byte
+present but not counted in the RIFF size is whole.)"},
+    {DamageKind::MissingPad, "missing-pad", true, "チャンク {chunk} の後に埋め草の1バイトがありません。",
+     "", nullptr,
+     [](const Damage& d) { return std::vector<Figure>{{"chunk", DecodeChunkId(d.chunk.id)}, {"offset", d.chunk.offset}}; },
+     R"(The next chunk stands one byte early, where readers that count the pad
+byte do not find it.)"},
+    {DamageKind::CutHeader, "cut-header", false, "最後のチャンクの見出しが途中で切れています(8バイト中 {present_bytes}バイト)。",
+     "", nullptr,
+     [](const Damage& d) { return std::vector<Figure>{{"offset", d.chunk.offset}, {"present_bytes", d.presentBytes}}; },
+     R"()"},
+    {DamageKind::PartialFrame, "partial-frame", true, "データ長がブロックの倍数ではありません(端数 {bytes}バイト)。",
+     "", nullptr,
+     [](const Damage& d) { return std::vector<Figure>{{"bytes", d.bytes}}; },
+     R"(For PCM, float, A-law and \(*m-law data.)"},
+    {DamageKind::StaleDataSize, "stale-data-size", true, "データ長が更新されていません。データの後に録音がさらに {bytes}バイト({playing_time})あります。",
+     "データの後に {bytes}バイトがあります。更新されていないデータ長の後の録音かもしれませんが、データの何倍もあるので音とはみなしません。", [](const Damage& d) { return d.doubtful; },
+     [](const Damage& d) { return std::vector<Figure>{{"chunk", DecodeChunkId(d.chunk.id)},
                                     {"offset", d.chunk.offset},
                                     {"declared_size", d.chunk.size},
                                     {"bytes", d.bytes},
                                     {"playing_time", d.playingSeconds},
-                                    {"doubtful", d.doubtful}};
-     }},
-    {DamageKind::TwoDataChunks, "two-data-chunks", false,
-     [](const Damage& d) {
-         return std::string(report::kTwoDataChunks).append(Number(d.chunk.offset)).append(report::kTwoDataChunksEnd);
-     },
-     [](const Damage& d) {
-         return std::vector<Figure>{{"offset", d.chunk.offset}, {"first_offset", d.firstOffset}};
-     }},
-    {DamageKind::Md5Mismatch, "md5-mismatch", false,
-     [](const Damage&) { return std::string(report::kMd5Mismatch); },
-     [](const Damage& d) { return std::vector<Figure>{{"offset", d.chunk.offset}}; }},
+                                    {"doubtful", d.doubtful}}; },
+     R"(A writer that stopped updating its header (a recorder that rewrote it now
+and then and then died, Python's wave module writing to a pipe) leaves the
+data size of an earlier moment and the rest of the sound after it. The
+bytes from the data's declared end to the end of the file are that sound,
+whatever the RIFF size says, when no chunk starts there (a printable id,
+its body whole or cut, or any id whose chunks run whole to the end of the
+file), they hold at least one frame, they are not all zero and no ID3 tag
+starts them: the strip, Play, the scan and
+.B playable_frames
+take them in, and the data length line still shows the declared size.
+Fewer bytes than a frame, zeros and tags stay trailing bytes. More than 64
+times the bytes the data declares may be anything: their line begins
+.RI \(dqデータの後に " N" バイトがあります。\(dq
+and says they are not taken as sound
+.RB ( doubtful
+true); they are not taken in, and a repair refuses the file.)"},
+    {DamageKind::TwoDataChunks, "two-data-chunks", false, "データチャンクが2つ以上あります。報告と波形は最後のデータチャンク(オフセット {offset})のものです。",
+     "", nullptr,
+     [](const Damage& d) { return std::vector<Figure>{{"offset", d.chunk.offset}, {"first_offset", d.firstOffset}}; },
+     R"(Readers part on such a file: sox plays the first data chunk, ffmpeg the
+last, libsndfile refuses it. The report, the strip and the scan describe
+the last, as a second data chunk replaces the first; Play and a repair
+refuse the file.)"},
+    {DamageKind::Md5Mismatch, "md5-mismatch", false, "音声データのMD5がMD5チャンクの値と一致しません。",
+     "", nullptr,
+     [](const Damage& d) { return std::vector<Figure>{{"offset", d.chunk.offset}}; },
+     R"(Told only with
+.BR \-\-scan ,
+when an
+.B "MD5 "
+chunk of 16 bytes holds another value than the data's MD5 (see
+.BR "SOUND SCAN" ).)"},
 };
 
 // --- Format warnings ----------------------------------------------------
@@ -314,7 +343,8 @@ struct RepairProblemRow {
 
 const RepairProblemRow kRepairProblems[] = {
     {RepairProblem::None, "", [](const RepairResult&) { return std::string(); }},
-    {RepairProblem::NoData, "no data chunk", [](const RepairResult&) { return std::string(report::kNoData); }},
+    {RepairProblem::NoData, "no data chunk",
+     [](const RepairResult&) { return std::string(RowOf(kDamage, DamageKind::NoData).line); }},
     {RepairProblem::FormatCut, "the format chunk is cut",
      [](const RepairResult&) { return std::string("フォーマットチャンクが途中で切れています。"); }},
     {RepairProblem::NeedsRf64, "the copy would pass 4 GiB and need RF64",
@@ -366,8 +396,21 @@ std::string_view FormatWarningLine(FormatWarning warning) { return RowOf(kFormat
 
 std::string_view DamageKindName(DamageKind kind) { return RowOf(kDamage, kind).name; }
 bool IsDamageOfAChunk(DamageKind kind) { return RowOf(kDamage, kind).ofAChunk; }
-std::string DamageLine(const Damage& damage) { return RowOf(kDamage, damage.kind).line(damage); }
+std::string DamageLine(const Damage& damage)
+{
+    const DamageRow& row = RowOf(kDamage, damage.kind);
+    const bool other = row.takesOther != nullptr && row.takesOther(damage);
+    return FillFigures(other ? row.otherLine : row.line, row.figures(damage));
+}
 std::vector<Figure> DamageFigures(const Damage& damage) { return RowOf(kDamage, damage.kind).figures(damage); }
+
+std::vector<DamageDoc> DamageDocs()
+{
+    std::vector<DamageDoc> docs;
+    for (const DamageRow& row : kDamage)
+        docs.push_back({row.name, row.line, row.otherLine, row.manual});
+    return docs;
+}
 
 std::string DamageLeftOutLine(const DamageCount& leftOut)
 {

@@ -42,6 +42,16 @@ bool IsDamageOfAChunk(DamageKind kind);
 std::string DamageLine(const Damage& damage);
 // What JSON gives of the damage, in order.
 std::vector<Figure> DamageFigures(const Damage& damage);
+// What the manual tells of each damage kind, in the table's order: its
+// name, its line with the figures in braces (and a second form, or
+// empty), and the words after it (troff).
+struct DamageDoc {
+    std::string_view name;
+    std::string_view line;
+    std::string_view otherLine;
+    std::string_view manual;
+};
+std::vector<DamageDoc> DamageDocs();
 // The line that counts the findings of a kind past those told.
 std::string DamageLeftOutLine(const DamageCount& leftOut);
 
