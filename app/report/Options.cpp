@@ -160,57 +160,214 @@ struct OptionRow {
     std::string_view value;  // the value's name in the help; empty: takes none
     std::string_view help;   // lines after the first start with "\n"
     TakeValue take;
+    std::string_view manual;  // the manual page's paragraph (troff)
 };
 
 constexpr OptionRow kOptions[] = {
-    {'\0', "--json", "", "one JSON object per file, one per line, in the order given", SetFlag<&Call::json>},
+    {'\0', "--json", "", "one JSON object per file, one per line, in the order given", SetFlag<&Call::json>,
+     R"(Write one JSON object per file, one per line (JSON Lines), in the order
+given, for a single file too. The fields are described under
+.BR "JSON FIELDS" .)"},
     {'\0', "--details", "",
      "after each chunk's length line, what its body says (titles, the\nbroadcast fields, iXML, cue points and their "
      "labels, loops, the\nfact count), one indented line a field",
-     SetFlag<&Call::details>},
+     SetFlag<&Call::details>,
+     R"(After each chunk's length line, what the chunk's body says, one indented
+line a field: "  NAME－ VALUE", NAME in Japanese (see
+.BR "CHUNK DETAILS" ).
+A list (cue points, loops, the labels of a LIST/adtl chunk) gives a heading
+line for each entry, "  NAME N－", and the entry's fields indented further;
+an INFO item takes one line. With
+.BR \-\-json ,
+the
+.B report
+lines carry them too; the
+.B details
+of each chunk are in the JSON whether or not this is given. Without this
+option the report reads no chunk body.)"},
     {'\0', "--strict", "",
      "count a file with any warning (format fields that contradict each\nother, a cut or unfinished file, bytes "
      "after the RIFF body, a\nwrong RIFF size, no data chunk) as failed: exit status 1",
-     SetFlag<&Call::strict>},
+     SetFlag<&Call::strict>,
+     R"(Count a file with any warning (format fields that contradict each other, or
+damage) as failed: exit status 1.)"},
     {'\0', "--files-from", "LIST",
-     "read the paths from LIST, one per line, after any PATH given\n(\"-\": standard input)", TakeList},
+     "read the paths from LIST, one per line, after any PATH given\n(\"-\": standard input)", TakeList,
+     R"(Read paths from the file
+.I LIST
+.RB ( \- :
+standard input), one per line, after any
+.I PATH
+given as an argument. A line ending in CR LF loses its CR. An empty line
+(an editor's last one) is passed over. The list is read as it goes, so it
+may be of any length, and an entry is read into the room of the longest
+path only. An entry longer than the longest path (4095 bytes; on Windows
+32767 UTF-16 units), and a line that holds a NUL byte (a list from
+.B find \-print0
+read without
+.BR \-0 ),
+is refused with a line on standard error, such as
+.RI \(dqkelvorin-report: " LIST" ": line 3 holds a NUL byte; use \-0 for a list from find \-print0\(dq" ;
+the list goes on, and the exit status is 2 at the end.
+The name of
+.I LIST
+is UTF-8 on every system. The list is UTF-8, with or without a byte-order
+mark, UTF-16 LE with its byte-order mark (as a Windows editor may save
+it; with
+.B \-0
+the paths then end with a 16-bit NUL) or, one path a line, without one
+(the first line ends in the 16-bit LF and its NUL bytes are all high
+bytes, as
+.B cmd /u /c dir /b > list.txt
+writes it), or UTF-16 BE with its byte-order mark. On Windows a line whose
+bytes are not UTF-8 is read in the ANSI code page, as
+.B dir /b > list.txt
+writes it. A
+.I LIST
+that cannot be opened gets the file layer's reason, as a file does.)"},
     {'0', "--null", "", "the paths in LIST end with a NUL byte, as find -print0 writes them",
-     SetFlag<&Call::nulSeparated>},
-    {'j', "--jobs", "N", "inspect N files at once (default: the number of processors, {jobs} here)", TakeJobs},
+     SetFlag<&Call::nulSeparated>,
+     R"(The paths in
+.I LIST
+end with a NUL byte, as
+.B find \-print0
+writes them; a path may then hold any byte but NUL, a newline included.
+An empty entry is the empty path.)"},
+    {'j', "--jobs", "N", "inspect N files at once (default: the number of processors{jobs-here})", TakeJobs,
+     R"(Inspect
+.I N
+files at once (1 to 1024; default: the number of processors). The output
+keeps the input order whatever finishes first, and at most 16
+.I N
+reports are held ahead of the one being written, so memory does not grow
+with the number of files. A report that grows large while it waits (as the
+JSON lists of a file of many chunks do, even with one job) waits in a
+temporary file in
+.B $TMPDIR
+(else /tmp; on Windows the user's temporary folder). When that file cannot
+be made or written (a full temporary folder), the report is left out
+whole, never cut short, and the run ends with exit status 3 and
+.RI \(dqkelvorin-report: "write error: FOLDER" ": " REASON \(dq.)"},
     {'\0', "--plot", "OUT.png",
      "for one PATH: also draw the waveform strip as the window draws it\nand save it to OUT.png (\"-\": to "
      "standard output, instead of the\nreport; a rejected file gives the window's plain black strip)",
-     TakePlot},
+     TakePlot,
+     R"(For exactly one
+.I PATH
+(not with
+.BR \-\-files\-from ):
+also draw the waveform strip exactly as the window draws it and write it
+to
+.IR OUT.png ,
+whose name must end in
+.B .png
+(in any case). With
+.B \-\-plot \-
+the PNG goes to standard output, and the report is not printed; a
+terminal is refused (exit status 2). A rejected
+file gives the window's plain black strip. The picture is a new file,
+written as a repaired copy is: through a temporary file that is moved to
+its name, never over a file that exists and never onto the input (a hard
+or symbolic link to it). A picture that cannot be written, or a target that
+is refused, is an error (exit status 3).)"},
     {'\0', "--size", "WxH", "the picture's size in pixels, 1 to {max-side} each\n(default {strip}, the window's strip)",
-     TakePlotSize},
+     TakePlotSize,
+     R"(The picture's size in pixels, 1 to 8192 each; by default the window's
+drawable area, 437x100. Only with
+.BR \-\-plot .)"},
     {'\0', "--repair", "OUT",
      "for one PATH: write a repaired copy of a cut or unfinished file to\nOUT (never over an existing file); the "
      "original is only read",
-     SetPath<&Call::repairPath>},
+     SetPath<&Call::repairPath>,
+     R"(For one
+.IR PATH :
+when the file is cut or unfinished, write a repaired copy to
+.I OUT
+(see
+.BR REPAIR ).)"},
     {'\0', "--repair-dir", "DIR",
      "write a repaired copy of each damaged file into DIR, under its\nown name; whole files get no copy. The k-th "
      "input of one file\nname (k = 2, 3, ..., counted in input order, damaged or not) gets\nSTEM-k.EXT, so the "
      "names follow from the list alone",
-     SetPath<&Call::repairDir>},
+     SetPath<&Call::repairDir>,
+     R"(Write a repaired copy of each damaged file into
+.IR DIR ,
+under the file's own name. Whole files get no copy. Recorders reuse names,
+so inputs of one file name are numbered in input order: the first gets
+.IR DIR / NAME ,
+the
+.IR k -th
+.IR DIR / STEM\-k.EXT
+.RI ( k
+= 2, 3, ...), where every input of that name counts, damaged or not. The
+names thus follow from the list alone, whatever
+.B \-\-jobs
+is. Names compare as the file system compares them: byte for byte, on
+Windows without regard to case. A numbered name that any input has as its
+own is passed over for the next
+.IR k ,
+so an input named like a numbered copy keeps its name wherever it stands in
+the list. For that the whole list (a
+.B \-\-files\-from
+list too) is read, and its paths held in memory, before the first file is
+inspected.)"},
     {'\0', "--charset", "NAME",
      "the text report's characters: utf-8, or ansi for the ANSI code page\n(CP932 where the system has none) with "
      "CR LF line ends, as cmd's\ntype, more and findstr read them. Default: ansi on Windows into a\nfile or a pipe, "
      "else utf-8; a console shows either. JSON and\n--plot - are never changed",
-     TakeCharset},
+     TakeCharset,
+     R"(The text report's characters:
+.B utf\-8
+as made, or
+.B ansi
+for the ANSI code page (CP932, the Japanese one, where the system has
+none) with CR LF line ends, which is what cmd's
+.BR type ,
+.B more
+and
+.B findstr
+read. A character the code page lacks becomes \(dq?\(dq. The default is
+.B ansi
+on Windows when standard output (or error) is a file or a pipe, and
+.B utf\-8
+otherwise; a Windows console shows either as text.
+.B \-\-json
+and
+.B \-\-plot \-
+are never changed: JSON is UTF-8.)"},
     {'\0', "--scan", "",
      "also read the sound once, after the report: the data's MD5 (and\nwhether an MD5 chunk matches it), each "
      "channel's peak, true peak,\nRMS and DC offset, clipping, silence at the ends and dropouts,\nand the EBU R128 "
      "loudness beside a bext chunk's stored values",
-     SetFlag<&Call::scan>},
+     SetFlag<&Call::scan>,
+     R"(After the report, read the data chunk once and tell what the sound is (see
+.BR "SOUND SCAN" ).)"},
     {'\0', "--clip-run", "N",
-     "with --scan: a clip is N or more samples in a row at full scale\n(default {clip-run})", TakeClipRun},
+     "with --scan: a clip is N or more samples in a row at full scale\n(default {clip-run})", TakeClipRun,
+     R"(With
+.BR \-\-scan :
+a clip is a run of
+.I N
+or more samples in a row at the format's full scale (default 3).)"},
     {'\0', "--dropout", "MS",
      "with --scan: a dropout is MS milliseconds or more of exact zero\ninside a channel (default {dropout})",
-     TakeDropout},
+     TakeDropout,
+     R"(With
+.BR \-\-scan :
+a dropout is a run of exact zero of
+.I MS
+milliseconds or more inside a channel, touching neither end (default 10).)"},
     {'\0', "--no-loudness", "", "with --scan: no loudness or true peak, only the MD5 and the levels",
-     ClearLoudness},
-    {'h', "--help", "", "show this help", SetKind<Call::Kind::Help>},
-    {'\0', "--version", "", "show the version", SetKind<Call::Kind::Version>},
+     ClearLoudness,
+     R"(With
+.BR \-\-scan :
+measure no loudness and no true peak; the MD5 and the levels only.)"},
+    {'h', "--help", "", "show this help", SetKind<Call::Kind::Help>,
+     R"(Print the usage and exit; on Windows
+.B /?
+too.)"},
+    {'\0', "--version", "", "show the version", SetKind<Call::Kind::Version>,
+     R"(Print the version and exit.)"},
 };
 
 constexpr std::size_t kOptionCount = std::size(kOptions);
@@ -302,6 +459,19 @@ std::string NamesOf(const OptionRow& row)
     return names;
 }
 
+// A row's help with its figures in place. The documents leave out what
+// depends on the machine the help is printed on.
+std::string ExpandHelp(std::string_view help, bool onThisMachine)
+{
+    std::string text(help);
+    text = Replace(text, "{jobs-here}", onThisMachine ? ", " + std::to_string(DefaultJobs()) + " here" : "");
+    text = Replace(text, "{max-side}", std::to_string(kMaxPlotSide));
+    text = Replace(text, "{clip-run}", std::to_string(kDefaultClipRun));
+    text = Replace(text, "{dropout}", std::to_string(kDefaultDropoutMs));
+    text = Replace(text, "{strip}", std::to_string(kStripWidth) + "x" + std::to_string(kStripHeight));
+    return text;
+}
+
 // The option rows, each description in a column of its own.
 std::string OptionHelp()
 {
@@ -315,12 +485,7 @@ std::string OptionHelp()
         // A long option is aligned with the long names of those that have a
         // short one.
         const std::string indent = row.shortName != '\0' ? "  " : "      ";
-        std::string text = std::string(row.help);
-        text = Replace(text, "{jobs}", std::to_string(DefaultJobs()));
-        text = Replace(text, "{max-side}", std::to_string(kMaxPlotSide));
-        text = Replace(text, "{clip-run}", std::to_string(kDefaultClipRun));
-        text = Replace(text, "{dropout}", std::to_string(kDefaultDropoutMs));
-        text = Replace(text, "{strip}", std::to_string(kStripWidth) + "x" + std::to_string(kStripHeight));
+        std::string text = ExpandHelp(row.help, true);
         const std::string pad(column + 6 - indent.size() - names.size(), ' ');
         text = Replace(text, "\n", "\n" + std::string(column + 6, ' '));
         help.append(indent).append(names).append(pad).append(text).append("\n");
@@ -471,12 +636,12 @@ Call ParseCall(const std::vector<std::string>& arguments, ByteSink& errors)
     return CallParser(arguments, errors).Parse();
 }
 
-std::vector<std::string_view> ListLongOptions()
+std::vector<OptionDoc> OptionDocs()
 {
-    std::vector<std::string_view> names;
+    std::vector<OptionDoc> docs;
     for (const OptionRow& row : kOptions)
-        names.push_back(row.longName);
-    return names;
+        docs.push_back({row.shortName, row.longName, row.value, ExpandHelp(row.help, false), row.manual});
+    return docs;
 }
 
 std::string Usage()

@@ -52,7 +52,17 @@ Call ParseCall(const std::vector<std::string>& arguments, ByteSink& errors);
 // The help text, made from the same table as the parser.
 std::string Usage();
 
-// Every long option, "--json" and so on, in the help's order.
-std::vector<std::string_view> ListLongOptions();
+// What the documents tell of each option, in the help's order: its names,
+// the help's words (lines parted by "\n") and the manual's paragraph
+// (troff). The manual page's OPTIONS and the README's list are made from
+// these (kelvorin-docs).
+struct OptionDoc {
+    char shortName;  // '\0': none
+    std::string_view longName;
+    std::string_view value;  // empty: takes none
+    std::string help;
+    std::string_view manual;
+};
+std::vector<OptionDoc> OptionDocs();
 
 }  // namespace kelvorin
