@@ -17,7 +17,10 @@ while IFS= read -r line; do
   case $kind in
     tone) "$tools/make-demo-wave" "$name" $args >/dev/null ;;
     bytes) "$tools/make-wave" "$name" "$args" ;;
-    run) OUT=$name bash -c "$args" </dev/null ;;
+    writer)
+      command=$(awk -v name="$args" '$1 == name { sub(/^[^ ]+ +/, ""); print; exit }' "$here/../support/writers.list")
+      [ -n "$command" ] || { echo "make-corpus.sh: $name: no writer '$args'" >&2; exit 2; }
+      OUT=$name DURATION=0.2 bash -c "$command" </dev/null ;;
     *) echo "make-corpus.sh: $name: no kind '$kind'" >&2; exit 2 ;;
   esac
   [ -f "$name" ] || { echo "make-corpus.sh: $name was not written" >&2; exit 1; }

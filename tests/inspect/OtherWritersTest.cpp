@@ -37,9 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct WriterRow {
-    const char* name;
-    // A shell command that writes $OUT; 1.3 s of a 440 Hz tone unless it says otherwise.
-    const char* command;
+    const char* name;  // in tests/support/writers.list
     // How far the playing time may stray from soxi's.
     double tolerance;
     bool relative = false;
@@ -52,6 +50,29 @@ void PrintTo(const WriterRow& row, std::ostream* os) { *os << row.name; }
 
 constexpr double kSeconds = 0.01;
 constexpr double kToneSeconds = 1.3;
+
+// The shell command of a writer in the one list of writers the corpus uses
+// too, set to write a tone of kToneSeconds to $OUT.
+std::string WriterCommand(std::string_view name)
+{
+    std::ifstream list(KELVORIN_SOURCE_DIR "/tests/support/writers.list");
+    for (std::string line; std::getline(list, line);) {
+        const std::size_t space = line.find(' ');
+        if (line.empty() || line[0] == '#' || line.substr(0, space) != name)
+            continue;
+        return "DURATION=1.3; " + line.substr(line.find_first_not_of(' ', space));
+    }
+    ADD_FAILURE() << name << " is not in tests/support/writers.list";
+    return "false";
+}
+
+// "sox-16-bit-mono" as a test's name: sox_16_bit_mono.
+std::string TestNameOf(std::string_view name)
+{
+    std::string text(name);
+    std::replace(text.begin(), text.end(), '-', '_');
+    return text;
+}
 
 // "再生時間 － 1.30秒" -> 1.30
 double SecondsIn(const std::string& line)
@@ -66,9 +87,9 @@ TEST_P(OtherWritersTest, ListsTheRealChunksAndTheirPlayingTime)
 {
     const WriterRow& row = GetParam();
     const std::string path = (dir_ / "out.wav").string();
-    const std::string make = "OUT='" + path + "'; " + row.command + " 2>&1";
-    const std::string makeLog = RunForOutput(make);
-    ASSERT_TRUE(fs::exists(path)) << row.command << "\n" << makeLog;
+    const std::string command = WriterCommand(row.name);
+    const std::string makeLog = RunForOutput("OUT='" + path + "'; " + command + " 2>&1");
+    ASSERT_TRUE(fs::exists(path)) << command << "\n" << makeLog;
 
     RecordingLines list;
     ReportFormatter report(list);
@@ -226,49 +247,25 @@ INSTANTIATE_TEST_SUITE_P(Encodings, CompressedStripTest,
                                          StripRow{"gsm_steady_tone", "-c 1 -e gsm-full-rate", "square 200"}),
                          [](const testing::TestParamInfo<StripRow>& info) { return info.param.name; });
 
-#define SOX "sox -n -r 44100 "
-#define TONE " \"$OUT\" synth 1.3 sine 440"
-#define FFMPEG "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=f=440:d=1.3 "
-#define SNDFILE(option)                                                                                                \
-    SOX "-c 1 -b 16 \"$OUT.s16.wav\" synth 1.3 sine 440 && sndfile-convert " option " \"$OUT.s16.wav\" \"$OUT\""
-
 INSTANTIATE_TEST_SUITE_P(
     Rows, OtherWritersTest,
-    testing::Values(
-        WriterRow{"sox_16_bit_mono", SOX "-c 1 -b 16" TONE, kSeconds},
-        WriterRow{"sox_24_bit_stereo", SOX "-c 2 -b 24" TONE, kSeconds},
-        WriterRow{"sox_32_bit", SOX "-c 1 -b 32" TONE, kSeconds},
-        WriterRow{"sox_float", SOX "-c 2 -e floating-point -b 32" TONE, kSeconds},
-        WriterRow{"sox_double", SOX "-c 1 -e floating-point -b 64" TONE, kSeconds},
-        WriterRow{"sox_mu_law", "sox -n -r 8000 -c 1 -e u-law" TONE, kSeconds},
-        WriterRow{"sox_a_law", "sox -n -r 8000 -c 1 -e a-law" TONE, kSeconds},
-        WriterRow{"sox_ima_adpcm", SOX "-c 1 -e ima-adpcm" TONE, 0, false, true},
-        WriterRow{"sox_ms_adpcm", SOX "-c 2 -e ms-adpcm" TONE, 0, false, true},
-        WriterRow{"sox_4_channels", "sox -n -r 22050 -c 4 -b 16" TONE, kSeconds},
-        WriterRow{"sox_odd_8_bit_mono", "sox -n -r 8000 -c 1 -b 8 \"$OUT\" synth 0.012625 sine 440", kSeconds},
-        WriterRow{"ffmpeg_24_bit_stereo", FFMPEG "-ac 2 -c:a pcm_s24le \"$OUT\"", kSeconds},
-        WriterRow{"ffmpeg_float", FFMPEG "-c:a pcm_f32le \"$OUT\"", kSeconds},
-        WriterRow{"ffmpeg_mu_law", FFMPEG "-ar 8000 -c:a pcm_mulaw \"$OUT\"", kSeconds},
-        WriterRow{"ffmpeg_ima_adpcm", FFMPEG "-c:a adpcm_ima_wav \"$OUT\"", 0, false, true},
-        WriterRow{"ffmpeg_ms_adpcm", FFMPEG "-c:a adpcm_ms \"$OUT\"", 0, false, true},
-        WriterRow{"ffmpeg_4_channels", FFMPEG "-ac 4 -c:a pcm_s16le \"$OUT\"", kSeconds},
-        WriterRow{"ffmpeg_broadcast", FFMPEG "-write_bext 1 -metadata description=take -c:a pcm_s16le \"$OUT\"",
-                  kSeconds},
-        WriterRow{"sox_gsm", "sox -n -r 8000 -c 1 -e gsm-full-rate" TONE, 0, false, true},
-        // A JUNK chunk before the format, kept for a switch to RF64.
-        WriterRow{"ffmpeg_rf64_auto", FFMPEG "-rf64 auto -c:a pcm_s16le \"$OUT\"", kSeconds},
-        WriterRow{"ffmpeg_rf64_always", FFMPEG "-rf64 always -c:a pcm_s16le \"$OUT\"", kSeconds},
-        WriterRow{"ffmpeg_broadcast_rf64", FFMPEG "-rf64 always -write_bext 1 -c:a pcm_s24le \"$OUT\"", kSeconds},
-        WriterRow{"sndfile_rf64",
-                  SOX "-c 2 -b 16 \"$OUT.s16.wav\" synth 1.3 sine 440 && "
-                      "sndfile-convert \"$OUT.s16.wav\" \"$OUT.rf64\" && mv \"$OUT.rf64\" \"$OUT\"",
-                  kSeconds},
-        WriterRow{"sndfile_24_bit", SNDFILE("-pcm24"), kSeconds},
-        WriterRow{"sndfile_float", SNDFILE("-float32"), kSeconds},
-        WriterRow{"sndfile_mu_law", SNDFILE("-ulaw"), kSeconds}, WriterRow{"sndfile_a_law", SNDFILE("-alaw"), kSeconds},
-        WriterRow{"sndfile_ima_adpcm", SNDFILE("-ima-adpcm"), 0, false, true},
-        WriterRow{"sndfile_ms_adpcm", SNDFILE("-ms-adpcm"), 0, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::Values(WriterRow{"sox-16-bit-mono", kSeconds}, WriterRow{"sox-24-bit-stereo", kSeconds},
+                    WriterRow{"sox-32-bit", kSeconds}, WriterRow{"sox-float", kSeconds},
+                    WriterRow{"sox-double", kSeconds}, WriterRow{"sox-mu-law", kSeconds},
+                    WriterRow{"sox-a-law", kSeconds}, WriterRow{"sox-ima-adpcm", 0, false, true},
+                    WriterRow{"sox-ms-adpcm", 0, false, true}, WriterRow{"sox-4-channels", kSeconds},
+                    WriterRow{"sox-odd-8-bit-mono", kSeconds}, WriterRow{"ffmpeg-24-bit-stereo", kSeconds},
+                    WriterRow{"ffmpeg-float", kSeconds}, WriterRow{"ffmpeg-mu-law", kSeconds},
+                    WriterRow{"ffmpeg-ima-adpcm", 0, false, true}, WriterRow{"ffmpeg-ms-adpcm", 0, false, true},
+                    WriterRow{"ffmpeg-4-channels", kSeconds}, WriterRow{"ffmpeg-broadcast", kSeconds},
+                    WriterRow{"sox-gsm", 0, false, true},
+                    // A JUNK chunk before the format, kept for a switch to RF64.
+                    WriterRow{"ffmpeg-rf64-auto", kSeconds}, WriterRow{"ffmpeg-rf64-always", kSeconds},
+                    WriterRow{"ffmpeg-broadcast-rf64", kSeconds}, WriterRow{"sndfile-rf64", kSeconds},
+                    WriterRow{"sndfile-24-bit", kSeconds}, WriterRow{"sndfile-float", kSeconds},
+                    WriterRow{"sndfile-mu-law", kSeconds}, WriterRow{"sndfile-a-law", kSeconds},
+                    WriterRow{"sndfile-ima-adpcm", 0, false, true}, WriterRow{"sndfile-ms-adpcm", 0, false, true}),
+    [](const auto& info) { return TestNameOf(info.param.name); });
 
 }  // namespace
 }  // namespace kelvorin
@@ -496,7 +493,7 @@ TEST(OtherWritersMp3Test, FfmpegsMp3InWaveIsWholeWithEveryFramePlayable)
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path dir = pattern;
     const std::string path = (dir / "mp3.wav").string();
-    RunForOutput(FFMPEG "-c:a libmp3lame '" + path + "' 2>&1");
+    RunForOutput("OUT='" + path + "'; " + WriterCommand("ffmpeg-mp3") + " 2>&1");
     WalkListener none;
     const Inspection inspection = WalkWaveFile(path, LocalFileSystem(), none);
     fs::remove_all(dir);
