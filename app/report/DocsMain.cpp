@@ -7,6 +7,7 @@
 // troff comment in a manual page, an HTML comment in Markdown); the rest of
 // the file is the writer's.
 #include "app/report/Options.h"
+#include "present/JsonFields.h"
 #include "present/Verdicts.h"
 
 #include <fstream>
@@ -130,6 +131,14 @@ std::string MakeManDamage()
     return text;
 }
 
+std::string MakeManJsonFields()
+{
+    std::string text;
+    for (const JsonFieldDoc& field : JsonFieldDocs())
+        text.append(".TP\n.B ").append(field.key).append("\n").append(field.manual).append("\n");
+    return text;
+}
+
 // "-j N, --jobs N", as Markdown code.
 std::string MarkdownOptionNames(const OptionDoc& option)
 {
@@ -167,6 +176,7 @@ constexpr std::string_view kMarkdownEnd = "<!-- END NAME -->";
 
 constexpr Section kSections[] = {
     {"docs/man/kelvorin-report.1.in", "options", kManBegin, kManEnd, MakeManOptions},
+    {"docs/man/kelvorin-report.1.in", "json-fields", kManBegin, kManEnd, MakeManJsonFields},
     {"docs/man/kelvorin-report.1.in", "damage", kManBegin, kManEnd, MakeManDamage},
     {"README.md", "options", kMarkdownBegin, kMarkdownEnd, MakeReadmeOptions},
 };
