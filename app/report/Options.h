@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inspect/ScanDefaults.h"
+#include "scan/ScanDefaults.h"
 #include "platform/ByteSink.h"
 
 #include <optional>

@@ -1,9 +1,9 @@
 #include "AudioScan.h"
 
-#include "BextFields.h"
-#include "ChunkId.h"
-#include "LittleEndian.h"
-#include "SampleDecoding.h"
+#include "inspect/BextFields.h"
+#include "inspect/ChunkId.h"
+#include "inspect/LittleEndian.h"
+#include "inspect/SampleDecoding.h"
 #include "platform/Text.h"
 
 #include <algorithm>

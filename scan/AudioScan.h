@@ -2,7 +2,7 @@
 
 #include "ScanDefaults.h"
 #include "Md5.h"
-#include "WaveWalk.h"
+#include "inspect/WaveWalk.h"
 
 #include <cstdint>
 #include <functional>

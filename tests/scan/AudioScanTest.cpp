@@ -1,6 +1,6 @@
 #include "MemoryFileSystem.h"
 #include "WaveBuilder.h"
-#include "inspect/AudioScan.h"
+#include "scan/AudioScan.h"
 #include "inspect/WaveWalk.h"
 
 #include <ebur128.h>
