@@ -1,5 +1,8 @@
 #include "AudioScan.h"
 
+#include "LoudnessMeter.h"
+#include "TruePeak.h"
+
 #include "inspect/BextFields.h"
 #include "inspect/ChunkId.h"
 #include "inspect/LittleEndian.h"
@@ -14,44 +17,30 @@
 #include <mutex>
 #include <thread>
 
-#ifdef KELVORIN_HAVE_EBUR128
-#include <ebur128.h>
-#endif
 
 namespace kelvorin {
 
 namespace {
 
 // Bytes per read; a measuring reader also holds the block decoded, at most
-// kBlockSamples floats. Three readers at most, so a scan stays near 6 MiB
-// whatever the file's size.
+// kBlockSamples floats, and the true peak one channel of it twice. A few
+// readers at most, so a scan stays near 10 MiB whatever the file's size.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 constexpr std::size_t kBlockSamples = std::size_t{1} << 18;
-// A file shorter than this is measured by one thread: splitting costs more
-// than it saves.
-constexpr double kSplitSeconds = 60;
-// Frames fed to the second half's meter before its first, so that the
-// oversampling filter starts full; longer than its taps at every rate.
-constexpr std::int64_t kWarmUpFrames = 64;
-// The loudness library holds the last 3 s of every channel in doubles, so
-// its memory follows the rate times the channels a header declares: up to
-// eight channels at 48 kHz (or two at 192 kHz) it stays near 10 MiB a
-// meter; beyond, no loudness is measured. The split, which holds two meters
-// and the seam's, stops at half that.
-constexpr std::int64_t kMostLoudnessSamplesPerSecond = 8 * 48000;
-constexpr std::int64_t kMostSplitSamplesPerSecond = kMostLoudnessSamplesPerSecond / 2;
-// The short-term window, and how much of it the second half re-reads before
-// its start so that no window across the split is missed.
-constexpr double kShortTermSeconds = 3.0;
-// Longer sound is measured in the loudness library's bounded histogram.
-constexpr double kExactLoudnessSeconds = 4 * 3600.0;
+// A file smaller than this is measured by one thread: threads cost more
+// than they save.
+constexpr std::int64_t kSplitBytes = std::int64_t{1} << 20;
+// Sums of levels are kept per this many frames, and stretches start on
+// such a boundary, so that the sums are added in the same order however the
+// file is split.
+constexpr std::int64_t kSumFrames = std::int64_t{1} << 16;
+// The stretches of levels and true peak beside the loudness meter: each
+// reader holds a few MiB, and the meter, which runs in order, sets the pace.
+constexpr int kMostLevelParts = 3;
 
 constexpr std::array<std::uint8_t, 4> kMd5Id{'M', 'D', '5', ' '};
 constexpr std::array<std::uint8_t, 4> kBextId{'b', 'e', 'x', 't'};
 
-// Runs of samples that meet a condition (exact zero, full scale) in one
-// stretch of a channel: the run at its start, the run at its end, and the
-// runs of at least `minimum` between, which are bounded on both sides.
 // Two stretches side by side join into the runs of both.
 struct Runs {
     std::int64_t length = 0;  // samples in the stretch
@@ -115,8 +104,9 @@ Runs JoinRuns(const Runs& a, const Runs& b, std::int64_t minimum)
 // One channel's sums and runs over a stretch.
 struct ChannelMeter {
     double peak = 0;
-    double sum = 0;
+    double sum = 0;         // of the current kSumFrames
     double sumSquares = 0;
+    std::vector<double> sums, squares;  // of each kSumFrames before
     Runs zero, high, low;  // exact silence, positive and negative full scale
     bool settled = false;
 };
@@ -137,13 +127,23 @@ public:
     void Add(const float* samples, std::size_t frames)
     {
         const std::size_t count = channels_.size();
-        for (std::size_t c = 0; c < count; ++c)
-            AddChannel(samples + c, count, frames, channels_[c]);
-        position_ += static_cast<std::int64_t>(frames);
+        while (frames > 0) {
+            const auto n = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(frames), kSumFrames - position_ % kSumFrames));
+            for (std::size_t c = 0; c < count; ++c)
+                AddChannel(samples + c, count, n, channels_[c]);
+            position_ += static_cast<std::int64_t>(n);
+            if (position_ % kSumFrames == 0)
+                CloseSums();
+            samples += n * count;
+            frames -= n;
+        }
     }
 
     void Finish()
     {
+        if (position_ % kSumFrames != 0)
+            CloseSums();
         for (ChannelMeter& m : channels_)
             for (Runs* runs : {&m.zero, &m.high, &m.low})
                 runs->Finish(position_);
@@ -152,9 +152,18 @@ public:
     std::vector<ChannelMeter>& Channels() { return channels_; }
 
 private:
+    void CloseSums()
+    {
+        for (ChannelMeter& m : channels_) {
+            m.sums.push_back(m.sum);
+            m.squares.push_back(m.sumSquares);
+            m.sum = m.sumSquares = 0;
+        }
+    }
+
     void AddChannel(const float* x, std::size_t stride, std::size_t frames, ChannelMeter& m)
     {
-        double peak = m.peak, sum = 0, squares = 0;
+        double peak = m.peak, sum = m.sum, squares = m.sumSquares;
         const float high = limits_.high, low = limits_.low, silence = limits_.silence;
         for (std::size_t f = 0; f < frames; ++f, x += stride) {
             const float v = *x;
@@ -175,123 +184,13 @@ private:
             m.settled = m.zero.Settled() && m.high.Settled() && m.low.Settled();
         }
         m.peak = peak;
-        m.sum += sum;
-        m.sumSquares += squares;
+        m.sum = sum;
+        m.sumSquares = squares;
     }
 
     std::vector<ChannelMeter> channels_;
     Limits limits_;
     std::int64_t position_ = 0;
-};
-
-#ifdef KELVORIN_HAVE_EBUR128
-struct StateDeleter {
-    void operator()(ebur128_state* state) const { ebur128_destroy(&state); }
-};
-using LoudnessState = std::unique_ptr<ebur128_state, StateDeleter>;
-#else
-using LoudnessState = std::unique_ptr<int>;
-#endif
-
-// EBU R128 through the loudness library, fed 100 ms at a time so that the
-// momentary and short-term values are read at every step, as meters show
-// them.
-class LoudnessMeter {
-public:
-    LoudnessMeter(int channels, std::int32_t rate, bool whole, bool histogram) : channels_(channels)
-    {
-#ifdef KELVORIN_HAVE_EBUR128
-        // The library keeps every gating block (about 1 MiB an hour) unless
-        // asked for its histogram, which is bounded but rounds the integrated
-        // value to its bins (a few hundredths of an LU): exact up to a length
-        // that fits the memory allowed, bounded beyond.
-        const int mode = whole ? EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK |
-                                     (histogram ? EBUR128_MODE_HISTOGRAM : 0)
-                               : EBUR128_MODE_S;
-        state_.reset(ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(rate), mode));
-        step_ = rate / 10;
-        truePeaks_.assign(static_cast<std::size_t>(channels), 0.0);
-#else
-        (void)rate;
-        (void)whole;
-        (void)histogram;
-#endif
-    }
-
-    bool Ready() const { return state_ != nullptr && step_ > 0; }
-
-    // Frames before the stretch, only to fill the filters.
-    void WarmUp(const float* samples, std::size_t frames)
-    {
-#ifdef KELVORIN_HAVE_EBUR128
-        ebur128_add_frames_float(state_.get(), samples, frames);
-#else
-        (void)samples;
-        (void)frames;
-#endif
-    }
-
-    void Add(const float* samples, std::size_t frames)
-    {
-#ifdef KELVORIN_HAVE_EBUR128
-        while (frames > 0) {
-            const std::size_t n = std::min<std::size_t>(frames, static_cast<std::size_t>(step_ - inStep_));
-            ebur128_add_frames_float(state_.get(), samples, n);
-            ReadTruePeaks();
-            inStep_ += static_cast<std::int64_t>(n);
-            fed_ += static_cast<std::int64_t>(n);
-            if (inStep_ == step_) {
-                inStep_ = 0;
-                ReadWindows();
-            }
-            samples += n * static_cast<std::size_t>(channels_);
-            frames -= n;
-        }
-#else
-        (void)samples;
-        (void)frames;
-#endif
-    }
-
-    ebur128_state* State() const
-    {
-#ifdef KELVORIN_HAVE_EBUR128
-        return state_.get();
-#else
-        return nullptr;
-#endif
-    }
-    double maxMomentary = -std::numeric_limits<double>::infinity();
-    double maxShortTerm = -std::numeric_limits<double>::infinity();
-    const std::vector<double>& TruePeaks() const { return truePeaks_; }
-
-private:
-#ifdef KELVORIN_HAVE_EBUR128
-    void ReadTruePeaks()
-    {
-        double peak = 0;
-        for (int c = 0; c < channels_; ++c)
-            if (ebur128_prev_true_peak(state_.get(), static_cast<unsigned>(c), &peak) == EBUR128_SUCCESS)
-                truePeaks_[static_cast<std::size_t>(c)] = std::max(truePeaks_[static_cast<std::size_t>(c)], peak);
-    }
-
-    // A window counts once it is full: 400 ms, 3 s.
-    void ReadWindows()
-    {
-        double value = 0;
-        if (fed_ >= 4 * step_ && ebur128_loudness_momentary(state_.get(), &value) == EBUR128_SUCCESS)
-            maxMomentary = std::max(maxMomentary, value);
-        if (fed_ >= 30 * step_ && ebur128_loudness_shortterm(state_.get(), &value) == EBUR128_SUCCESS)
-            maxShortTerm = std::max(maxShortTerm, value);
-    }
-#endif
-
-    int channels_;
-    LoudnessState state_;
-    std::int64_t step_ = 0;
-    std::int64_t inStep_ = 0;
-    std::int64_t fed_ = 0;
-    std::vector<double> truePeaks_;
 };
 
 // What all readers of one scan share: the bytes done, and whether to stop.
@@ -331,6 +230,7 @@ struct Source {
     FrameLayout layout;
     std::int32_t rate = 0;
     std::int64_t frames = 0;  // whole frames in those bytes
+    std::vector<double> weights;  // of each channel in the loudness
 };
 
 // Reads [from, to) of the body in blocks of at most `block` bytes and hands
@@ -364,23 +264,6 @@ std::size_t MeasureBlockBytes(const FrameLayout& layout)
         std::max<std::size_t>(1, std::min(kBlockBytes / frameBytes, kBlockSamples / static_cast<std::size_t>(layout.channels)));
     return frames * frameBytes;
 }
-
-// One stretch of frames measured by one thread.
-struct Stretch {
-    std::int64_t first = 0;  // frame
-    std::int64_t end = 0;
-    bool warmUp = false;     // the frames just before it fill the loudness filters
-    bool md5 = false;        // this reader also hashes every byte of the body
-};
-
-struct StretchResult {
-    bool ok = true;
-    std::vector<ChannelMeter> channels;
-    std::unique_ptr<LoudnessMeter> loudness;
-    std::unique_ptr<LoudnessMeter> seam;  // the windows across the split
-    std::optional<Md5Digest> md5;
-};
-
 Limits LimitsOf(const FrameLayout& layout, std::int32_t rate, const ScanSettings& settings)
 {
     const FullScale full = FullScaleOf(layout);
@@ -395,132 +278,138 @@ Limits LimitsOf(const FrameLayout& layout, std::int32_t rate, const ScanSettings
     return limits;
 }
 
+// One job's part of the scan, over frames [first, end) of the data.
+struct Job {
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+    bool levels = false;    // levels, clipping, silence and true peak
+    bool loudness = false;  // the loudness meter, over the whole sound in order
+    bool md5 = false;       // every byte of the body, through its end
+};
+
+struct JobResult {
+    bool ok = true;
+    std::vector<ChannelMeter> channels;
+    std::vector<float> truePeaks;
+    std::optional<LoudnessReading> loudness;
+    std::optional<Md5Digest> md5;
+};
+
+// What is measured of the decoded samples of one job: every decoded block
+// passes through Add, the one place a further measure would join.
+class Measures {
+public:
+    Measures(const Source& source, const Limits& limits, const Job& job) : levels_(source.layout.channels, limits)
+    {
+        if (job.levels)
+            truePeak_ = std::make_unique<TruePeakMeter>(source.layout.channels, source.rate);
+        if (job.loudness)
+            loudness_ = std::make_unique<LoudnessMeter>(source.rate, source.weights);
+        measureLevels_ = job.levels;
+    }
+
+    bool Decodes() const { return measureLevels_ || loudness_; }
+    TruePeakMeter* TruePeak() const { return truePeak_.get(); }
+
+    void Add(const float* samples, std::size_t frames)
+    {
+        if (measureLevels_) {
+            levels_.Add(samples, frames);
+            truePeak_->Add(samples, frames);
+        }
+        if (loudness_)
+            loudness_->Add(samples, frames);
+    }
+
+    void Finish(JobResult& result)
+    {
+        if (measureLevels_) {
+            levels_.Finish();
+            result.channels = std::move(levels_.Channels());
+            result.truePeaks = truePeak_->Peaks();
+        }
+        if (loudness_)
+            result.loudness = loudness_->Read();
+    }
+
+private:
+    LevelMeter levels_;
+    bool measureLevels_ = false;
+    std::unique_ptr<TruePeakMeter> truePeak_;
+    std::unique_ptr<LoudnessMeter> loudness_;
+};
+
 class Scanner {
 public:
     Scanner(InputFile& file, const Source& source, const ScanSettings& settings, ScanProgress& progress)
-        : file_(file), source_(source), settings_(settings), progress_(progress),
-          limits_(LimitsOf(source.layout, source.rate, settings))
+        : file_(file), source_(source), progress_(progress), limits_(LimitsOf(source.layout, source.rate, settings))
     {}
 
-    StretchResult Measure(const Stretch& stretch)
+    JobResult Run(const Job& job)
     {
-        StretchResult result;
+        JobResult result;
         const FrameLayout& layout = source_.layout;
         const std::size_t block = MeasureBlockBytes(layout);
         std::vector<std::uint8_t> bytes;
-        const std::int64_t blockFrames = std::min<std::int64_t>(
-            static_cast<std::int64_t>(block) / layout.frameBytes, std::max<std::int64_t>(1, stretch.end - stretch.first));
-        std::vector<float> samples(static_cast<std::size_t>(blockFrames) * static_cast<std::size_t>(layout.channels));
-        LevelMeter levels(layout.channels, limits_);
-        if (settings_.loudness &&
-            std::int64_t{layout.channels} * source_.rate <= kMostLoudnessSamplesPerSecond) {
-            result.loudness = std::make_unique<LoudnessMeter>(layout.channels, source_.rate, true, Histogram());
-            if (!result.loudness->Ready())
-                result.loudness.reset();
-        }
-        if (result.loudness && stretch.warmUp)
-            result.ok = MeasureSeam(stretch, result) && WarmUp(stretch, *result.loudness);
+        Measures measures(source_, limits_, job);
+        std::vector<float> samples;
+        if (measures.Decodes())
+            samples.resize(static_cast<std::size_t>(std::min<std::int64_t>(
+                               static_cast<std::int64_t>(block) / layout.frameBytes,
+                               std::max<std::int64_t>(1, job.end - job.first))) *
+                           static_cast<std::size_t>(layout.channels));
+        if (measures.TruePeak() && job.first > 0)
+            result.ok = Prime(job.first, *measures.TruePeak());
         Md5 md5;
-        const std::int64_t from = stretch.first * layout.frameBytes;
-        const std::int64_t to = stretch.md5 ? source_.bytes : stretch.end * layout.frameBytes;
-        const std::int64_t measuredEnd = stretch.end * layout.frameBytes;
+        const std::int64_t from = job.first * layout.frameBytes;
+        const std::int64_t to = job.md5 ? source_.bytes : job.end * layout.frameBytes;
+        const std::int64_t measuredEnd = job.end * layout.frameBytes;
         std::int64_t at = from;
         result.ok = result.ok &&
                     ReadStretch(file_, source_, from, to, block, progress_, true, bytes,
                                 [&](const std::uint8_t* data, std::size_t size) {
-                                    if (stretch.md5)
+                                    if (job.md5)
                                         md5.Update(data, size);
-                                    const std::int64_t wanted = std::clamp<std::int64_t>(measuredEnd - at, 0,
-                                                                                         static_cast<std::int64_t>(size));
+                                    const std::int64_t wanted = std::clamp<std::int64_t>(
+                                        measuredEnd - at, 0, static_cast<std::int64_t>(size));
                                     const auto frames = static_cast<std::size_t>(wanted / layout.frameBytes);
                                     at += static_cast<std::int64_t>(size);
-                                    if (frames == 0)
+                                    if (frames == 0 || !measures.Decodes())
                                         return;
                                     DecodeFrames(data, frames, layout, samples.data());
-                                    levels.Add(samples.data(), frames);
-                                    if (result.loudness)
-                                        result.loudness->Add(samples.data(), frames);
-                                    if (result.seam && seamLeft_ > 0) {
-                                        const auto n = static_cast<std::size_t>(
-                                            std::min<std::int64_t>(seamLeft_, static_cast<std::int64_t>(frames)));
-                                        result.seam->Add(samples.data(), n);
-                                        seamLeft_ -= static_cast<std::int64_t>(n);
-                                    }
+                                    measures.Add(samples.data(), frames);
                                 });
-        levels.Finish();
-        result.channels = std::move(levels.Channels());
-        if (stretch.md5)
+        measures.Finish(result);
+        if (job.md5)
             result.md5 = md5.Finish();
         return result;
     }
 
-    // The MD5 alone, beside the measures, over every byte of the body.
-    std::optional<Md5Digest> Hash()
-    {
-        Md5 md5;
-        std::vector<std::uint8_t> bytes;
-        if (!ReadStretch(file_, source_, 0, source_.bytes, kBlockBytes, progress_, true, bytes,
-                         [&](const std::uint8_t* data, std::size_t size) { md5.Update(data, size); }))
-            return std::nullopt;
-        return md5.Finish();
-    }
-
 private:
-    // Every stretch of one file measures alike, so that they can be joined.
-    bool Histogram() const { return static_cast<double>(source_.frames) > kExactLoudnessSeconds * source_.rate; }
-
-    // The momentary and short-term windows that end in the first seconds of
-    // the second half reach back into the first: a meter of those windows
-    // alone reads the short-term span before the split and as much after.
-    bool MeasureSeam(const Stretch& stretch, StretchResult& result)
-    {
-        const auto span = static_cast<std::int64_t>(std::ceil(kShortTermSeconds * source_.rate));
-        const std::int64_t step = std::max<std::int32_t>(1, source_.rate / 10);
-        const std::int64_t back = std::min(stretch.first, (span + step - 1) / step * step);
-        result.seam = std::make_unique<LoudnessMeter>(source_.layout.channels, source_.rate, false, false);
-        if (!result.seam->Ready())
-            return true;
-        seamLeft_ = span;
-        return FeedBefore(stretch.first - back, stretch.first, *result.seam, false);
-    }
-
-    bool WarmUp(const Stretch& stretch, LoudnessMeter& meter)
-    {
-        return FeedBefore(std::max<std::int64_t>(0, stretch.first - kWarmUpFrames), stretch.first, meter, true);
-    }
-
-    bool FeedBefore(std::int64_t first, std::int64_t end, LoudnessMeter& meter, bool warmUp)
+    // The frames just before a stretch, for the oversampling filter alone.
+    bool Prime(std::int64_t first, TruePeakMeter& meter)
     {
         const FrameLayout& layout = source_.layout;
+        const std::int64_t begin = std::max<std::int64_t>(0, first - static_cast<std::int64_t>(meter.Overlap()));
         const std::size_t block = MeasureBlockBytes(layout);
         std::vector<std::uint8_t> bytes;
-        std::vector<float> samples(block / static_cast<std::size_t>(layout.frameBytes) *
-                                   static_cast<std::size_t>(layout.channels));
-        return ReadStretch(file_, source_, first * layout.frameBytes, end * layout.frameBytes, block, progress_, false,
-                           bytes, [&](const std::uint8_t* data, std::size_t size) {
+        std::vector<float> samples(static_cast<std::size_t>(first - begin) * static_cast<std::size_t>(layout.channels));
+        return ReadStretch(file_, source_, begin * layout.frameBytes, first * layout.frameBytes, block, progress_,
+                           false, bytes, [&](const std::uint8_t* data, std::size_t size) {
                                const auto frames = size / static_cast<std::size_t>(layout.frameBytes);
                                DecodeFrames(data, frames, layout, samples.data());
-                               if (warmUp)
-                                   meter.WarmUp(samples.data(), frames);
-                               else
-                                   meter.Add(samples.data(), frames);
+                               meter.Prime(samples.data(), frames);
                            });
     }
 
     InputFile& file_;
     const Source& source_;
-    const ScanSettings& settings_;
     ScanProgress& progress_;
     Limits limits_;
-    std::int64_t seamLeft_ = 0;
 };
 
 double Decibels(double level) { return 20 * std::log10(level); }
 
-std::optional<double> Finite(double value)
-{
-    return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
-}
 
 std::optional<double> RunTime(const Runs& runs, std::int64_t minimum, std::int32_t rate, std::int64_t* count)
 {
@@ -544,8 +433,14 @@ ChannelLevels LevelsOf(const ChannelMeter& m, const Limits& limits, std::int32_t
 {
     ChannelLevels levels;
     levels.peak = m.peak;
-    levels.rms = frames > 0 ? std::sqrt(m.sumSquares / static_cast<double>(frames)) : 0;
-    levels.dcOffset = frames > 0 ? m.sum / static_cast<double>(frames) : 0;
+    // In order, block by block: the same sum however the file was split.
+    double sum = 0, squares = 0;
+    for (const double s : m.sums)
+        sum += s;
+    for (const double s : m.squares)
+        squares += s;
+    levels.rms = frames > 0 ? std::sqrt(squares / static_cast<double>(frames)) : 0;
+    levels.dcOffset = frames > 0 ? sum / static_cast<double>(frames) : 0;
     std::int64_t high = 0, low = 0;
     const std::optional<double> firstHigh = RunTime(m.high, limits.clipRun, rate, &high);
     const std::optional<double> firstLow = RunTime(m.low, limits.clipRun, rate, &low);
@@ -561,16 +456,16 @@ ChannelLevels LevelsOf(const ChannelMeter& m, const Limits& limits, std::int32_t
 }
 
 // Each channel's meters of the stretches, joined in order.
-std::vector<ChannelMeter> JoinChannels(std::vector<StretchResult>& parts, const Limits& limits)
+std::vector<ChannelMeter> JoinChannels(std::vector<const JobResult*>& parts, const Limits& limits)
 {
-    std::vector<ChannelMeter> joined = std::move(parts.front().channels);
+    std::vector<ChannelMeter> joined = parts.front()->channels;
     for (std::size_t p = 1; p < parts.size(); ++p)
         for (std::size_t c = 0; c < joined.size(); ++c) {
             ChannelMeter& into = joined[c];
-            const ChannelMeter& next = parts[p].channels[c];
+            const ChannelMeter& next = parts[p]->channels[c];
             into.peak = std::max(into.peak, next.peak);
-            into.sum += next.sum;
-            into.sumSquares += next.sumSquares;
+            into.sums.insert(into.sums.end(), next.sums.begin(), next.sums.end());
+            into.squares.insert(into.squares.end(), next.squares.begin(), next.squares.end());
             into.zero = JoinRuns(into.zero, next.zero, limits.dropoutFrames);
             into.high = JoinRuns(into.high, next.high, limits.clipRun);
             into.low = JoinRuns(into.low, next.low, limits.clipRun);
@@ -578,44 +473,27 @@ std::vector<ChannelMeter> JoinChannels(std::vector<StretchResult>& parts, const 
     return joined;
 }
 
-#ifdef KELVORIN_HAVE_EBUR128
-// Integrated loudness and range over the halves' gating blocks together:
-// only the few blocks that straddle the split are missing.
-LoudnessFigures JoinLoudness(std::vector<StretchResult>& parts, std::vector<ChannelLevels>& channels)
+// The meter's reading and each channel's true peak, which is never below the
+// samples' own peak (and is only that from 192 kHz on).
+LoudnessFigures LoudnessOf(const LoudnessReading& reading, const std::vector<const JobResult*>& parts,
+                           std::vector<ChannelLevels>& channels)
 {
-    std::vector<ebur128_state*> states;
     LoudnessFigures figures;
-    double maxMomentary = -HUGE_VAL, maxShortTerm = -HUGE_VAL;
-    std::vector<double> truePeaks(channels.size(), 0.0);
-    for (StretchResult& part : parts) {
-        states.push_back(part.loudness->State());
-        for (const LoudnessMeter* meter : {part.loudness.get(), part.seam.get()})
-            if (meter != nullptr) {
-                maxMomentary = std::max(maxMomentary, meter->maxMomentary);
-                maxShortTerm = std::max(maxShortTerm, meter->maxShortTerm);
-            }
-        for (std::size_t c = 0; c < truePeaks.size(); ++c)
-            truePeaks[c] = std::max(truePeaks[c], part.loudness->TruePeaks()[c]);
-    }
-    double value = 0;
-    if (ebur128_loudness_global_multiple(states.data(), states.size(), &value) == EBUR128_SUCCESS)
-        figures.integratedLufs = Finite(value);
-    if (figures.integratedLufs &&
-        ebur128_loudness_range_multiple(states.data(), states.size(), &value) == EBUR128_SUCCESS)
-        figures.rangeLu = Finite(value);
-    figures.maxMomentaryLufs = Finite(maxMomentary);
-    figures.maxShortTermLufs = Finite(maxShortTerm);
+    figures.integratedLufs = reading.integratedLufs;
+    figures.rangeLu = reading.rangeLu;
+    figures.maxMomentaryLufs = reading.maxMomentaryLufs;
+    figures.maxShortTermLufs = reading.maxShortTermLufs;
     double highest = 0;
-    for (std::size_t c = 0; c < truePeaks.size(); ++c) {
-        // The oversampled peak is never below the samples' own.
-        const double peak = std::max(truePeaks[c], channels[c].peak);
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        double peak = channels[c].peak;
+        for (const JobResult* part : parts)
+            peak = std::max(peak, static_cast<double>(part->truePeaks[c]));
         channels[c].truePeak = peak;
         highest = std::max(highest, peak);
     }
     figures.truePeakDbtp = highest > 0 ? std::optional<double>(Decibels(highest)) : std::nullopt;
     return figures;
 }
-#endif
 
 std::optional<double> StoredValue(const std::uint8_t* field)
 {
@@ -660,21 +538,25 @@ std::optional<Md5Digest> ReadStoredMd5(InputFile& file, const ChunkHeader& chunk
     return digest;
 }
 
-// The stretches one file is measured in: one, or for a long file on two
-// threads with loudness, two halves. The hash rides along with the first
-// stretch when the scan has one thread, and runs beside it otherwise.
-std::vector<Stretch> PlanStretches(const Source& source, const ScanSettings& settings)
+// The jobs one file is measured in. On one thread, one job does all; on
+// more, one job runs the loudness meter and the MD5 over the whole file in
+// order, and the levels and true peak, which split exactly, are measured
+// in stretches by the other threads. Every way gives the same figures.
+std::vector<Job> PlanJobs(const Source& source, const ScanSettings& settings, bool loudness)
 {
-    const bool split = settings.threads >= 2 && settings.loudness &&
-                       static_cast<double>(source.frames) >= kSplitSeconds * source.rate &&
-                       std::int64_t{source.layout.channels} * source.rate <= kMostSplitSamplesPerSecond;
-    if (!split)
-        return {{0, source.frames, false, settings.threads < 2}};
-    // The split falls on a 100 ms step, so that the halves' windows fall
-    // where one pass would put them.
-    const std::int64_t step = std::max<std::int32_t>(1, source.rate / 10);
-    const std::int64_t middle = source.frames / 2 / step * step;
-    return {{0, middle, false, false}, {middle, source.frames, true, false}};
+    if (settings.threads < 2 || source.bytes < kSplitBytes)
+        return {{0, source.frames, true, loudness, true}};
+    std::vector<Job> jobs{{0, source.frames, false, loudness, true}};
+    const std::int64_t parts = std::clamp(settings.threads - 1, 1, kMostLevelParts);
+    const std::int64_t sums = (source.frames + kSumFrames - 1) / kSumFrames;
+    std::int64_t first = 0;
+    for (std::int64_t p = 1; p <= parts; ++p) {
+        const std::int64_t end = p == parts ? source.frames : std::min(source.frames, sums * p / parts * kSumFrames);
+        if (end > first)
+            jobs.push_back({first, end, true, false, false});
+        first = std::max(first, end);
+    }
+    return jobs;
 }
 
 }  // namespace
@@ -725,6 +607,7 @@ ScanReport ScanInspectedFile(const Inspection& inspection, const ScanTargets& ta
     source.layout = *layout;
     source.rate = format.record.SamplesPerSec;
     source.frames = source.bytes / layout->frameBytes;
+    source.weights = LoudnessWeights(layout->channels, format.extension ? format.extension->channelMask : 0);
     report.bytes = source.bytes;
     report.frames = source.frames;
     report.seconds = static_cast<double>(source.frames) / source.rate;
@@ -733,52 +616,43 @@ ScanReport ScanInspectedFile(const Inspection& inspection, const ScanTargets& ta
     if (targets.bext)
         report.stored = ReadStoredLoudness(*file, *targets.bext);
 
-    const std::vector<Stretch> stretches = PlanStretches(source, settings);
-    const bool hashApart = !stretches.front().md5;
-    ScanProgress progress(settings, hashApart ? 2 : 1, source.bytes);
-    Scanner scanner(*file, source, settings, progress);
-    std::vector<StretchResult> parts(stretches.size());
-    std::optional<Md5Digest> hash;
+    const bool loudness = settings.loudness && MeasuresLoudnessAt(source.rate);
+    const std::vector<Job> jobs = PlanJobs(source, settings, loudness);
+    ScanProgress progress(settings, jobs.size() > 1 ? 2 : 1, source.bytes);
+    std::vector<JobResult> results(jobs.size());
     {
-        // The first stretch on this thread, the others and the hash beside it.
+        // The first job on this thread, the others beside it.
         std::vector<std::thread> helpers;
-        for (std::size_t s = 1; s < stretches.size(); ++s)
-            helpers.emplace_back([&, s] {
+        for (std::size_t j = 1; j < jobs.size(); ++j)
+            helpers.emplace_back([&, j] {
                 std::unique_ptr<InputFile> own = files.OpenForReading(inspection.path);
                 if (!own) {
-                    parts[s].ok = false;
+                    results[j].ok = false;
                     return;
                 }
-                Scanner apart(*own, source, settings, progress);
-                parts[s] = apart.Measure(stretches[s]);
+                results[j] = Scanner(*own, source, settings, progress).Run(jobs[j]);
             });
-        if (hashApart)
-            helpers.emplace_back([&] {
-                std::unique_ptr<InputFile> own = files.OpenForReading(inspection.path);
-                if (own)
-                    hash = Scanner(*own, source, settings, progress).Hash();
-            });
-        parts[0] = scanner.Measure(stretches[0]);
+        results[0] = Scanner(*file, source, settings, progress).Run(jobs[0]);
         for (std::thread& helper : helpers)
             helper.join();
     }
-    if (!hashApart)
-        hash = parts[0].md5;
-    const bool whole = std::all_of(parts.begin(), parts.end(), [](const StretchResult& p) { return p.ok; }) && hash;
+    const bool whole = std::all_of(results.begin(), results.end(), [](const JobResult& r) { return r.ok; });
     if (!whole) {
         report.skip = progress.Cancelled() ? ScanSkip::Cancelled : ScanSkip::Unreadable;
         if (!progress.Cancelled())
             report.reason = "the file ended before its data did";
         return report;
     }
-    report.md5 = hash;
+    report.md5 = results[0].md5;
+    std::vector<const JobResult*> levelParts;
+    for (std::size_t j = 0; j < jobs.size(); ++j)
+        if (jobs[j].levels)
+            levelParts.push_back(&results[j]);
     const Limits limits = LimitsOf(source.layout, source.rate, settings);
-    for (const ChannelMeter& meter : JoinChannels(parts, limits))
+    for (const ChannelMeter& meter : JoinChannels(levelParts, limits))
         report.channels.push_back(LevelsOf(meter, limits, source.rate, source.frames));
-#ifdef KELVORIN_HAVE_EBUR128
-    if (std::all_of(parts.begin(), parts.end(), [](const StretchResult& p) { return p.loudness != nullptr; }))
-        report.loudness = JoinLoudness(parts, report.channels);
-#endif
+    if (results[0].loudness)
+        report.loudness = LoudnessOf(*results[0].loudness, levelParts, report.channels);
     return report;
 }
 
