@@ -107,6 +107,8 @@ struct ChannelMeter {
     double sum = 0;         // of the current kSumFrames
     double sumSquares = 0;
     std::vector<double> sums, squares;  // of each kSumFrames before
+    std::int64_t invalid = 0;           // samples that are no sound
+    std::optional<std::int64_t> firstInvalid;
     Runs zero, high, low;  // exact silence, positive and negative full scale
     bool settled = false;
 };
@@ -167,6 +169,18 @@ private:
         const float high = limits_.high, low = limits_.low, silence = limits_.silence;
         for (std::size_t f = 0; f < frames; ++f, x += stride) {
             const float v = *x;
+            if (std::isnan(v)) {
+                // Decoded from a sample that is no sound: neither a level
+                // nor silence, and it ends every run.
+                const std::int64_t at = position_ + static_cast<std::int64_t>(f);
+                ++m.invalid;
+                if (!m.firstInvalid)
+                    m.firstInvalid = at;
+                m.zero.Step(false, at, limits_.dropoutFrames);
+                m.high.Step(false, at, limits_.clipRun);
+                m.low.Step(false, at, limits_.clipRun);
+                continue;
+            }
             const double d = v;
             sum += d;
             squares += d * d;
@@ -272,6 +286,14 @@ Limits LimitsOf(const FrameLayout& layout, std::int32_t rate, const ScanSettings
     limits.low = static_cast<float>(full.negative);
     // A-law has no code for zero: its two smallest codes are its silence.
     limits.silence = layout.kind == SampleKind::ALaw ? static_cast<float>(8.0 / 32768.0) : 0.0f;
+    if (settings.silenceBelowDbfs) {
+        // Silence is every magnitude below the level asked for.
+        const double below = std::pow(10.0, *settings.silenceBelowDbfs / 20);
+        float quiet = static_cast<float>(below);
+        if (static_cast<double>(quiet) >= below)
+            quiet = std::nextafter(quiet, 0.0f);
+        limits.silence = std::max(limits.silence, quiet);
+    }
     limits.clipRun = std::max(1, settings.clipRun);
     limits.dropoutFrames =
         std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(settings.dropoutSeconds * rate - 1e-9)));
@@ -439,8 +461,12 @@ ChannelLevels LevelsOf(const ChannelMeter& m, const Limits& limits, std::int32_t
         sum += s;
     for (const double s : m.squares)
         squares += s;
-    levels.rms = frames > 0 ? std::sqrt(squares / static_cast<double>(frames)) : 0;
-    levels.dcOffset = frames > 0 ? sum / static_cast<double>(frames) : 0;
+    const std::int64_t sound = frames - m.invalid;
+    levels.rms = sound > 0 ? std::sqrt(squares / static_cast<double>(sound)) : 0;
+    levels.dcOffset = sound > 0 ? sum / static_cast<double>(sound) : 0;
+    levels.invalidSamples = m.invalid;
+    if (m.firstInvalid)
+        levels.firstInvalidSeconds = static_cast<double>(*m.firstInvalid) / rate;
     std::int64_t high = 0, low = 0;
     const std::optional<double> firstHigh = RunTime(m.high, limits.clipRun, rate, &high);
     const std::optional<double> firstLow = RunTime(m.low, limits.clipRun, rate, &low);
@@ -463,6 +489,9 @@ std::vector<ChannelMeter> JoinChannels(std::vector<const JobResult*>& parts, con
         for (std::size_t c = 0; c < joined.size(); ++c) {
             ChannelMeter& into = joined[c];
             const ChannelMeter& next = parts[p]->channels[c];
+            if (!into.firstInvalid && next.firstInvalid)
+                into.firstInvalid = into.zero.length + *next.firstInvalid;
+            into.invalid += next.invalid;
             into.peak = std::max(into.peak, next.peak);
             into.sums.insert(into.sums.end(), next.sums.begin(), next.sums.end());
             into.squares.insert(into.squares.end(), next.squares.begin(), next.squares.end());
@@ -542,6 +571,28 @@ std::optional<Md5Digest> ReadStoredMd5(InputFile& file, const ChunkHeader& chunk
 // more, one job runs the loudness meter and the MD5 over the whole file in
 // order, and the levels and true peak, which split exactly, are measured
 // in stretches by the other threads. Every way gives the same figures.
+// Whether the file is still the one the walk saw: the same file, size and
+// modification time, through this handle and under its name, as the repair
+// checks it.
+bool IsAsInspected(const Inspection& inspection, const InputFile& input, FileSystem& files)
+{
+    const std::optional<FileFacts> open = input.Facts();
+    if (open ? *open != *inspection.file : input.Length() != inspection.file->size)
+        return false;
+    return files.QueryFile(inspection.path) == inspection.file;
+}
+
+// The data read as bytes alone, for its MD5.
+FrameLayout BytesOnly()
+{
+    FrameLayout layout;
+    layout.kind = SampleKind::Unsigned8;
+    layout.sampleBytes = 1;
+    layout.frameBytes = 1;
+    layout.channels = 1;
+    return layout;
+}
+
 std::vector<Job> PlanJobs(const Source& source, const ScanSettings& settings, bool loudness)
 {
     if (settings.threads < 2 || source.bytes < kSplitBytes)
@@ -575,6 +626,7 @@ ScanReport ScanInspectedFile(const Inspection& inspection, const ScanTargets& ta
 {
     ScanReport report;
     report.md5Chunk = targets.md5;
+    report.silenceBelowDbfs = settings.silenceBelowDbfs;
     if (!inspection.ok() || !inspection.format || !inspection.file) {
         report.skip = ScanSkip::Rejected;
         return report;
@@ -584,14 +636,17 @@ ScanReport ScanInspectedFile(const Inspection& inspection, const ScanTargets& ta
         return report;
     }
     const FormatChunk& format = *inspection.format;
+    // Data that cannot be read sample by sample is still hashed.
+    std::optional<FrameLayout> layout;
+    ScanSkip hashOnly = ScanSkip::None;
     if (IsCompressed(format.encoding)) {
-        report.skip = ScanSkip::Compressed;
-        return report;
-    }
-    const std::optional<FrameLayout> layout = ChooseFrameLayout(format);
-    if (!layout || format.record.SamplesPerSec <= 0) {
-        report.skip = ScanSkip::NoLayout;
-        return report;
+        hashOnly = ScanSkip::Compressed;
+    } else {
+        layout = ChooseFrameLayout(format);
+        if (!layout || format.record.SamplesPerSec <= 0) {
+            hashOnly = ScanSkip::NoLayout;
+            layout.reset();
+        }
     }
     std::string whyNot;
     const std::unique_ptr<InputFile> file = files.OpenForReading(inspection.path, &whyNot);
@@ -600,34 +655,43 @@ ScanReport ScanInspectedFile(const Inspection& inspection, const ScanTargets& ta
         report.reason = whyNot;
         return report;
     }
+    if (!IsAsInspected(inspection, *file, files)) {
+        report.skip = ScanSkip::Changed;
+        return report;
+    }
     const DataChunk& data = *inspection.data;
     Source source;
     source.offset = data.bodyOffset;
     source.bytes = std::clamp<std::int64_t>(file->Length() - data.bodyOffset, 0, data.sampleBytes);
-    source.layout = *layout;
-    source.rate = format.record.SamplesPerSec;
-    source.frames = source.bytes / layout->frameBytes;
-    source.weights = LoudnessWeights(layout->channels, format.extension ? format.extension->channelMask : 0);
+    source.layout = layout ? *layout : BytesOnly();
+    source.rate = layout ? format.record.SamplesPerSec : 0;
+    source.frames = layout ? source.bytes / layout->frameBytes : 0;
+    if (layout)
+        source.weights = LoudnessWeights(layout->channels, format.extension ? format.extension->channelMask : 0);
     report.bytes = source.bytes;
     report.frames = source.frames;
-    report.seconds = static_cast<double>(source.frames) / source.rate;
+    report.seconds = layout ? static_cast<double>(source.frames) / source.rate : 0;
     if (targets.md5)
         report.storedMd5 = ReadStoredMd5(*file, *targets.md5);
-    if (targets.bext)
+    if (targets.bext && layout)
         report.stored = ReadStoredLoudness(*file, *targets.bext);
 
-    const bool loudness = settings.loudness && MeasuresLoudnessAt(source.rate);
-    const std::vector<Job> jobs = PlanJobs(source, settings, loudness);
+    const bool loudness = layout && settings.loudness && MeasuresLoudnessAt(source.rate);
+    const std::vector<Job> jobs =
+        layout ? PlanJobs(source, settings, loudness) : std::vector<Job>{{0, 0, false, false, true}};
     ScanProgress progress(settings, jobs.size() > 1 ? 2 : 1, source.bytes);
     std::vector<JobResult> results(jobs.size());
+    std::atomic<bool> changed{false};
     {
-        // The first job on this thread, the others beside it.
+        // The first job on this thread, the others beside it, each through
+        // a handle of its own to the same file as inspected.
         std::vector<std::thread> helpers;
         for (std::size_t j = 1; j < jobs.size(); ++j)
             helpers.emplace_back([&, j] {
                 std::unique_ptr<InputFile> own = files.OpenForReading(inspection.path);
-                if (!own) {
+                if (!own || !IsAsInspected(inspection, *own, files)) {
                     results[j].ok = false;
+                    changed = changed || own != nullptr;
                     return;
                 }
                 results[j] = Scanner(*own, source, settings, progress).Run(jobs[j]);
@@ -636,14 +700,21 @@ ScanReport ScanInspectedFile(const Inspection& inspection, const ScanTargets& ta
         for (std::thread& helper : helpers)
             helper.join();
     }
+    // Bytes read from a file written meanwhile belong to no one state of it.
+    if (changed || !IsAsInspected(inspection, *file, files)) {
+        report.skip = ScanSkip::Changed;
+        return report;
+    }
     const bool whole = std::all_of(results.begin(), results.end(), [](const JobResult& r) { return r.ok; });
     if (!whole) {
-        report.skip = progress.Cancelled() ? ScanSkip::Cancelled : ScanSkip::Unreadable;
-        if (!progress.Cancelled())
-            report.reason = "the file ended before its data did";
+        report.skip = progress.Cancelled() ? ScanSkip::Cancelled : ScanSkip::ReadFailed;
         return report;
     }
     report.md5 = results[0].md5;
+    if (!layout) {
+        report.skip = hashOnly;
+        return report;
+    }
     std::vector<const JobResult*> levelParts;
     for (std::size_t j = 0; j < jobs.size(); ++j)
         if (jobs[j].levels)
@@ -658,9 +729,10 @@ ScanReport ScanInspectedFile(const Inspection& inspection, const ScanTargets& ta
 
 int CountScanWarnings(const ScanReport& report)
 {
-    int warnings = report.Md5Mismatch() ? 1 : 0;
+    int warnings = (report.Md5Mismatch() ? 1 : 0) + (report.skip == ScanSkip::Changed ? 1 : 0);
     for (const ChannelLevels& channel : report.channels)
-        warnings += (channel.clippedRuns > 0 ? 1 : 0) + (channel.dropouts > 0 ? 1 : 0);
+        warnings += (channel.clippedRuns > 0 ? 1 : 0) + (channel.dropouts > 0 ? 1 : 0) +
+                    (channel.invalidSamples > 0 ? 1 : 0);
     if (report.stored && report.loudness) {
         const LoudnessFigures& s = *report.stored;
         const LoudnessFigures& m = *report.loudness;

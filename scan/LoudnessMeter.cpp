@@ -274,7 +274,9 @@ void LoudnessMeter::FilterSpan(const float* samples, std::size_t frames)
         double squares = stepSquares_[c];
         const float* x = samples + c;
         for (std::size_t i = 0; i < frames; ++i, x += stride) {
-            const double in = *x;
+            // A sample that is no sound (NaN) weighs as silence here, so
+            // that the filters go on.
+            const double in = std::isnan(*x) ? 0.0 : *x;
             const double y = p.b0 * in + s1;
             s1 = p.b1 * in - p.a1 * y + s2;
             s2 = p.b2 * in - p.a2 * y;

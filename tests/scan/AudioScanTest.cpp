@@ -84,6 +84,14 @@ Bytes MonoFile(const Signal& s, bool asFloat, int rate = kRate, const Bytes& bef
     return builder.Data(asFloat ? Float32Samples(s) : Int16Samples(s)).Build();
 }
 
+ScanReport ScanIn(MemoryFileSystem& files, const ScanSettings& settings)
+{
+    WalkListener none;
+    ScanTargetListener targets(none);
+    const Inspection inspection = WalkWaveFile("a.wav", files, targets);
+    return ScanInspectedFile(inspection, targets.targets, files, settings);
+}
+
 ScanReport Scan(const Bytes& file, ScanSettings settings = {})
 {
     MemoryFileSystem files;
@@ -576,15 +584,170 @@ TEST(AudioScanTest, ReadsOnlyTheDataBytesPresent)
     EXPECT_EQ(3, report.frames);
 }
 
-TEST(AudioScanTest, TellsWhyCompressedSoundIsNotScanned)
+// Compressed data, and data of an unknown tag, is hashed (the MD5 needs no
+// decoding) but not measured, and says why.
+struct HashOnlyRow {
+    const char* name;
+    std::int16_t tag;
+    int bits;
+    ScanSkip skip;
+};
+
+void PrintTo(const HashOnlyRow& row, std::ostream* os) { *os << row.name; }
+
+class HashOnlyTest : public testing::TestWithParam<HashOnlyRow> {};
+
+TEST_P(HashOnlyTest, HashesButDoesNotMeasure)
 {
-    PcmFormat gsm = ConsistentFormat(1, 8000, 0);
-    gsm.formatTag = 0x31;
-    gsm.blockAlign = 65;
-    const ScanReport report = Scan(WaveBuilder().Header(gsm).Data(Bytes(65, 0)).Pad().Build());
-    EXPECT_EQ(ScanSkip::Compressed, report.skip);
-    EXPECT_FALSE(report.md5);
+    PcmFormat format = ConsistentFormat(1, 8000, GetParam().bits);
+    format.formatTag = GetParam().tag;
+    if (GetParam().bits == 0)
+        format.blockAlign = 3;
+    const ScanReport report = Scan(WaveBuilder().Header(format).Data({'a', 'b', 'c'}).Pad().Build());
+    EXPECT_EQ(GetParam().skip, report.skip);
+    ASSERT_TRUE(report.md5);
+    EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", Md5Hex(*report.md5));
+    EXPECT_TRUE(report.channels.empty());
+    EXPECT_FALSE(report.loudness);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, HashOnlyTest,
+                         testing::Values(HashOnlyRow{"gsm", 0x31, 0, ScanSkip::Compressed},
+                                         HashOnlyRow{"float_of_16_bits", 3, 16, ScanSkip::NoLayout}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Float samples that are no sound are counted apart: never a level, and
+// never silence, so a file of them has no leading silence either.
+struct InvalidRow {
+    const char* name;
+    float value;
+    std::int64_t invalid;  // of the three samples written
+};
+
+void PrintTo(const InvalidRow& row, std::ostream* os) { *os << row.name; }
+
+class InvalidSampleTest : public testing::TestWithParam<InvalidRow> {};
+
+TEST_P(InvalidSampleTest, CountsSamplesThatAreNoSound)
+{
+    const InvalidRow& row = GetParam();
+    // Three of them, first at 1 ms, in 0.5 s of a -6 dB level.
+    Signal s = Constant(0.5, 0.5f);
+    for (const std::size_t at : {48, 1000, 1001})
+        s[at] = row.value;
+    for (const int threads : {1, 2}) {
+        ScanSettings settings;
+        settings.threads = threads;
+        const ScanReport report = Scan(MonoFile(s, true), settings);
+        ASSERT_TRUE(report.Scanned());
+        const ChannelLevels& ch = report.channels[0];
+        EXPECT_EQ(row.invalid, ch.invalidSamples);
+        if (row.invalid > 0) {
+            EXPECT_NEAR(-6.02, Db(ch.peak), 0.01);
+            EXPECT_NEAR(0.5, ch.dcOffset, 1e-9);
+            ExpectNear(0.001, ch.firstInvalidSeconds, 1e-9, "first invalid");
+            ASSERT_TRUE(report.loudness && report.loudness->integratedLufs);
+            EXPECT_TRUE(std::isfinite(*report.loudness->integratedLufs));
+        }
+        EXPECT_EQ(row.invalid > 0 ? 1 : 0, CountScanWarnings(report));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, InvalidSampleTest,
+    testing::Values(InvalidRow{"nan", std::nanf(""), 3}, InvalidRow{"plus_infinity", HUGE_VALF, 3},
+                    InvalidRow{"minus_infinity", -HUGE_VALF, 3}, InvalidRow{"past_two_to_the_64", 1e38f, 3},
+                    // Loud, but a level.
+                    InvalidRow{"below_two_to_the_64", 1e18f, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AudioScanTest, NoSoundIsNoSilence)
+{
+    const ScanReport report = Scan(MonoFile(Constant(0.1, std::nanf("")), true));
+    ASSERT_TRUE(report.Scanned());
+    EXPECT_EQ(0, report.channels[0].leadingSilenceSeconds);
+    EXPECT_EQ(0, report.channels[0].peak);
+    EXPECT_EQ(4800, report.channels[0].invalidSamples);
+}
+
+// Silence below a level: dither of one 16-bit step is silence below -90
+// dBFS, not below -91, and never by default.
+struct SilenceRow {
+    const char* name;
+    std::optional<double> below;
+    double leading;
+    std::int64_t dropouts;
+};
+
+void PrintTo(const SilenceRow& row, std::ostream* os) { *os << row.name; }
+
+class SilenceBelowTest : public testing::TestWithParam<SilenceRow> {};
+
+TEST_P(SilenceBelowTest, TakesQuietSoundAsSilence)
+{
+    // 0.5 s of dither, a tone, 20 ms of dither, the tone again.
+    Signal dither(static_cast<std::size_t>(0.5 * kRate));
+    for (std::size_t i = 0; i < dither.size(); ++i)
+        dither[i] = (i % 2 == 0 ? 1 : -1) / 32768.0f;
+    const Signal gap(dither.begin(), dither.begin() + static_cast<std::ptrdiff_t>(0.02 * kRate));
+    ScanSettings settings;
+    settings.silenceBelowDbfs = GetParam().below;
+    const ScanReport report = Scan(MonoFile(Then(Then(Then(dither, Sine(1, 0.5)), gap), Sine(1, 0.5)), false), settings);
+    ASSERT_TRUE(report.Scanned());
+    EXPECT_NEAR(GetParam().leading, report.channels[0].leadingSilenceSeconds, 1e-3);
+    EXPECT_EQ(GetParam().dropouts, report.channels[0].dropouts);
+    EXPECT_EQ(GetParam().below, report.silenceBelowDbfs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, SilenceBelowTest,
+                         testing::Values(SilenceRow{"exact_zero", std::nullopt, 0, 0},
+                                         SilenceRow{"below_minus_90", -90.0, 0.5, 1},
+                                         SilenceRow{"below_minus_91", -91.0, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file changed while it is read gives no figures of mixed bytes: written
+// in place, swapped under its name, or cut, on one thread or beside others.
+struct ChangeRow {
+    const char* name;
+    std::function<void(MemoryFileSystem&, const Bytes&)> change;
+    int threads;
+};
+
+void PrintTo(const ChangeRow& row, std::ostream* os) { *os << row.name; }
+
+class ChangedFileTest : public testing::TestWithParam<ChangeRow> {};
+
+TEST_P(ChangedFileTest, NoticesTheChange)
+{
+    const Bytes file = MonoFile(Programme(30, 8000), true, 8000);
+    MemoryFileSystem files;
+    files.AddFile("a.wav", file);
+    files.WhenRead("a.wav", [&] { GetParam().change(files, file); });
+    ScanSettings settings;
+    settings.threads = GetParam().threads;
+    const ScanReport report = ScanIn(files, settings);
+    EXPECT_EQ(ScanSkip::Changed, report.skip);
+    EXPECT_FALSE(report.md5);
+    EXPECT_TRUE(report.channels.empty());
+    EXPECT_EQ(1, CountScanWarnings(report));
+}
+
+Bytes Flipped(Bytes bytes)
+{
+    bytes.back() ^= 0x55;
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedFileTest,
+    testing::Values(
+        ChangeRow{"written_in_place", [](MemoryFileSystem& f, const Bytes& b) { f.Overwrite("a.wav", Flipped(b)); }, 1},
+        ChangeRow{"written_in_place_two_threads",
+                  [](MemoryFileSystem& f, const Bytes& b) { f.Overwrite("a.wav", Flipped(b)); }, 2},
+        ChangeRow{"swapped", [](MemoryFileSystem& f, const Bytes& b) { f.AddFile("a.wav", b); }, 1},
+        ChangeRow{"swapped_two_threads", [](MemoryFileSystem& f, const Bytes& b) { f.AddFile("a.wav", b); }, 2},
+        ChangeRow{"cut", [](MemoryFileSystem& f, const Bytes& b) { f.Truncate("a.wav", b.size() / 2); }, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Full scale is symmetric and at the sound's own resolution: runs of three
 // at the largest code of each side, against the same runs one step inside.
