@@ -1,108 +1,15 @@
-#include "MemoryFileSystem.h"
-#include "WaveBuilder.h"
-#include "scan/AudioScan.h"
-#include "inspect/WaveWalk.h"
+#include "ScanFixtures.h"
 
-#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-namespace kelvorin {
+namespace kelvorin::scantest {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-using Signal = std::vector<float>;  // mono, fractions of full scale
-
-constexpr int kRate = 48000;
-const double kPi = std::acos(-1.0);
-
-Signal Sine(double seconds, double amplitude, double hz = 997, int rate = kRate)
-{
-    Signal s(static_cast<std::size_t>(seconds * rate));
-    for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = static_cast<float>(amplitude * std::sin(2 * kPi * hz * static_cast<double>(i) / rate));
-    return s;
-}
-
-Signal Constant(double seconds, float value, int rate = kRate)
-{
-    return Signal(static_cast<std::size_t>(seconds * rate), value);
-}
-
-Signal Then(Signal a, const Signal& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// A square wave at full scale: 16-bit codes 32767 and -32768.
-Signal Square(double seconds, double hz)
-{
-    Signal s(static_cast<std::size_t>(seconds * kRate));
-    for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = std::fmod(static_cast<double>(i) * hz / kRate, 1.0) < 0.5 ? 32767 / 32768.0f : -1.0f;
-    return s;
-}
-
-Bytes Float32Samples(const Signal& s)
-{
-    Bytes bytes(s.size() * 4);
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &s[i], 4);
-        for (int b = 0; b < 4; ++b)
-            bytes[i * 4 + b] = static_cast<std::uint8_t>(bits >> (8 * b));
-    }
-    return bytes;
-}
-
-Bytes Int16Samples(const Signal& s)
-{
-    Bytes bytes;
-    for (const float v : s) {
-        const auto code = static_cast<std::int16_t>(std::clamp(std::lround(v * 32768.0), -32768L, 32767L));
-        bytes.push_back(static_cast<std::uint8_t>(code & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>((code >> 8) & 0xFF));
-    }
-    return bytes;
-}
-
-Bytes MonoFile(const Signal& s, bool asFloat, int rate = kRate, const Bytes& before = {})
-{
-    PcmFormat format = ConsistentFormat(1, rate, asFloat ? 32 : 16);
-    format.formatTag = asFloat ? 3 : 1;
-    WaveBuilder builder;
-    builder.Header(format);
-    if (!before.empty())
-        builder.Raw(before);
-    return builder.Data(asFloat ? Float32Samples(s) : Int16Samples(s)).Build();
-}
-
-ScanReport ScanIn(MemoryFileSystem& files, const ScanSettings& settings)
-{
-    WalkListener none;
-    ScanTargetListener targets(none);
-    const Inspection inspection = WalkWaveFile("a.wav", files, targets);
-    return ScanInspectedFile(inspection, targets.targets, files, settings);
-}
-
-ScanReport Scan(const Bytes& file, ScanSettings settings = {})
-{
-    MemoryFileSystem files;
-    files.AddFile("a.wav", file);
-    WalkListener none;
-    ScanTargetListener targets(none);
-    const Inspection inspection = WalkWaveFile("a.wav", files, targets);
-    return ScanInspectedFile(inspection, targets.targets, files, settings);
-}
-
-double Db(double level) { return 20 * std::log10(level); }
 
 // --- Levels, clipping and silence on made signals -----------------------
 
@@ -190,214 +97,6 @@ INSTANTIATE_TEST_SUITE_P(
                   false, -6.02, kNone, 0.2857, 0, kNone, 0.5, 0.25, 0, kNone, kNone}),
     [](const testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
 
-// --- Loudness against libebur128 fed the whole buffer in one pass -------
-
-enum class Width { Int16, Int24, Float };
-
-// Interleaved frames as the file stores them, and as the scan decodes them.
-struct Made {
-    Bytes data;
-    Signal decoded;
-};
-
-Made Encode(const Signal& frames, Width width)
-{
-    Made made;
-    made.decoded.reserve(frames.size());
-    for (const float v : frames) {
-        if (width == Width::Float) {
-            std::uint32_t bits = 0;
-            std::memcpy(&bits, &v, 4);
-            for (int b = 0; b < 4; ++b)
-                made.data.push_back(static_cast<std::uint8_t>(bits >> (8 * b)));
-            made.decoded.push_back(v);
-            continue;
-        }
-        const int bytes = width == Width::Int16 ? 2 : 3;
-        const double scale = width == Width::Int16 ? 32768.0 : 8388608.0;
-        const auto code = static_cast<std::int32_t>(std::clamp<double>(std::lround(v * scale), -scale, scale - 1));
-        for (int b = 0; b < bytes; ++b)
-            made.data.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(code) >> (8 * b)));
-        made.decoded.push_back(static_cast<float>(code / scale));
-    }
-    return made;
-}
-
-Bytes FileOf(const Made& made, int channels, int rate, Width width)
-{
-    PcmFormat format = ConsistentFormat(channels, rate, width == Width::Int16 ? 16 : width == Width::Int24 ? 24 : 32);
-    if (width == Width::Float)
-        format.formatTag = 3;
-    return WaveBuilder().Header(format).Data(made.data).Build();
-}
-
-struct Reference {
-    double integrated = -HUGE_VAL, range = 0, maxMomentary = -HUGE_VAL, maxShortTerm = -HUGE_VAL, truePeak = 0;
-};
-
-// One pass of the library, read every 100 ms for the momentary and
-// short-term maxima as the scan reads its own meter.
-Reference LibraryReference(const Signal& frames, int channels, int rate)
-{
-    ebur128_state* state =
-        ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(rate),
-                     EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_TRUE_PEAK);
-    Reference r;
-    const std::size_t step = static_cast<std::size_t>((rate + 5) / 10);
-    const std::size_t total = frames.size() / static_cast<std::size_t>(channels);
-    for (std::size_t at = 0, n = 1; at < total; at += step, ++n) {
-        const std::size_t count = std::min(step, total - at);
-        ebur128_add_frames_float(state, frames.data() + at * static_cast<std::size_t>(channels), count);
-        if (count < step)
-            break;
-        double value = 0;
-        if (n >= 4 && ebur128_loudness_momentary(state, &value) == EBUR128_SUCCESS)
-            r.maxMomentary = std::max(r.maxMomentary, value);
-        if (n >= 30 && ebur128_loudness_shortterm(state, &value) == EBUR128_SUCCESS)
-            r.maxShortTerm = std::max(r.maxShortTerm, value);
-    }
-    ebur128_loudness_global(state, &r.integrated);
-    ebur128_loudness_range(state, &r.range);
-    for (int c = 0; c < channels; ++c) {
-        double peak = 0;
-        ebur128_true_peak(state, static_cast<unsigned>(c), &peak);
-        r.truePeak = std::max(r.truePeak, peak);
-    }
-    ebur128_destroy(&state);
-    return r;
-}
-
-// Deterministic noise in (-1, 1), each value the mean of four white ones:
-// little sound is left in the top half of the band, as in recorded sound.
-// (Full-band white noise tells apart how two oversampling filters differ
-// near half the rate, a few tenths of a dB, which no standard decides.)
-struct Noise {
-    std::uint32_t state = 12345;
-    float last[3] = {};
-    float Next()
-    {
-        state = state * 1664525u + 1013904223u;
-        const auto white = static_cast<float>(static_cast<double>(state) / 2147483648.0 - 1.0);
-        const float mean = 0.25f * (white + last[0] + last[1] + last[2]);
-        last[2] = last[1];
-        last[1] = last[0];
-        last[0] = white;
-        return mean;
-    }
-};
-
-enum class Sound { Silence, Tone, Noise, Programme, Burst };
-
-struct ReferenceRow {
-    const char* name;
-    int channels;
-    int rate;
-    Width width;
-    Sound sound;
-    double seconds;
-    double burstAt;  // Burst: where 3 s of noise start in a -40 dB tone
-};
-
-void PrintTo(const ReferenceRow& row, std::ostream* os) { *os << row.name; }
-
-Signal MakeSound(const ReferenceRow& row)
-{
-    const auto frames = static_cast<std::size_t>(row.seconds * row.rate);
-    const auto channels = static_cast<std::size_t>(row.channels);
-    Signal s(frames * channels, 0.0f);
-    std::vector<Noise> noises(channels);
-    for (std::size_t f = 0; f < frames; ++f) {
-        const double t = static_cast<double>(f) / row.rate;
-        for (std::size_t c = 0; c < channels; ++c) {
-            Noise& noise = noises[c];
-            // Each channel its own level, so that the weights show.
-            const double gain = 1.0 / (1.0 + 0.5 * static_cast<double>(c));
-            double v = 0;
-            switch (row.sound) {
-            case Sound::Silence: break;
-            case Sound::Tone: v = 0.3 * std::sin(2 * kPi * 1000 * t + static_cast<double>(c)); break;
-            case Sound::Noise: v = 0.25 * noise.Next(); break;
-            case Sound::Programme: {
-                const double level = 0.05 + 0.4 * (0.5 + 0.5 * std::sin(2 * kPi * t / 17));
-                v = level * std::sin(2 * kPi * 440 * t) + 0.2 * level * std::sin(2 * kPi * 5311 * t);
-                break;
-            }
-            case Sound::Burst:
-                v = t >= row.burstAt && t < row.burstAt + 3 ? 0.5 * noise.Next()
-                                                            : 0.01 * std::sin(2 * kPi * 1000 * t);
-                break;
-            }
-            s[f * channels + c] = static_cast<float>(gain * v);
-        }
-    }
-    return s;
-}
-
-class ReferenceTest : public testing::TestWithParam<ReferenceRow> {};
-
-// The library's one-pass figures, and the very same figures on 1, 2 and 4
-// threads: only the loudness meter runs in order, and what is split joins
-// exactly.
-TEST_P(ReferenceTest, GivesTheOnePassFiguresOnEveryThreadCount)
-{
-    const ReferenceRow& row = GetParam();
-    const Made made = Encode(MakeSound(row), row.width);
-    const Bytes file = FileOf(made, row.channels, row.rate, row.width);
-    const Reference expected = LibraryReference(made.decoded, row.channels, row.rate);
-    std::optional<ScanReport> first;
-    for (const int threads : {1, 2, 4}) {
-        SCOPED_TRACE(threads);
-        ScanSettings settings;
-        settings.threads = threads;
-        const ScanReport report = Scan(file, settings);
-        ASSERT_TRUE(report.loudness);
-        const LoudnessFigures& m = *report.loudness;
-        const auto near = [](double reference, std::optional<double> measured, double tolerance, const char* what) {
-            if (std::isinf(reference)) {
-                EXPECT_FALSE(measured) << what;
-                return;
-            }
-            ASSERT_TRUE(measured) << what;
-            EXPECT_NEAR(reference, *measured, tolerance) << what;
-        };
-        near(expected.integrated, m.integratedLufs, 0.01, "integrated");
-        if (m.integratedLufs)
-            near(expected.range, m.rangeLu, 0.01, "range");
-        near(expected.maxMomentary, m.maxMomentaryLufs, 0.01, "momentary");
-        near(expected.maxShortTerm, m.maxShortTermLufs, 0.01, "short-term");
-        near(expected.truePeak > 0 ? Db(expected.truePeak) : -HUGE_VAL, m.truePeakDbtp, 0.1, "true peak");
-        if (!first) {
-            first = report;
-            continue;
-        }
-        EXPECT_EQ(first->md5, report.md5);
-        EXPECT_EQ(first->loudness->integratedLufs, m.integratedLufs);
-        EXPECT_EQ(first->loudness->rangeLu, m.rangeLu);
-        EXPECT_EQ(first->loudness->maxMomentaryLufs, m.maxMomentaryLufs);
-        EXPECT_EQ(first->loudness->maxShortTermLufs, m.maxShortTermLufs);
-        EXPECT_EQ(first->loudness->truePeakDbtp, m.truePeakDbtp);
-        for (std::size_t c = 0; c < report.channels.size(); ++c) {
-            EXPECT_EQ(first->channels[c].peak, report.channels[c].peak);
-            EXPECT_EQ(first->channels[c].truePeak, report.channels[c].truePeak);
-            EXPECT_EQ(first->channels[c].rms, report.channels[c].rms);
-            EXPECT_EQ(first->channels[c].dcOffset, report.channels[c].dcOffset);
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    MadeFiles, ReferenceTest,
-    testing::Values(ReferenceRow{"silence_mono_48k_16", 1, 48000, Width::Int16, Sound::Silence, 5, 0},
-                    ReferenceRow{"tone_stereo_44k_24", 2, 44100, Width::Int24, Sound::Tone, 8, 0},
-                    ReferenceRow{"noise_51_48k_float", 6, 48000, Width::Float, Sound::Noise, 8, 0},
-                    ReferenceRow{"noise_stereo_96k_16", 2, 96000, Width::Int16, Sound::Noise, 6, 0},
-                    ReferenceRow{"programme_mono_44k_float", 1, 44100, Width::Float, Sound::Programme, 70, 0},
-                    // A -40 dB tone with 3 s of noise around the middle of 70 s.
-                    ReferenceRow{"burst_before_the_middle", 2, 48000, Width::Int24, Sound::Burst, 70, 33.5},
-                    ReferenceRow{"burst_at_the_middle", 1, 48000, Width::Float, Sound::Burst, 70, 35},
-                    ReferenceRow{"burst_after_the_middle", 1, 44100, Width::Int16, Sound::Burst, 70, 36.5}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 // --- EBU Tech 3341 and 3342 cases, made from their descriptions ----------
 
 // Stereo 1 kHz sine segments, each (dBFS of each channel, seconds).
@@ -421,17 +120,23 @@ class EbuCaseTest : public testing::TestWithParam<EbuRow> {};
 TEST_P(EbuCaseTest, MeasuresWithinTheDocumentsTolerance)
 {
     const EbuRow& row = GetParam();
-    Signal s;
-    std::size_t n = 0;
+    // 1 kHz at 48 kHz: one period of 48 frames, repeated, so that the long
+    // cases cost little to make.
+    Bytes data;
     for (const Segment& segment : row.segments) {
         const double amplitude = std::pow(10.0, segment.dbfs / 20);
-        for (std::size_t i = 0; i < static_cast<std::size_t>(segment.seconds * kRate); ++i, ++n) {
-            const auto v = static_cast<float>(amplitude * std::sin(2 * kPi * 1000 * static_cast<double>(n) / kRate));
-            s.push_back(v);
-            s.push_back(v);
+        Signal period;
+        for (int i = 0; i < 48; ++i) {
+            const auto v = static_cast<float>(amplitude * std::sin(2 * kPi * i / 48));
+            period.insert(period.end(), {v, v});
         }
+        const Bytes periodBytes = Float32Samples(period);
+        for (long p = std::lround(segment.seconds * 1000); p > 0; --p)
+            data.insert(data.end(), periodBytes.begin(), periodBytes.end());
     }
-    const ScanReport report = Scan(FileOf(Encode(s, Width::Float), 2, kRate, Width::Float));
+    PcmFormat format = ConsistentFormat(2, kRate, 32);
+    format.formatTag = 3;
+    const ScanReport report = Scan(WaveBuilder().Header(format).Data(data).Build());
     ASSERT_TRUE(report.loudness);
     if (!std::isnan(row.integrated))
         ExpectNear(row.integrated, report.loudness->integratedLufs, row.tolerance, "integrated");
@@ -488,18 +193,6 @@ INSTANTIATE_TEST_SUITE_P(Sines, TruePeakTest,
                                          TruePeakRow{"quarter_rate_44k", 44100, 11025, 45, 0},
                                          TruePeakRow{"quarter_rate_96k_twice_oversampled", 96000, 24000, 45, -6}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// A signal whose loudness moves, so that the range means something.
-Signal Programme(double seconds, int rate)
-{
-    Signal s(static_cast<std::size_t>(seconds * rate));
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const double t = static_cast<double>(i) / rate;
-        const double level = 0.05 + 0.4 * (0.5 + 0.5 * std::sin(2 * kPi * t / 17));
-        s[i] = static_cast<float>(level * std::sin(2 * kPi * 440 * t) + 0.2 * level * std::sin(2 * kPi * 5311 * t));
-    }
-    return s;
-}
 
 // Runs of silence and clipping across the split point are joined, and the
 // windows across it are not lost: both ways give the same figures.
@@ -863,4 +556,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace kelvorin
+}  // namespace kelvorin::scantest
