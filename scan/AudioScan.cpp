@@ -304,9 +304,10 @@ Limits LimitsOf(const FrameLayout& layout, std::int32_t rate, const ScanSettings
 struct Job {
     std::int64_t first = 0;
     std::int64_t end = 0;
-    bool levels = false;    // levels, clipping, silence and true peak
+    bool levels = false;    // levels, clipping and silence
     bool loudness = false;  // the loudness meter, over the whole sound in order
     bool md5 = false;       // every byte of the body, through its end
+    bool truePeak = false;  // with the levels
 };
 
 struct JobResult {
@@ -323,7 +324,7 @@ class Measures {
 public:
     Measures(const Source& source, const Limits& limits, const Job& job) : levels_(source.layout.channels, limits)
     {
-        if (job.levels)
+        if (job.levels && job.truePeak)
             truePeak_ = std::make_unique<TruePeakMeter>(source.layout.channels, source.rate);
         if (job.loudness)
             loudness_ = std::make_unique<LoudnessMeter>(source.rate, source.weights);
@@ -335,10 +336,10 @@ public:
 
     void Add(const float* samples, std::size_t frames)
     {
-        if (measureLevels_) {
+        if (measureLevels_)
             levels_.Add(samples, frames);
+        if (truePeak_)
             truePeak_->Add(samples, frames);
-        }
         if (loudness_)
             loudness_->Add(samples, frames);
     }
@@ -348,8 +349,9 @@ public:
         if (measureLevels_) {
             levels_.Finish();
             result.channels = std::move(levels_.Channels());
-            result.truePeaks = truePeak_->Peaks();
         }
+        if (truePeak_)
+            result.truePeaks = truePeak_->Peaks();
         if (loudness_)
             result.loudness = loudness_->Read();
     }
@@ -595,16 +597,17 @@ FrameLayout BytesOnly()
 
 std::vector<Job> PlanJobs(const Source& source, const ScanSettings& settings, bool loudness)
 {
+    // The true peak is part of the loudness.
     if (settings.threads < 2 || source.bytes < kSplitBytes)
-        return {{0, source.frames, true, loudness, true}};
-    std::vector<Job> jobs{{0, source.frames, false, loudness, true}};
+        return {{0, source.frames, true, loudness, true, loudness}};
+    std::vector<Job> jobs{{0, source.frames, false, loudness, true, false}};
     const std::int64_t parts = std::clamp(settings.threads - 1, 1, kMostLevelParts);
     const std::int64_t sums = (source.frames + kSumFrames - 1) / kSumFrames;
     std::int64_t first = 0;
     for (std::int64_t p = 1; p <= parts; ++p) {
         const std::int64_t end = p == parts ? source.frames : std::min(source.frames, sums * p / parts * kSumFrames);
         if (end > first)
-            jobs.push_back({first, end, true, false, false});
+            jobs.push_back({first, end, true, false, false, loudness});
         first = std::max(first, end);
     }
     return jobs;
@@ -678,7 +681,7 @@ ScanReport ScanInspectedFile(const Inspection& inspection, const ScanTargets& ta
 
     const bool loudness = layout && settings.loudness && MeasuresLoudnessAt(source.rate);
     const std::vector<Job> jobs =
-        layout ? PlanJobs(source, settings, loudness) : std::vector<Job>{{0, 0, false, false, true}};
+        layout ? PlanJobs(source, settings, loudness) : std::vector<Job>{{0, 0, false, false, true, false}};
     ScanProgress progress(settings, jobs.size() > 1 ? 2 : 1, source.bytes);
     std::vector<JobResult> results(jobs.size());
     std::atomic<bool> changed{false};

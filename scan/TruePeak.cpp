@@ -18,6 +18,8 @@ constexpr double kKaiserBeta = 5.0;
 // The bound of a block is widened a little for the filter's own rounding,
 // so that a block is skipped only when no output of it could count.
 constexpr float kBoundSlack = 1.001f;
+// Frames filtered at a time: the tile's input and output stay in the cache.
+constexpr std::size_t kTile = 1024;
 
 double BesselI0(double x)
 {
@@ -121,30 +123,34 @@ void TruePeakMeter::Add(const float* samples, std::size_t frames)
     if (h == 0 || frames == 0)
         return;
     x_.resize(h + frames);
-    y_.resize(frames);
+    y_.resize(std::min(frames, kTile));
     for (std::size_t c = 0; c < channels_; ++c) {
         float* __restrict x = x_.data();
         float* __restrict y = y_.data();
         std::copy_n(history_.begin() + static_cast<std::ptrdiff_t>(c * h), h, x);
         for (std::size_t i = 0; i < frames; ++i)
             x[h + i] = samples[i * channels_ + c];
-        // No output of this block can pass its inputs' peak times the
-        // filter's gain: when that cannot raise the maximum, skip the filter.
-        if (LargestMagnitude(x, h + frames, 0.0f) * gain_ * kBoundSlack > peaks_[c]) {
-            float largest = peaks_[c];
+        // In tiles that stay in the cache; no output of a tile can pass its
+        // inputs' peak times the filter's gain, so a tile whose bound cannot
+        // raise the maximum is skipped.
+        float largest = peaks_[c];
+        for (std::size_t at = 0; at < frames; at += kTile) {
+            const std::size_t n = std::min(kTile, frames - at);
+            if (LargestMagnitude(x + at, h + n, 0.0f) * gain_ * kBoundSlack <= largest)
+                continue;
             for (std::size_t p = 0; p < phases_; ++p) {
                 const float* phase = filter_.data() + p * taps_;
-                std::fill_n(y, frames, 0.0f);
+                std::fill_n(y, n, 0.0f);
                 for (std::size_t k = 0; k < taps_; ++k) {
                     const float coefficient = phase[k];
-                    const float* __restrict from = x + h - k;
-                    for (std::size_t i = 0; i < frames; ++i)
+                    const float* __restrict from = x + at + h - k;
+                    for (std::size_t i = 0; i < n; ++i)
                         y[i] += coefficient * from[i];
                 }
-                largest = LargestMagnitude(y, frames, largest);
+                largest = LargestMagnitude(y, n, largest);
             }
-            peaks_[c] = largest;
         }
+        peaks_[c] = largest;
         Keep(c, x, frames);
     }
 }
