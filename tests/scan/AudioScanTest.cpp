@@ -194,13 +194,14 @@ INSTANTIATE_TEST_SUITE_P(Sines, TruePeakTest,
                                          TruePeakRow{"quarter_rate_96k_twice_oversampled", 96000, 24000, 45, -6}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Runs of silence and clipping across the split point are joined, and the
-// windows across it are not lost: both ways give the same figures.
-TEST(AudioScanTest, HalvesJoinWhatCrossesTheSplit)
+// Runs of silence and clipping across the edge of two stretches are joined,
+// and the windows across it are not lost: one thread and four (the levels
+// in three stretches of 65,536 frames' multiples) give the same figures.
+TEST(AudioScanTest, StretchesJoinWhatCrossesTheirEdges)
 {
     const int rate = 8000;
     Signal s = Programme(70, rate);
-    const std::size_t middle = s.size() / 2;
+    const std::size_t middle = 3 * 65536;  // the first stretch's end
     for (std::size_t i = middle - 40; i < middle + 40; ++i)
         s[i] = 0;  // a 10 ms dropout across the split
     for (std::size_t i = middle - 200; i < middle - 197; ++i)
@@ -208,7 +209,7 @@ TEST(AudioScanTest, HalvesJoinWhatCrossesTheSplit)
     for (std::size_t i = middle + 1000; i < middle + 12000; ++i)
         s[i] = 0.99f;  // the loudest momentary window just after the split
     ScanSettings one, two;
-    two.threads = 2;
+    two.threads = 4;
     const ScanReport a = Scan(MonoFile(s, true, rate), one);
     const ScanReport b = Scan(MonoFile(s, true, rate), two);
     ASSERT_TRUE(a.loudness && b.loudness);
@@ -216,11 +217,28 @@ TEST(AudioScanTest, HalvesJoinWhatCrossesTheSplit)
     EXPECT_EQ(b.channels[0].dropouts, 1);
     EXPECT_EQ(a.channels[0].firstDropoutSeconds, b.channels[0].firstDropoutSeconds);
     EXPECT_EQ(b.channels[0].clippedRuns, 1);
+    EXPECT_EQ(a.channels[0].truePeak, b.channels[0].truePeak);
     EXPECT_NEAR(*a.loudness->maxMomentaryLufs, *b.loudness->maxMomentaryLufs, 1e-3);
     EXPECT_NEAR(*a.loudness->maxShortTermLufs, *b.loudness->maxShortTermLufs, 1e-3);
     EXPECT_EQ(a.channels[0].peak, b.channels[0].peak);
     EXPECT_NEAR(a.channels[0].rms, b.channels[0].rms, 1e-9);
     EXPECT_EQ(a.md5, b.md5);
+}
+
+// A click of two samples on the edge of two stretches peaks between them:
+// the second stretch's filter must have seen the sample before its first.
+TEST(AudioScanTest, TruePeakAcrossTheEdgeOfStretches)
+{
+    Signal s = Constant(70, 0, 8000);
+    const std::size_t edge = 3 * 65536;
+    s[edge - 1] = s[edge] = 0.5f;
+    ScanSettings four;
+    four.threads = 4;
+    const ScanReport one = Scan(MonoFile(s, true, 8000));
+    const ScanReport split = Scan(MonoFile(s, true, 8000), four);
+    ASSERT_TRUE(one.channels[0].truePeak && split.channels[0].truePeak);
+    EXPECT_GT(Db(*one.channels[0].truePeak), Db(0.5) + 1);
+    EXPECT_EQ(*one.channels[0].truePeak, *split.channels[0].truePeak);
 }
 
 // --- MD5, and the MD5 chunk ---------------------------------------------
