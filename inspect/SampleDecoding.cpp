@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace kelvorin {
 
@@ -70,16 +71,13 @@ float DecodeFraction(const std::uint8_t* b, const FrameLayout& layout)
     case SampleKind::ALaw: return static_cast<float>(ExpandALaw(b[0]) / 32768.0);
     case SampleKind::MuLaw: return static_cast<float>(ExpandMuLaw(b[0]) / 32768.0);
     case SampleKind::Float: {
-        // NaN reads as silence, and a value past 2^15 times full scale
-        // (+90 dBFS: an infinity, or bits that are not sound) as that
-        // bound, so that no measure of the scan becomes infinite or NaN, or
-        // a figure too long to print alike on every system, through one
-        // broken sample.
-        constexpr double kLoudest = 32768.0;
+        // A value that is no sound (NaN, an infinity, or past 2^64 times
+        // full scale: bits that are not sound) reads as NaN, for the scan
+        // to count apart rather than take as a level or as silence.
         const double value = DecodeFloat(b, layout.sampleBytes);
-        if (std::isnan(value))
-            return 0.0f;
-        return static_cast<float>(std::clamp(value, -kLoudest, kLoudest));
+        if (!(std::fabs(value) <= 18446744073709551616.0))
+            return std::numeric_limits<float>::quiet_NaN();
+        return static_cast<float>(value);
     }
     case SampleKind::Signed: break;
     }

@@ -48,7 +48,8 @@ FullScale FullScaleOf(const FrameLayout& layout);
 
 // Decodes `frames` whole frames from `bytes` into `out`, interleaved as in
 // the file, each sample as a fraction of full scale: integers over 2^(bits-1)
-// (so the most negative code reads -1.0), floats as stored (NaN as 0), G.711
+// (so the most negative code reads -1.0), floats as stored (NaN for a value
+// that is no sound: NaN, an infinity, a magnitude past 2^64), G.711
 // expanded over 32768. `out` holds frames * layout.channels values.
 void DecodeFrames(const std::uint8_t* bytes, std::size_t frames, const FrameLayout& layout, float* out);
 

@@ -332,6 +332,8 @@ Json ChannelObject(const ChannelLevels& ch)
     channel["trailing_silence"] = Rounded(ch.trailingSilenceSeconds, 1e6);
     channel["dropouts"] = ch.dropouts;
     channel["first_dropout_time"] = Rounded(ch.firstDropoutSeconds, 1e6);
+    channel["invalid_samples"] = ch.invalidSamples;
+    channel["first_invalid_time"] = Rounded(ch.firstInvalidSeconds, 1e6);
     return channel;
 }
 
@@ -351,7 +353,8 @@ Json ScanObject(const ScanReport& report)
     Json scan = Json::object();
     const bool done = report.Scanned();
     scan["not_scanned"] = done ? Json(nullptr) : Json(ScanSkipName(report.skip));
-    scan["bytes"] = done ? Json(report.bytes) : Json(nullptr);
+    scan["not_scanned_reason"] = report.reason.empty() ? Json(nullptr) : Json(report.reason);
+    scan["bytes"] = done || report.md5 ? Json(report.bytes) : Json(nullptr);
     scan["frames"] = done ? Json(report.frames) : Json(nullptr);
     scan["md5"] = report.md5 ? Json(Md5Hex(*report.md5)) : Json(nullptr);
     Json chunk(nullptr);
@@ -366,6 +369,7 @@ Json ScanObject(const ScanReport& report)
     scan["loudness"] = report.loudness ? LoudnessObject(*report.loudness) : Json(nullptr);
     scan["bext_loudness"] = report.stored && done ? LoudnessObject(*report.stored) : Json(nullptr);
     scan["bext_tolerance"] = kLoudnessTolerance;
+    scan["silence_below_dbfs"] = Rounded(report.silenceBelowDbfs, 100);
     Json warnings = Json::array();
     for (const std::string& name : ScanWarningNames(report))
         warnings.push_back(name);

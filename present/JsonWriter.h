@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ByteWriter.h"
-#include "inspect/AudioScan.h"
+#include "scan/AudioScan.h"
 #include "inspect/RepairCopy.h"
 #include "ReportFormatter.h"
 

@@ -22,6 +22,8 @@ constexpr SkipRow kSkips[] = {
     {ScanSkip::Compressed, "compressed", "圧縮された音声です"},
     {ScanSkip::NoLayout, "unknown-layout", "サンプルの形式が読めません"},
     {ScanSkip::Unreadable, "unreadable", "ファイルが読めません"},
+    {ScanSkip::ReadFailed, "read-failed", "データの途中でファイルが読めなくなりました"},
+    {ScanSkip::Changed, "changed", "検査の間にファイルが変わりました"},
     {ScanSkip::Cancelled, "cancelled", "取り消されました"},
 };
 
@@ -53,6 +55,23 @@ std::string TimeText(const std::optional<double>& seconds)
     return seconds ? "(最初 " + report::SecondsText(seconds) + ")" : std::string();
 }
 
+// Said only where there are any: most files have none.
+std::string InvalidText(const ChannelLevels& ch)
+{
+    if (ch.invalidSamples == 0)
+        return {};
+    return "、無効なサンプル " + std::to_string(ch.invalidSamples) + "個" + TimeText(ch.firstInvalidSeconds);
+}
+
+// Why the sound was not scanned, with the system's words where it gave any.
+std::string SkipText(const ScanReport& report)
+{
+    std::string why(SkipRowOf(report.skip).why);
+    if (!report.reason.empty())
+        why += "－ " + report.reason;
+    return why;
+}
+
 std::string ChannelName(std::size_t index) { return "チャンネル" + std::to_string(index + 1) + "－ "; }
 
 void AppendChannelLines(const ScanReport& report, std::vector<std::string>& lines)
@@ -70,7 +89,7 @@ void AppendChannelLines(const ScanReport& report, std::vector<std::string>& line
                         TimeText(ch.firstClipSeconds) + "、先頭の無音 " +
                         report::SecondsText(ch.leadingSilenceSeconds) + "、末尾の無音 " +
                         report::SecondsText(ch.trailingSilenceSeconds) + "、途切れ " + std::to_string(ch.dropouts) +
-                        "か所" + TimeText(ch.firstDropoutSeconds));
+                        "か所" + TimeText(ch.firstDropoutSeconds) + InvalidText(ch));
     }
 }
 
@@ -123,8 +142,8 @@ std::string_view ScanSkipName(ScanSkip skip) { return SkipRowOf(skip).name; }
 std::vector<std::string> ScanLines(const ScanReport& report)
 {
     std::vector<std::string> lines{""};
-    if (!report.Scanned()) {
-        lines.push_back("音声データは検査していません(" + std::string(SkipRowOf(report.skip).why) + ")。");
+    if (!report.md5) {
+        lines.push_back("音声データは検査していません(" + SkipText(report) + ")。");
         return lines;
     }
     lines.push_back("音声データのMD5－ " + Md5Hex(*report.md5));
@@ -140,6 +159,11 @@ std::vector<std::string> ScanLines(const ScanReport& report)
             lines.emplace_back("MD5チャンク－ 一致しています");
         }
     }
+    if (!report.Scanned()) {
+        // Hashed, not decoded.
+        lines.push_back("レベルとラウドネスは測っていません(" + SkipText(report) + ")。");
+        return lines;
+    }
     AppendChannelLines(report, lines);
     AppendLoudnessLines(report, lines);
     return lines;
@@ -148,17 +172,22 @@ std::vector<std::string> ScanLines(const ScanReport& report)
 std::vector<std::string> ScanWarningNames(const ScanReport& report)
 {
     std::vector<std::string> names;
+    if (report.skip == ScanSkip::Changed)
+        names.emplace_back("changed-while-scanned");
     if (report.Md5Mismatch())
         names.emplace_back(DamageKindName(DamageKind::Md5Mismatch));
-    bool clipping = false, dropouts = false;
+    bool clipping = false, dropouts = false, invalid = false;
     for (const ChannelLevels& ch : report.channels) {
         clipping = clipping || ch.clippedRuns > 0;
         dropouts = dropouts || ch.dropouts > 0;
+        invalid = invalid || ch.invalidSamples > 0;
     }
     if (clipping)
         names.emplace_back("clipping");
     if (dropouts)
         names.emplace_back("dropouts");
+    if (invalid)
+        names.emplace_back("invalid-samples");
     ScanReport loudnessOnly;
     loudnessOnly.loudness = report.loudness;
     loudnessOnly.stored = report.stored;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inspect/AudioScan.h"
+#include "scan/AudioScan.h"
 
 #include <string>
 #include <string_view>

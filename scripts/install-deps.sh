@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev nlohmann-json3-dev
   # kelvorin-report's --plot writes its PNG with libpng; iXML is read with expat
   libpng-dev libexpat1-dev
-  # --scan: loudness and true peak (libebur128), MD5 (nettle)
+  # --scan: MD5 (nettle); libebur128 is the scan tests' reference meter only
   libebur128-dev nettle-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   # the report's Japanese text, and Qt's own dialogs in Japanese

@@ -2,7 +2,7 @@
 
 #include "platform/ByteWriter.h"
 #include "platform/FileSystem.h"
-#include "inspect/AudioScan.h"
+#include "scan/AudioScan.h"
 #include "inspect/RepairCopy.h"
 #include "inspect/WaveState.h"
 

@@ -20,6 +20,9 @@ constexpr int kMaxJobs = 1024;
 // meaning of the words.
 constexpr int kMaxDropoutMs = 60000;
 constexpr int kMaxClipRun = 1000000;
+// Below -200 dBFS no sample format has a step; at 0 dBFS all sound would be
+// silence.
+constexpr double kQuietestSilenceDbfs = -200;
 
 int DefaultJobs() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
@@ -106,6 +109,17 @@ Complaint TakeDropout(Call& call, const std::string& value)
     if (!ms)
         return "--dropout takes milliseconds from 1 to " + std::to_string(kMaxDropoutMs) + ", not";
     call.dropoutMs = *ms;
+    return std::nullopt;
+}
+
+Complaint TakeSilenceBelow(Call& call, const std::string& value)
+{
+    double dbfs = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), dbfs);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() || !(dbfs >= kQuietestSilenceDbfs) ||
+        !(dbfs < 0))
+        return "--silence-below takes a level in dBFS from -200 to below 0 (-90, -72.5), not";
+    call.silenceBelowDbfs = dbfs;
     return std::nullopt;
 }
 
@@ -357,6 +371,17 @@ or more samples in a row at the format's full scale (default 3).)"},
 a dropout is a run of exact zero of
 .I MS
 milliseconds or more inside a channel, touching neither end (default 10).)"},
+    {'\0', "--silence-below", "DBFS",
+     "with --scan: silence at the ends and dropouts are samples below\nDBFS (-90 takes in 16-bit dither); "
+     "default exact zero",
+     TakeSilenceBelow,
+     R"(With
+.BR \-\-scan :
+silence at the ends and dropouts are runs of samples below
+.I DBFS
+(from \-200 to below 0; \-90 takes in 16-bit dither of one step) rather
+than exact zero, the default. JSON gives the level as
+.BR silence_below_dbfs .)"},
     {'\0', "--no-loudness", "", "with --scan: no loudness or true peak, only the MD5 and the levels",
      ClearLoudness,
      R"(With
@@ -437,6 +462,7 @@ constexpr Rule kRules[] = {
     Excludes("--plot -", "--repair-dir", kPictureAlone),
     Needs("--clip-run", "--scan", "--clip-run needs --scan"),
     Needs("--dropout", "--scan", "--dropout needs --scan"),
+    Needs("--silence-below", "--scan", "--silence-below needs --scan"),
     Needs("--no-loudness", "--scan", "--no-loudness needs --scan"),
     Excludes("--plot -", "--scan", "--plot - prints the picture alone, without the scan's lines"),
 };

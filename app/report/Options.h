@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inspect/ScanDefaults.h"
+#include "scan/ScanDefaults.h"
 #include "platform/ByteSink.h"
 
 #include <optional>
@@ -41,6 +41,7 @@ struct Call {
     bool scan = false;     // read the sound: MD5, levels, clipping, silence, loudness
     int clipRun = kDefaultClipRun;  // samples at full scale that make a clip
     int dropoutMs = kDefaultDropoutMs;  // milliseconds of exact zero that make a dropout
+    std::optional<double> silenceBelowDbfs;  // nothing: silence is exact zero
     bool loudness = true;  // --no-loudness: the scan measures no loudness
 };
 

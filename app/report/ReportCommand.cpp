@@ -47,6 +47,7 @@ public:
     {
         scanSettings_.clipRun = call.clipRun;
         scanSettings_.dropoutSeconds = call.dropoutMs / 1000.0;
+        scanSettings_.silenceBelowDbfs = call.silenceBelowDbfs;
         scanSettings_.loudness = call.loudness;
     }
 

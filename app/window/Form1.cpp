@@ -4,7 +4,7 @@
 #include "Form1Layout.h"
 #include "PlayReasons.h"
 #include "platform/Text.h"
-#include "inspect/AudioScan.h"
+#include "scan/AudioScan.h"
 #include "inspect/RepairCopy.h"
 #include "inspect/SampleReader.h"
 #include "plot/DrawWave.h"

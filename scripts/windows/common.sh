@@ -44,10 +44,6 @@ fi
 # --- Builds --------------------------------------------------------------------
 build_windows() {
   local build_started=$SECONDS
-  # libebur128 measures --scan's loudness, as on Linux: Debian's own source,
-  # static. Without it the Windows --scan measures no loudness.
-  bash scripts/windows/cross-build-debian-source.sh libebur128 ||
-    echo "windows-check: libebur128 was not built: the Windows --scan measures no loudness" >&2
   # libsndfile decodes the strip's compressed blocks, as on Linux: Debian's
   # own source, static, without the external codecs (FLAC, Vorbis, MPEG).
   bash scripts/windows/cross-build-debian-source.sh libsndfile -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF \

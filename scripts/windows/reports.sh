@@ -130,7 +130,7 @@ compare_json list --files-from list0 -0
 # never follow the system's code page.
 KELVORIN_WINE_LANG=en_US.UTF-8 compare_json all-1252 --jobs 4 *.wav missing.wav
 # The sound scan gives the same MD5, levels and loudness: the same decoders,
-# nettle here BCrypt there, libebur128 built from the same source.
+# nettle here BCrypt there, and the same loudness meter and true peak.
 compare_report corpus-scan --scan --files-from list
 compare_json scan --scan --jobs 2 *.wav
 # Repaired copies: the same lines, exit status and bytes as on Linux; a

@@ -7,7 +7,7 @@
 #include "RecordingToolkit.h"
 #include "WaveBuilder.h"
 #include "app/window/CheckWaveHeader.h"
-#include "inspect/AudioScan.h"
+#include "scan/AudioScan.h"
 #include "present/DetailLines.h"
 #include "present/ScanLines.h"
 #include "inspect/WaveWalk.h"

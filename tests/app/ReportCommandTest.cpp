@@ -1003,6 +1003,13 @@ INSTANTIATE_TEST_SUITE_P(
             "flag_with_a_value", {"--json=yes", "a.wav"}, "kelvorin-report: this option takes no value: '--json=yes'"},
         WrongCallRow{
             "jobs_zero", {"--jobs", "0", "a.wav"}, "kelvorin-report: --jobs takes a number from 1 to 1024, not '0'"},
+        WrongCallRow{"silence_below_full_scale",
+                     {"--scan", "--silence-below", "0", "a.wav"},
+                     "kelvorin-report: --silence-below takes a level in dBFS from -200 to below 0 (-90, -72.5), not "
+                     "'0'"},
+        WrongCallRow{"silence_below_without_scan",
+                     {"--silence-below=-90", "a.wav"},
+                     "kelvorin-report: --silence-below needs --scan"},
         WrongCallRow{"jobs_not_a_number",
                      {"--jobs=two", "a.wav"},
                      "kelvorin-report: --jobs takes a number from 1 to 1024, not 'two'"},

@@ -4,7 +4,7 @@
 // own resampler, so a little more there).
 #include "RunCommand.h"
 #include "TemporaryFolder.h"
-#include "inspect/AudioScan.h"
+#include "scan/AudioScan.h"
 #include "inspect/WaveWalk.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "ScanDefaults.h"
 #include "Md5.h"
-#include "WaveWalk.h"
+#include "inspect/WaveWalk.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,9 +20,12 @@ struct ScanSettings {
     // A dropout is a run of exact zero of at least this long inside a
     // channel, touching neither end.
     double dropoutSeconds = kDefaultDropoutMs / 1000.0;
+    // Silence (at the ends, and dropouts) is sound below this level in dBFS;
+    // nothing for exact digital zero.
+    std::optional<double> silenceBelowDbfs;
     bool loudness = true;
-    // Threads one file may use: from 2 on, the MD5 runs beside the measures,
-    // and a long file's measures are split in two halves.
+    // Threads one file may use: from 2 on, the loudness meter and the MD5
+    // run over the whole file beside the levels and true peak of stretches.
     int threads = 1;
     // Told, after each block, the bytes of the data chunk done so far and
     // in all, from any of the scan's threads; answering false cancels the
@@ -30,8 +33,9 @@ struct ScanSettings {
     std::function<bool(std::int64_t done, std::int64_t total)> progress;
 };
 
-// Why a file's sound was not scanned.
-enum class ScanSkip { None, Rejected, NoData, Compressed, NoLayout, Unreadable, Cancelled };
+// Why a file's sound was not scanned, or (Compressed, NoLayout) only
+// hashed: its MD5 is over the data bytes, which need no decoding.
+enum class ScanSkip { None, Rejected, NoData, Compressed, NoLayout, Unreadable, ReadFailed, Changed, Cancelled };
 
 // One channel's levels, each a fraction of full scale unless said.
 struct ChannelLevels {
@@ -45,6 +49,10 @@ struct ChannelLevels {
     double trailingSilenceSeconds = 0; // exact zero to the end
     std::int64_t dropouts = 0;
     std::optional<double> firstDropoutSeconds;
+    // Float samples that are no sound (NaN, an infinity, a magnitude past
+    // 2^64): counted apart, never a level or silence.
+    std::int64_t invalidSamples = 0;
+    std::optional<double> firstInvalidSeconds;
 };
 
 // Loudness after EBU R128, as measured or as a version-2 bext chunk stores
@@ -67,6 +75,7 @@ struct ScanTargets {
 struct ScanReport {
     ScanSkip skip = ScanSkip::None;
     std::string reason;        // Unreadable: the system's words
+    std::optional<double> silenceBelowDbfs;  // as asked for
     std::int64_t bytes = 0;    // of the data chunk's body read
     std::int64_t frames = 0;   // whole frames measured
     double seconds = 0;
@@ -87,9 +96,10 @@ struct ScanReport {
 // or dB, before it is told as a difference.
 inline constexpr double kLoudnessTolerance = 0.5;
 
-// How many of the scan's findings are warnings: an MD5 chunk that does not
-// match, each stored loudness value off by more than the tolerance, and
-// each channel with clipping or dropouts.
+// How many of the scan's findings are warnings: a file that changed while
+// it was scanned, an MD5 chunk that does not match, each stored loudness
+// value off by more than the tolerance, and each channel with clipping,
+// dropouts or invalid samples.
 int CountScanWarnings(const ScanReport& report);
 
 // Notes the MD5 and bext chunks as the walk passes them, and passes every
