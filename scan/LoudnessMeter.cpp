@@ -264,32 +264,65 @@ void LoudnessMeter::Add(const float* samples, std::size_t frames)
     }
 }
 
+namespace {
+
+// One channel's filter state and its sum of squares, in registers.
+struct Running {
+    double s1, s2, h1, h2, squares;
+};
+
+inline void FilterSample(const KWeighting& k, Running& r, float sample)
+{
+    // A sample that is no sound (NaN) weighs as silence here, so that the
+    // filters go on.
+    const double in = std::isnan(sample) ? 0.0 : sample;
+    const double y = k.shelf.b0 * in + r.s1;
+    r.s1 = k.shelf.b1 * in - k.shelf.a1 * y + r.s2;
+    r.s2 = k.shelf.b2 * in - k.shelf.a2 * y;
+    const double z = k.highPass.b0 * y + r.h1;
+    r.h1 = k.highPass.b1 * y - k.highPass.a1 * z + r.h2;
+    r.h2 = k.highPass.b2 * y - k.highPass.a2 * z;
+    r.squares += z * z;
+}
+
+}  // namespace
+
 void LoudnessMeter::FilterSpan(const float* samples, std::size_t frames)
 {
+    // Two channels at a time: each sample waits on the one before it, and
+    // two such chains side by side keep the processor busy.
     const auto stride = static_cast<std::size_t>(channels_);
-    for (std::size_t c = 0; c < stride; ++c) {
+    const auto load = [&](std::size_t c) {
+        const Filter& f = filters_[c];
+        return Running{f.s1, f.s2, f.h1, f.h2, stepSquares_[c]};
+    };
+    const auto store = [&](std::size_t c, const Running& r) {
         Filter& f = filters_[c];
-        const Biquad p = f.k.shelf, r = f.k.highPass;
-        double s1 = f.s1, s2 = f.s2, h1 = f.h1, h2 = f.h2;
-        double squares = stepSquares_[c];
+        f.s1 = r.s1;
+        f.s2 = r.s2;
+        f.h1 = r.h1;
+        f.h2 = r.h2;
+        stepSquares_[c] = r.squares;
+    };
+    std::size_t c = 0;
+    for (; c + 2 <= stride; c += 2) {
+        const KWeighting& k = filters_[c].k;
+        Running a = load(c), b = load(c + 1);
         const float* x = samples + c;
         for (std::size_t i = 0; i < frames; ++i, x += stride) {
-            // A sample that is no sound (NaN) weighs as silence here, so
-            // that the filters go on.
-            const double in = std::isnan(*x) ? 0.0 : *x;
-            const double y = p.b0 * in + s1;
-            s1 = p.b1 * in - p.a1 * y + s2;
-            s2 = p.b2 * in - p.a2 * y;
-            const double z = r.b0 * y + h1;
-            h1 = r.b1 * y - r.a1 * z + h2;
-            h2 = r.b2 * y - r.a2 * z;
-            squares += z * z;
+            FilterSample(k, a, x[0]);
+            FilterSample(k, b, x[1]);
         }
-        f.s1 = s1;
-        f.s2 = s2;
-        f.h1 = h1;
-        f.h2 = h2;
-        stepSquares_[c] = squares;
+        store(c, a);
+        store(c + 1, b);
+    }
+    if (c < stride) {
+        const KWeighting& k = filters_[c].k;
+        Running a = load(c);
+        const float* x = samples + c;
+        for (std::size_t i = 0; i < frames; ++i, x += stride)
+            FilterSample(k, a, *x);
+        store(c, a);
     }
 }
 
