@@ -25,6 +25,7 @@ constexpr SkipRow kSkips[] = {
     {ScanSkip::ReadFailed, "read-failed", "データの途中でファイルが読めなくなりました"},
     {ScanSkip::Changed, "changed", "検査の間にファイルが変わりました"},
     {ScanSkip::Cancelled, "cancelled", "取り消されました"},
+    {ScanSkip::NoMd5, "no-md5", "MD5を計算するライブラリが読み込めません"},
 };
 
 const SkipRow& SkipRowOf(ScanSkip skip)

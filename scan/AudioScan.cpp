@@ -714,6 +714,10 @@ ScanReport ScanInspectedFile(const Inspection& inspection, const ScanTargets& ta
         return report;
     }
     report.md5 = results[0].md5;
+    if (!report.md5) {
+        report.skip = ScanSkip::NoMd5;
+        return report;
+    }
     if (!layout) {
         report.skip = hashOnly;
         return report;

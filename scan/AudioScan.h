@@ -35,7 +35,7 @@ struct ScanSettings {
 
 // Why a file's sound was not scanned, or (Compressed, NoLayout) only
 // hashed: its MD5 is over the data bytes, which need no decoding.
-enum class ScanSkip { None, Rejected, NoData, Compressed, NoLayout, Unreadable, ReadFailed, Changed, Cancelled };
+enum class ScanSkip { None, Rejected, NoData, Compressed, NoLayout, Unreadable, ReadFailed, Changed, Cancelled, NoMd5 };
 
 // One channel's levels, each a fraction of full scale unless said.
 struct ChannelLevels {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace kelvorin {
 
@@ -17,7 +18,9 @@ public:
     Md5(const Md5&) = delete;
     Md5& operator=(const Md5&) = delete;
     void Update(const std::uint8_t* bytes, std::size_t size);
-    Md5Digest Finish();
+    // Nothing when the system's MD5 cannot be had (its library missing):
+    // no digest is better than a wrong one.
+    std::optional<Md5Digest> Finish();
 
 private:
     struct State;

@@ -9,8 +9,7 @@
 namespace kelvorin {
 
 // The hash object lives in the handle; BCrypt allocates it. A provider that
-// cannot be opened leaves both null and the digest all zero, which matches
-// no stored MD5 and so is never taken for a good one.
+// cannot be opened leaves both null, and no digest.
 struct Md5::State {
     BCRYPT_ALG_HANDLE algorithm = nullptr;
     BCRYPT_HASH_HANDLE hash = nullptr;
@@ -45,11 +44,12 @@ void Md5::Update(const std::uint8_t* bytes, std::size_t size)
     }
 }
 
-Md5Digest Md5::Finish()
+std::optional<Md5Digest> Md5::Finish()
 {
     Md5Digest digest{};
-    if (state_->hash != nullptr)
-        BCryptFinishHash(state_->hash, digest.data(), static_cast<ULONG>(digest.size()), 0);
+    if (state_->hash == nullptr ||
+        BCryptFinishHash(state_->hash, digest.data(), static_cast<ULONG>(digest.size()), 0) != 0)
+        return std::nullopt;
     return digest;
 }
 
