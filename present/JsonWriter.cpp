@@ -12,6 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifndef KELVORIN_VERSION
+#define KELVORIN_VERSION "unknown"
+#endif
+
 namespace kelvorin {
 
 namespace {
@@ -19,30 +23,38 @@ namespace {
 // Keys in the order a reader expects them, not sorted.
 using Json = nlohmann::ordered_json;
 
-const char* EncodingName(Encoding encoding)
-{
-    switch (encoding) {
-    case Encoding::Pcm: return "pcm";
-    case Encoding::Float: return "float";
-    case Encoding::ALaw: return "alaw";
-    case Encoding::MuLaw: return "mulaw";
-    case Encoding::ImaAdpcm: return "ima-adpcm";
-    case Encoding::MsAdpcm: return "ms-adpcm";
-    case Encoding::Gsm: return "gsm";
-    case Encoding::Mp3: return "mp3";
-    case Encoding::Other: return "other";
-    }
-    return "other";
-}
-
-Json WarningList(const Inspection& inspection)
+// The format warnings, the damage and the scan's warnings, by name.
+Json WarningList(const Inspection& inspection, const ScanReport* scan)
 {
     Json warnings = Json::array();
     for (const FormatWarning warning : inspection.warnings)
         warnings.push_back(std::string(FormatWarningName(warning)));
     for (const Damage& damage : inspection.damage)
         warnings.push_back(std::string(DamageKindName(damage.kind)));
+    if (scan != nullptr)
+        for (const std::string& name : ScanWarningNames(*scan))
+            warnings.push_back(name);
     return warnings;
+}
+
+// Each finding that fails the file, with its kind; a broken rule with what
+// was found and what the policy wants.
+Json ProblemList(const Judgement& judgement)
+{
+    Json problems = Json::array();
+    for (const Problem& problem : judgement.problems) {
+        Json entry = Json::object();
+        entry["kind"] = ProblemKindName(problem.kind);
+        if (problem.kind == Problem::Kind::Policy) {
+            entry["rule"] = problem.name;
+            entry["found"] = problem.found;
+            entry["wanted"] = problem.wanted;
+        } else {
+            entry["name"] = problem.name;
+        }
+        problems.push_back(std::move(entry));
+    }
+    return problems;
 }
 
 template <typename T>
@@ -441,16 +453,26 @@ void JsonWriter::OnEnd(const Inspection& inspection)
     std::string text = "{";
     AppendField(text, "path", utf8 ? inspection.path : ShowPath(inspection.path));
     AppendField(text, "path_hex", utf8 ? Json(nullptr) : Json(HexOfBytes(inspection.path)));
-    AppendField(text, "ok", inspection.ok());
+    // Under --strict or --policy a file that fails counts as the exit
+    // status counts it.
+    const bool failed = judgement_ != nullptr && failsRun_ && !judgement_->Pass();
+    AppendField(text, "ok", inspection.ok() && !failed);
     AppendField(text, "rejected", inspection.ok() ? Json(nullptr) : Json(RejectionName(inspection.rejection)));
     AppendField(text, "reason", inspection.ok() ? Json(nullptr) : Json(RejectionReason(inspection)));
+    if (judgement_ != nullptr) {
+        AppendField(text, "verdict", VerdictName(judgement_->verdict));
+        AppendField(text, "pass", judgement_->Pass());
+        AppendField(text, "problems", ProblemList(*judgement_));
+    }
     AppendField(text, "size", file ? Json(file->size) : Json(nullptr));
     AppendField(text, "modified", file ? Json(FormatIsoDateTime(file->modified)) : Json(nullptr));
+    // As finely as the system keeps it, for a later run's --resume.
+    AppendField(text, "modified_ticks", file ? Json(file->identity.modifiedTicks) : Json(nullptr));
     AppendField(text, "container",
                 inspection.container ? Json(std::string(ContainerName(*inspection.container))) : Json(nullptr));
     AppendFormat(text, format);
-    AppendField(text, "encoding", format ? Json(EncodingName(format->encoding)) : Json(nullptr));
-    AppendField(text, "warnings", WarningList(inspection));
+    AppendField(text, "encoding", format ? Json(std::string(EncodingKindName(format->encoding))) : Json(nullptr));
+    AppendField(text, "warnings", WarningList(inspection, scan_));
     AppendField(text, "damage", DamageList(inspection));
     AppendField(text, "damage_left_out", DamageLeftOut(inspection));
     OpenListField(text, "chunks");
@@ -477,6 +499,7 @@ void JsonWriter::OnEnd(const Inspection& inspection)
     }
     if (scan_ != nullptr)
         AppendField(end, "scan", ScanObject(*scan_));
+    AppendField(end, "version", ProgramVersion());
     out_.Append(end + "}\n");
 }
 
@@ -486,6 +509,8 @@ void JsonWriter::Lose(const std::string& why)
     if (error_.empty())
         error_ = why;
 }
+
+std::string_view ProgramVersion() { return KELVORIN_VERSION; }
 
 std::string FormatIsoDateTime(const LocalDateTime& t)
 {

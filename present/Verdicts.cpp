@@ -415,4 +415,20 @@ std::vector<std::string> RepairLines(const RepairResult& result)
     return lines;
 }
 
+std::string_view EncodingKindName(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Pcm: return "pcm";
+    case Encoding::Float: return "float";
+    case Encoding::ALaw: return "alaw";
+    case Encoding::MuLaw: return "mulaw";
+    case Encoding::ImaAdpcm: return "ima-adpcm";
+    case Encoding::MsAdpcm: return "ms-adpcm";
+    case Encoding::Gsm: return "gsm";
+    case Encoding::Mp3: return "mp3";
+    case Encoding::Other: return "other";
+    }
+    return "other";
+}
+
 }  // namespace kelvorin

@@ -52,6 +52,11 @@ std::string_view FormatWarningName(FormatWarning warning);
 // The report's Japanese line.
 std::string_view FormatWarningLine(FormatWarning warning);
 
+// --- Encodings ----------------------------------------------------------
+
+// JSON "encoding": "pcm", "float", "ima-adpcm", ...
+std::string_view EncodingKindName(Encoding encoding);
+
 // --- Repairs ------------------------------------------------------------
 
 std::string_view RepairKindName(RepairKind kind);        // "cut-data", "to-rf64", ...

@@ -209,6 +209,11 @@ constexpr OptionRow kOptions[] = {
      TakeDropout},
     {'\0', "--no-loudness", "", "with --scan: no loudness or true peak, only the MD5 and the levels",
      ClearLoudness},
+    {'\0', "--policy", "FILE",
+     "judge each file against the archive's requirements in FILE (TOML:\nencodings, rates, depths, channels, "
+     "containers, chunks and bext\nfields required, damage allowed; with --scan loudness, true peak,\nrange, "
+     "clipping, dropouts, silence, the MD5 chunk). A file that\nbreaks a rule fails: exit status 1",
+     SetPath<&Call::policyPath>},
     {'h', "--help", "", "show this help", SetKind<Call::Kind::Help>},
     {'\0', "--version", "", "show the version", SetKind<Call::Kind::Version>},
 };
@@ -490,8 +495,8 @@ std::string Usage()
            OptionHelp() +
            "Every option takes its value as --opt VALUE or --opt=VALUE; -- ends the options.\n"
            "Exit status: 0 when every file was inspected to its end, 1 when any was rejected (or, with\n"
-           "--strict, warned of) or could not be repaired, 2 for a wrong call or a LIST that cannot be\n"
-           "read or holds an entry that is no path, 3 when the output, the picture or a repaired copy\n"
+           "--strict or --policy, did not pass) or could not be repaired, 2 for a wrong call, a LIST that\n"
+           "cannot be read or holds an entry that is no path, or a policy that cannot be used, 3 when the output, the picture or a repaired copy\n"
            "could not be written.\n";
 }
 

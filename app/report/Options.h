@@ -42,6 +42,7 @@ struct Call {
     int clipRun = kDefaultClipRun;  // samples at full scale that make a clip
     int dropoutMs = kDefaultDropoutMs;  // milliseconds of exact zero that make a dropout
     bool loudness = true;  // --no-loudness: the scan measures no loudness
+    std::optional<std::string> policyPath;  // --policy FILE: the archive's requirements
 };
 
 

@@ -4,6 +4,8 @@
 #include "InOrderWorkers.h"
 #include "ProgressBar.h"
 #include "inspect/RepairCopy.h"
+#include "present/JsonWriter.h"
+#include "present/Policy.h"
 #include "present/Verdicts.h"
 #include "platform/PathNames.h"
 #include "platform/Text.h"
@@ -14,9 +16,6 @@
 #include <atomic>
 #include <memory>
 
-#ifndef KELVORIN_VERSION
-#define KELVORIN_VERSION "unknown"
-#endif
 
 namespace kelvorin {
 
@@ -52,6 +51,9 @@ public:
 
     int Run()
     {
+        // A policy that cannot be used is refused before any file is read.
+        if (call_.policyPath && !LoadPolicy(*call_.policyPath))
+            return kExitUsage;
         std::unique_ptr<std::istream> listFile;
         std::istream* list = nullptr;
         if (call_.listPath) {
@@ -123,6 +125,36 @@ private:
         };
     }
 
+    bool LoadPolicy(const std::string& path)
+    {
+        const auto refuse = [&](const std::string& where, const std::string& why) {
+            environment_.errors.Write(std::string(kProgram) + ": " + ShowPath(path) + where + ": " + why + "\n");
+            return false;
+        };
+        std::string whyNot;
+        const std::unique_ptr<std::istream> file = environment_.files.OpenStream(path, &whyNot);
+        if (!file)
+            return refuse("", whyNot);
+        // A policy is a page of rules; more is no policy.
+        constexpr std::size_t kMostPolicyBytes = 1 << 20;
+        std::string text(kMostPolicyBytes + 1, '\0');
+        file->read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(file->gcount()));
+        if (file->bad())
+            return refuse("", "cannot be read to its end");
+        if (text.size() > kMostPolicyBytes)
+            return refuse("", "larger than a policy can be (1 MiB)");
+        PolicyError error;
+        policy_ = ParsePolicy(text, error);
+        if (!policy_)
+            return refuse(error.line > 0 ? ":" + std::to_string(error.line) : "", error.reason);
+        // Without the sound read there are no figures to hold the rules against.
+        if (policy_->HasScanRules() && !call_.scan)
+            environment_.errors.Write(std::string(kProgram) + ": " + ShowPath(path) +
+                                      ": the [scan] rules are not checked without --scan\n");
+        return true;
+    }
+
     static std::vector<std::string> ReadAllPaths(PathSource& source)
     {
         std::vector<std::string> paths;
@@ -154,6 +186,8 @@ private:
         style.first = first;
         // The picture alone goes to standard output when it is asked for there.
         style.quiet = call_.plotPath == "-";
+        style.policy = policy_ ? &*policy_ : nullptr;
+        style.failsRun = call_.strict || policy_.has_value();
         if (call_.scan) {
             style.scan = scanSettings_;
             if (environment_.errors.IsTerminal())
@@ -180,7 +214,7 @@ private:
             heldError_ = outcome.heldError.empty() ? "a report held for its turn was lost" : outcome.heldError;
         }
         TellProblem(outcome.problem);
-        anyRejected_ |= !outcome.inspected || (call_.strict && outcome.warned);
+        anyRejected_ |= !outcome.inspected || ((call_.strict || policy_) && !outcome.judgement.Pass());
         if (outcome.repair) {
             anyRejected_ |= outcome.repair->status == RepairStatus::CannotRepair;
             copyFailed_ |= outcome.repair->status == RepairStatus::WriteFailed;
@@ -312,6 +346,7 @@ private:
     ScanSettings scanSettings_;
     ProgressBar bar_{environment_.errors, environment_.progressAfter};
     std::optional<RepairNamesInFolder> repairNames_;
+    std::optional<Policy> policy_;
     bool anyRejected_ = false;
     bool plotFailed_ = false;
     bool copyFailed_ = false;
@@ -333,7 +368,8 @@ int RunParsed(const Call& call, ReportEnvironment& environment)
     case Call::Kind::Wrong: return kExitUsage;
     case Call::Kind::Help: return PrintText(Usage(), environment.output, environment.errors);
     case Call::Kind::Version:
-        return PrintText(std::string(kProgram) + " " + KELVORIN_VERSION + "\n", environment.output, environment.errors);
+        return PrintText(std::string(kProgram) + " " + std::string(ProgramVersion()) + "\n", environment.output,
+                         environment.errors);
     case Call::Kind::Inspect: break;
     }
     // A picture's bytes would only garble a terminal.

@@ -490,7 +490,9 @@ TEST_P(ReportJsonTest, GivesEveryFieldOfTheInspection)
     ASSERT_FALSE(outcome.out.empty());
     EXPECT_EQ(outcome.out.back(), '\n');
     EXPECT_EQ(outcome.out.find('\n'), outcome.out.size() - 1) << "one line";
-    EXPECT_EQ(nlohmann::json::parse(outcome.out), nlohmann::json::parse(row.expected));
+    nlohmann::json expected = nlohmann::json::parse(row.expected);
+    expected["version"] = ProgramVersion();
+    EXPECT_EQ(nlohmann::json::parse(outcome.out), expected);
     EXPECT_EQ(outcome.status, row.status);
 }
 
@@ -498,7 +500,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, ReportJsonTest,
     testing::Values(JsonRow{"canonical_file", CanonicalFile(), 0, R"json({
             "path": "test.wav", "path_hex": null, "ok": true, "rejected": null, "reason": null,
-            "size": 176444, "modified": "2024-01-02T03:04:05+09:00",
+            "verdict": "whole", "pass": true, "problems": [],
+            "size": 176444, "modified": "2024-01-02T03:04:05+09:00", "modified_ticks": 5,
             "container": "RIFF", "format": {"tag": 1, "tag_hex": "0x0001", "name": "pcm", "channels": 2, "sample_rate": 44100, "bytes_per_second": 176400,
                        "block_align": 4, "bits_per_sample": 16, "sub_format": null, "valid_bits": null,
                        "channel_mask": null},
@@ -512,14 +515,16 @@ INSTANTIATE_TEST_SUITE_P(
                        "データテキスト－ data", "データ長－ 176400", "再生時間 － 1.00秒"]})json"},
                     JsonRow{"rejected_file", NoRiffFile(), 1, R"json({
             "path": "test.wav", "path_hex": null, "ok": false, "rejected": "no-riff", "reason": "no RIFF header",
-            "size": 176444, "modified": "2024-01-02T03:04:05+09:00",
+            "verdict": "rejected", "pass": false, "problems": [{"kind": "rejected", "name": "no-riff"}],
+            "size": 176444, "modified": "2024-01-02T03:04:05+09:00", "modified_ticks": 5,
             "container": null, "format": null, "encoding": null, "warnings": [], "damage": [], "damage_left_out": {}, "chunks": [], "data_length": 0,
             "data_bytes": null, "frames": null, "playing_time": null, "playable_frames": null, "playable_time": null,
             "report": ["ファイル名－ test.wav", "ファイルサイズ－ 176444", "ファイルの日付－ 2024/01/02 03:04:05", "",
                        "ヘッダーが \"RIFF\" になっていません"]})json"},
                     JsonRow{"missing_file", {}, 1, R"json({
             "path": "test.wav", "path_hex": null, "ok": false, "rejected": "unreadable",
-            "reason": "No such file or directory", "size": null, "modified": null,
+            "reason": "No such file or directory", "size": null, "modified": null, "modified_ticks": null,
+            "verdict": "rejected", "pass": false, "problems": [{"kind": "rejected", "name": "unreadable"}],
             "container": null, "format": null, "encoding": null, "warnings": [], "damage": [], "damage_left_out": {}, "chunks": [], "data_length": 0,
             "data_bytes": null, "frames": null, "playing_time": null, "playable_frames": null, "playable_time": null,
             "report": ["WAVEファイルが異常です", "ファイルを開けません－ test.wav"]})json"},
@@ -533,7 +538,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 .Build(),
                             0, R"json({
             "path": "test.wav", "path_hex": null, "ok": true, "rejected": null, "reason": null,
-            "size": 20064, "modified": "2024-01-02T03:04:05+09:00",
+            "verdict": "damaged", "pass": false,
+            "problems": [{"kind": "format", "name": "bytes-per-second"}, {"kind": "damage", "name": "two-data-chunks"}],
+            "size": 20064, "modified": "2024-01-02T03:04:05+09:00", "modified_ticks": 5,
             "container": "RIFF", "format": {"tag": 1, "tag_hex": "0x0001", "name": "pcm", "channels": 1, "sample_rate": 8000, "bytes_per_second": 8000,
                        "block_align": 2, "bits_per_sample": 16, "sub_format": null, "valid_bits": null,
                        "channel_mask": null},
@@ -556,7 +563,8 @@ INSTANTIATE_TEST_SUITE_P(
                             WaveBuilder().Header({1, 0, 0, 0, 0, 16}).Data(std::vector<std::uint8_t>(8, 0)).Build(), 0,
                             R"json({
             "path": "test.wav", "path_hex": null, "ok": true, "rejected": null, "reason": null,
-            "size": 52, "modified": "2024-01-02T03:04:05+09:00",
+            "verdict": "whole", "pass": true, "problems": [],
+            "size": 52, "modified": "2024-01-02T03:04:05+09:00", "modified_ticks": 5,
             "container": "RIFF", "format": {"tag": 1, "tag_hex": "0x0001", "name": "pcm", "channels": 0, "sample_rate": 0, "bytes_per_second": 0,
                        "block_align": 0, "bits_per_sample": 16, "sub_format": null, "valid_bits": null,
                        "channel_mask": null},
@@ -1321,11 +1329,12 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 1,
                 R"({"path":"gone.wav","path_hex":null,"ok":false,"rejected":"unreadable","reason":"Permission denied",)"
-                R"("size":null,"modified":null,"container":null,"format":null,"encoding":null,"warnings":[],"damage":[],"damage_left_out":{},"chunks":[],)"
+                R"("verdict":"rejected","pass":false,"problems":[{"kind":"rejected","name":"unreadable"}],)"
+                R"("size":null,"modified":null,"modified_ticks":null,"container":null,"format":null,"encoding":null,"warnings":[],"damage":[],"damage_left_out":{},"chunks":[],)"
                 R"("data_length":0,"data_bytes":null,"frames":null,"playing_time":null,"playable_frames":null,)"
                 R"("playable_time":null,)"
-                R"("report":["WAVEファイルが異常です","ファイルを開けません－ gone.wav"]})"
-                "\n",
+                R"("report":["WAVEファイルが異常です","ファイルを開けません－ gone.wav"],"version":")" +
+                    std::string(ProgramVersion()) + "\"}\n",
                 "kelvorin-report: gone.wav: Permission denied\n",
                 "PNG of 437x100 rejected"},
         PlotRow{"file_not_writable",
