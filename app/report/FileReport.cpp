@@ -154,10 +154,13 @@ FileOutcome ReportFile(const std::string& path, const FileReportStyle& style, Fi
 {
     Inspection inspection;
     FileOutcome outcome;
-    if (style.quiet) {
+    if (style.quiet || style.tableOnly) {
         WalkListener none;
         JudgeAtEnd judge(none, style, outcome.scan, nullptr, outcome.judgement);
-        inspection = WalkWaveFile(path, files, judge);
+        ScanAtEnd scan(judge, style.scan ? &*style.scan : nullptr, files, nullptr, outcome.scan);
+        RepairAtEnd walk(scan, repairTo, files, nullptr);
+        inspection = WalkWaveFile(path, files, walk);
+        outcome.repair = walk.result;
     } else if (style.json) {
         JsonWriter json(out, style.details);
         JudgeAtEnd judge(json, style, outcome.scan, &json, outcome.judgement);
@@ -185,6 +188,8 @@ FileOutcome ReportFile(const std::string& path, const FileReportStyle& style, Fi
     outcome.inspected = inspection.ok();
     outcome.warned = inspection.Warned() || (outcome.scan && CountScanWarnings(*outcome.scan) > 0);
     outcome.state = StateOf(inspection);
+    if (style.record)
+        outcome.record = RecordOfFile(inspection, outcome.scan ? &*outcome.scan : nullptr, outcome.judgement);
     return outcome;
 }
 

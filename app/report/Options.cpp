@@ -214,6 +214,21 @@ constexpr OptionRow kOptions[] = {
      "containers, chunks and bext\nfields required, damage allowed; with --scan loudness, true peak,\nrange, "
      "clipping, dropouts, silence, the MD5 chunk). A file that\nbreaks a rule fails: exit status 1",
      SetPath<&Call::policyPath>},
+    {'\0', "--summary", "",
+     "after the last file, the run's summary: counts by verdict, damage,\nencoding, rate and depth, the playable "
+     "time, the files that did\nnot pass (the first 100), with --scan how many clip, drop out or\nmiss the "
+     "policy's loudness. On standard error; with --json, one\nlast object {\"summary\": ...} on standard output",
+     SetFlag<&Call::summary>},
+    {'\0', "--summary-of", "",
+     "read no sound file: each PATH is JSON Lines an earlier run wrote\n(--json), and the summary of them all "
+     "goes to standard output\n(as JSON with --json)",
+     SetFlag<&Call::summaryOf>},
+    {'\0', "--csv", "",
+     "one CSV row per file instead of the report, after a header row\n(UTF-8 with a byte-order mark, RFC 4180): "
+     "path, verdict, pass,\nproblems, encoding, container, sample_rate, channels, bits,\nframes, playable_time, "
+     "damage, warnings, and with --scan md5,\nloudness_lufs, true_peak_dbtp, loudness_range_lu, peak_dbfs,\n"
+     "clipped_runs, dropouts",
+     SetFlag<&Call::csv>},
     {'h', "--help", "", "show this help", SetKind<Call::Kind::Help>},
     {'\0', "--version", "", "show the version", SetKind<Call::Kind::Version>},
 };
@@ -287,6 +302,15 @@ constexpr Rule kRules[] = {
     Needs("--dropout", "--scan", "--dropout needs --scan"),
     Needs("--no-loudness", "--scan", "--no-loudness needs --scan"),
     Excludes("--plot -", "--scan", "--plot - prints the picture alone, without the scan's lines"),
+    Excludes("--csv", "--json", "--csv and --json exclude each other"),
+    Excludes("--csv", "--plot -", "--plot - prints the picture alone, without the table"),
+    Excludes("--summary", "--plot -", "--plot - prints the picture alone, without the summary"),
+    Excludes("--summary-of", "--scan", "--summary-of reads no sound file: no --scan"),
+    Excludes("--summary-of", "--policy", "--summary-of reads no sound file: no --policy"),
+    Excludes("--summary-of", "--csv", "--summary-of prints the summary alone, without a table"),
+    Excludes("--summary-of", "--plot", "--summary-of reads no sound file: no --plot"),
+    Excludes("--summary-of", "--repair", "--summary-of reads no sound file: no --repair"),
+    Excludes("--summary-of", "--repair-dir", "--summary-of reads no sound file: no --repair-dir"),
 };
 
 std::string Replace(std::string text, std::string_view token, const std::string& value)
@@ -432,6 +456,8 @@ private:
     void Store(const OptionRow& row, const std::string& value)
     {
         given_[static_cast<std::size_t>(&row - kOptions)] = value;
+        call_.options.push_back(row.value.empty() ? std::string(row.longName)
+                                                  : std::string(row.longName) + "=" + value);
         if (const Complaint complaint = row.take(call_, value))
             Wrong(*complaint, value);
     }

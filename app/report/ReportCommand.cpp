@@ -5,7 +5,9 @@
 #include "ProgressBar.h"
 #include "inspect/RepairCopy.h"
 #include "present/JsonWriter.h"
+#include "present/CsvWriter.h"
 #include "present/Policy.h"
+#include "present/RunSummary.h"
 #include "present/Verdicts.h"
 #include "platform/PathNames.h"
 #include "platform/Text.h"
@@ -54,6 +56,8 @@ public:
         // A policy that cannot be used is refused before any file is read.
         if (call_.policyPath && !LoadPolicy(*call_.policyPath))
             return kExitUsage;
+        if (call_.summary || call_.summaryOf)
+            summary_.emplace(call_.options);
         std::unique_ptr<std::istream> listFile;
         std::istream* list = nullptr;
         if (call_.listPath) {
@@ -66,6 +70,10 @@ public:
             TellProblem(std::string(kProgram) + ": " + ShowPath(*call_.listPath) + ": " + why + "\n");
         };
         PathSource source(call_.paths, list, call_.nulSeparated, ExpandPaths(), refuse);
+        if (call_.summaryOf)
+            return SumUpEarlierRuns(source);
+        if (call_.csv)
+            CsvWriter(out_).WriteHeader();
         // An input keeps its own name in the folder unless an earlier input
         // has it, so a copy's name depends on the inputs after it: under
         // --repair-dir the whole list is read, and held, before the first
@@ -88,6 +96,12 @@ public:
         else if (first)
             InspectOne(*first);
         bar_.Clear();
+        if (summary_ && !out_.Failed()) {
+            if (call_.json)
+                out_.Append(summary_->JsonLine());
+            else if (out_.Flush())
+                environment_.errors.Write(summary_->Text());
+        }
         if (!out_.Flush())
             return WriteError(out_.Error());
         if (source.ReadFailed()) {
@@ -123,6 +137,36 @@ private:
             }
             return paths;
         };
+    }
+
+    // The summary of JSON Lines that earlier runs wrote, read a line at a
+    // time: no sound file is opened, and only counts are kept.
+    int SumUpEarlierRuns(PathSource& source)
+    {
+        bool unreadable = false;
+        std::string line;
+        while (std::optional<std::string> path = source.Next()) {
+            std::string whyNot;
+            const std::unique_ptr<std::istream> file = environment_.files.OpenStream(*path, &whyNot);
+            if (!file) {
+                environment_.errors.Write(std::string(kProgram) + ": " + ShowPath(*path) + ": " + whyNot + "\n");
+                unreadable = true;
+                continue;
+            }
+            // A line cut off (a run stopped mid-write) or a summary is no file's.
+            while (std::getline(*file, line))
+                if (std::optional<FileRecord> record = ParseRecordLine(line))
+                    summary_->Add(*record);
+            if (file->bad()) {
+                environment_.errors.Write(std::string(kProgram) + ": " + ShowPath(*path) +
+                                          ": cannot be read to its end\n");
+                unreadable = true;
+            }
+        }
+        out_.Append(call_.json ? summary_->JsonLine() : summary_->Text());
+        if (!out_.Flush())
+            return WriteError(out_.Error());
+        return unreadable || source.ReadFailed() || source.Refused() ? kExitUsage : kExitInspected;
     }
 
     bool LoadPolicy(const std::string& path)
@@ -188,6 +232,8 @@ private:
         style.quiet = call_.plotPath == "-";
         style.policy = policy_ ? &*policy_ : nullptr;
         style.failsRun = call_.strict || policy_.has_value();
+        style.tableOnly = call_.csv;
+        style.record = call_.csv || call_.summary;
         if (call_.scan) {
             style.scan = scanSettings_;
             if (environment_.errors.IsTerminal())
@@ -214,6 +260,12 @@ private:
             heldError_ = outcome.heldError.empty() ? "a report held for its turn was lost" : outcome.heldError;
         }
         TellProblem(outcome.problem);
+        if (outcome.record) {
+            if (call_.csv)
+                CsvWriter(out_).WriteRow(*outcome.record);
+            if (summary_)
+                summary_->Add(*outcome.record);
+        }
         anyRejected_ |= !outcome.inspected || ((call_.strict || policy_) && !outcome.judgement.Pass());
         if (outcome.repair) {
             anyRejected_ |= outcome.repair->status == RepairStatus::CannotRepair;
@@ -347,6 +399,7 @@ private:
     ProgressBar bar_{environment_.errors, environment_.progressAfter};
     std::optional<RepairNamesInFolder> repairNames_;
     std::optional<Policy> policy_;
+    std::optional<RunSummary> summary_;
     bool anyRejected_ = false;
     bool plotFailed_ = false;
     bool copyFailed_ = false;
@@ -390,7 +443,7 @@ int RunReport(const std::vector<std::string>& arguments, ReportEnvironment& envi
     StringSink said;
     const Call call = ParseCall(arguments, said);
     // The text's characters; JSON and a picture go out as they are.
-    const bool text = !call.json && call.plotPath != "-";
+    const bool text = !call.json && !call.csv && call.plotPath != "-";
     const std::unique_ptr<ByteSink> output =
         CharsetSink(environment.output, text ? call.charset.value_or(environment.outputCharset) : TextCharset::Utf8);
     const std::unique_ptr<ByteSink> errors =
