@@ -229,6 +229,13 @@ constexpr OptionRow kOptions[] = {
      "damage, warnings, and with --scan md5,\nloudness_lufs, true_peak_dbtp, loudness_range_lu, peak_dbfs,\n"
      "clipped_runs, dropouts",
      SetFlag<&Call::csv>},
+    {'\0', "--resume", "FILE",
+     "carry on a run that stopped: read the JSON Lines it wrote to FILE\n(a last line cut off included) and skip "
+     "each path whose size and\nmodification time still match its line; a file changed since is\nchecked again. "
+     "Write the output to another file",
+     SetPath<&Call::resumePath>},
+    {'\0', "--unordered", "",
+     "with --jobs: write each file's report as soon as it is done, not\nin the input order", SetFlag<&Call::unordered>},
     {'h', "--help", "", "show this help", SetKind<Call::Kind::Help>},
     {'\0', "--version", "", "show the version", SetKind<Call::Kind::Version>},
 };
@@ -311,6 +318,7 @@ constexpr Rule kRules[] = {
     Excludes("--summary-of", "--plot", "--summary-of reads no sound file: no --plot"),
     Excludes("--summary-of", "--repair", "--summary-of reads no sound file: no --repair"),
     Excludes("--summary-of", "--repair-dir", "--summary-of reads no sound file: no --repair-dir"),
+    Excludes("--summary-of", "--resume", "--summary-of reads no sound file: no --resume"),
 };
 
 std::string Replace(std::string text, std::string_view token, const std::string& value)

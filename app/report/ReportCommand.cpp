@@ -16,6 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <atomic>
+#include <charconv>
+#include <functional>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
 #include <memory>
 
 
@@ -41,6 +46,8 @@ struct HeldReport {
     FileOutcome outcome;
 };
 
+using PathNext = std::function<std::optional<std::string>()>;
+
 class ReportRun {
 public:
     ReportRun(const Call& call, ReportEnvironment& environment)
@@ -58,6 +65,8 @@ public:
             return kExitUsage;
         if (call_.summary || call_.summaryOf)
             summary_.emplace(call_.options);
+        if (call_.resumePath && !LoadResume(*call_.resumePath))
+            return kExitUsage;
         std::unique_ptr<std::istream> listFile;
         std::istream* list = nullptr;
         if (call_.listPath) {
@@ -86,13 +95,21 @@ public:
             repairNames_.emplace(*call_.repairDir, held);
             inputs = &heldSource.emplace(held, nullptr, false);
         }
+        // A path an earlier run already reported, unchanged since, is passed over.
+        const PathNext nextPath = [this, inputs]() -> std::optional<std::string> {
+            for (;;) {
+                std::optional<std::string> path = inputs->Next();
+                if (!path || !AlreadyReported(*path))
+                    return path;
+            }
+        };
         // Two paths read ahead tell one file (printed without a heading) from many.
-        std::optional<std::string> first = inputs->Next();
-        std::optional<std::string> second = first ? inputs->Next() : std::nullopt;
+        std::optional<std::string> first = nextPath();
+        std::optional<std::string> second = first ? nextPath() : std::nullopt;
         // One file may take every thread; many files take one each.
         scanSettings_.threads = second ? 1 : call_.jobs;
         if (second)
-            InspectMany(*inputs, std::move(*first), std::move(*second));
+            InspectMany(nextPath, std::move(*first), std::move(*second));
         else if (first)
             InspectOne(*first);
         bar_.Clear();
@@ -167,6 +184,73 @@ private:
         if (!out_.Flush())
             return WriteError(out_.Error());
         return unreadable || source.ReadFailed() || source.Refused() ? kExitUsage : kExitInspected;
+    }
+
+    // Reads the size and modification time of each file an earlier run
+    // reported. A line cut off, a summary or another program's line names
+    // no file: its path, if any, is checked again.
+    bool LoadResume(const std::string& path)
+    {
+        std::string whyNot;
+        const std::unique_ptr<std::istream> file = environment_.files.OpenStream(path, &whyNot);
+        if (!file) {
+            environment_.errors.Write(std::string(kProgram) + ": " + ShowPath(path) + ": " + whyNot + "\n");
+            return false;
+        }
+        std::string line;
+        while (std::getline(*file, line)) {
+            std::optional<std::string> reported, hex;
+            std::optional<std::int64_t> size, ticks;
+            const bool whole = ForEachTopLevelField(line, [&](std::string_view key, std::string_view value) {
+                if (key == "path" || key == "path_hex") {
+                    const nlohmann::json text = nlohmann::json::parse(value, nullptr, false);
+                    if (text.is_string())
+                        (key == "path" ? reported : hex) = text.get<std::string>();
+                } else if (key == "size" || key == "modified_ticks") {
+                    std::int64_t number = 0;
+                    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+                    if (error == std::errc() && end == value.data() + value.size())
+                        (key == "size" ? size : ticks) = number;
+                }
+            });
+            if (hex)
+                reported = BytesOfHex(*hex);
+            if (whole && reported && size && ticks)
+                reported_[*reported] = {*size, *ticks};
+        }
+        if (file->bad()) {
+            environment_.errors.Write(std::string(kProgram) + ": " + ShowPath(path) + ": cannot be read to its end\n");
+            return false;
+        }
+        return true;
+    }
+
+    static std::optional<std::string> BytesOfHex(const std::string& hex)
+    {
+        if (hex.size() % 2 != 0)
+            return std::nullopt;
+        std::string bytes;
+        for (std::size_t at = 0; at < hex.size(); at += 2) {
+            unsigned value = 0;
+            const auto [end, error] = std::from_chars(hex.data() + at, hex.data() + at + 2, value, 16);
+            if (error != std::errc() || end != hex.data() + at + 2)
+                return std::nullopt;
+            bytes += static_cast<char>(value);
+        }
+        return bytes;
+    }
+
+    // Whether an earlier run reported this file as it stands now: the stat
+    // alone tells, the file is not opened.
+    bool AlreadyReported(const std::string& path)
+    {
+        if (reported_.empty())
+            return false;
+        const auto seen = reported_.find(path);
+        if (seen == reported_.end())
+            return false;
+        const std::optional<FileFacts> facts = environment_.files.QueryFile(path);
+        return facts && facts->size == seen->second.size && facts->identity.modifiedTicks == seen->second.ticks;
     }
 
     bool LoadPolicy(const std::string& path)
@@ -294,14 +378,14 @@ private:
             SavePlot(outcome.state);
     }
 
-    void InspectMany(PathSource& source, std::string first, std::string second)
+    void InspectMany(const PathNext& source, std::string first, std::string second)
     {
         int given = 0;
         const auto next = [&]() -> std::optional<std::string> {
             switch (given++) {
             case 0: return std::move(first);
             case 1: return std::move(second);
-            default: return source.Next();
+            default: return source();
             }
         };
         // One at a time, each report goes straight out as the walk finds it.
@@ -325,12 +409,20 @@ private:
             return NumberedPath{std::move(*path), taken++, std::move(repairTo)};
         };
         FileSystem& files = environment_.files;
+        // Out of order, the empty line that parts two text reports is
+        // written here, before every report but the first written.
+        const bool unordered = call_.unordered;
+        bool delivered = false;
         const auto work = [&](const NumberedPath& item) {
             HeldReport held;
-            held.outcome = ReportFile(item.path, StyleOf(true, item.number == 0), files, held.body, item.repairTo);
+            held.outcome = ReportFile(item.path, StyleOf(true, unordered || item.number == 0), files, held.body,
+                                      item.repairTo);
             return held;
         };
         const auto deliver = [&](HeldReport&& held) {
+            if (unordered && delivered && !call_.json && !call_.csv && !held.body.Empty())
+                out_.Append("\n");
+            delivered = true;
             // A report that could not be held whole is left out, not cut.
             if (!held.body.MoveTo(out_) && held.outcome.whole) {
                 held.outcome.whole = false;
@@ -339,8 +431,11 @@ private:
             Settle(held.outcome);
             return !out_.Failed();
         };
-        RunInOrder<HeldReport>(call_.jobs, kWindowPerJob * static_cast<std::size_t>(call_.jobs), numbered, work,
-                               deliver);
+        const std::size_t window = kWindowPerJob * static_cast<std::size_t>(call_.jobs);
+        if (unordered)
+            RunAsFinished<HeldReport>(call_.jobs, window, numbered, work, deliver);
+        else
+            RunInOrder<HeldReport>(call_.jobs, window, numbered, work, deliver);
     }
 
     void SavePlot(const WaveState& state)
@@ -400,6 +495,11 @@ private:
     std::optional<RepairNamesInFolder> repairNames_;
     std::optional<Policy> policy_;
     std::optional<RunSummary> summary_;
+    struct Reported {
+        std::int64_t size = 0;
+        std::int64_t ticks = 0;
+    };
+    std::unordered_map<std::string, Reported> reported_;  // by path, from --resume
     bool anyRejected_ = false;
     bool plotFailed_ = false;
     bool copyFailed_ = false;

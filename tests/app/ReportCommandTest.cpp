@@ -417,6 +417,37 @@ TEST(ReportCommandTest, OrderIsKeptWhenLaterFilesFinishFirst)
     EXPECT_LT(inOrder.out.find("==> 0.wav <=="), inOrder.out.find("==> 9.wav <=="));
 }
 
+// --unordered: a later file that is done first is written first, and every
+// file is written once; as text, the reports are still parted by one empty line.
+TEST(ReportCommandTest, UnorderedWritesEachFileAsItIsDone)
+{
+    Report report;
+    std::string list;
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = std::to_string(i) + ".wav";
+        report.files.AddFile(name, EightBitFile());
+        list += name + '\n';
+    }
+    SlowFirstFiles slow(report.files);
+    const Outcome json = report.Run({"--files-from", "-", "--jobs", "2", "--unordered", "--json"}, list, &slow);
+    std::istringstream lines(json.out);
+    std::vector<std::string> paths;
+    for (std::string line; std::getline(lines, line);)
+        paths.push_back(nlohmann::json::parse(line)["path"]);
+    ASSERT_EQ(paths.size(), 10u);
+    EXPECT_NE(paths.front(), "0.wav") << "the slowest file came first";
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(std::unique(paths.begin(), paths.end()), paths.end());
+
+    const Outcome text = report.Run({"--files-from", "-", "--jobs", "2", "--unordered"}, list, &slow);
+    EXPECT_EQ(text.out.rfind("==> ", 0), 0u) << "no empty line before the first report";
+    std::size_t parted = 0;
+    for (std::size_t at = text.out.find("\n\n==> "); at != std::string::npos; at = text.out.find("\n\n==> ", at + 1))
+        ++parted;
+    EXPECT_EQ(parted, 9u);
+    EXPECT_EQ(text.out.find("\n\n\n"), std::string::npos);
+}
+
 TEST(InOrderWorkersTest, HandsResultsOnInOrderHoldingNoMoreThanItsWindow)
 {
     constexpr int kItems = 2000;

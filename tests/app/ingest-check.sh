@@ -53,5 +53,23 @@ printf '{"path":"archive/half' >>shard-2.jsonl
 python3 -c 'import json,sys; s=json.load(sys.stdin)["summary"]; s.pop("options"); print(json.dumps(s, sort_keys=True))' <of.jsonl >of.json
 cmp -s own.json of.json || { fail "--summary-of differs from the run's own summary"; diff own.json of.json >&2; }
 
+# --- A run that resumes ---
+for i in $(seq 1 12); do cp archive/tone.wav "archive/take $i.wav"; done
+find archive -name '*.wav' -print0 | sort -z >list
+"$report" --json --files-from list -0 -j 2 >whole.jsonl
+# The first run stopped while writing its fifth line.
+head -n 4 whole.jsonl >stopped.jsonl
+sed -n 5p whole.jsonl | head -c 120 >>stopped.jsonl
+"$report" --json --resume stopped.jsonl --files-from list -0 -j 2 >rest.jsonl
+cat <(head -n 4 stopped.jsonl) rest.jsonl | cmp -s - whole.jsonl ||
+  fail "the resumed run and its start are not the uninterrupted run"
+# Over a finished run nothing is left; a file written since is checked again.
+"$report" --json --resume whole.jsonl --files-from list -0 >none.jsonl
+[ ! -s none.jsonl ] || fail "a finished run resumed wrote $(wc -l <none.jsonl) lines"
+touch -d '2030-01-01 00:00:00' 'archive/take 3.wav'
+"$report" --json --resume whole.jsonl --files-from list -0 >again.jsonl
+[ "$(python3 -c 'import json,sys; print(" ".join(json.loads(l)["path"] for l in sys.stdin))' <again.jsonl)" = "archive/take 3.wav" ] ||
+  fail "the changed file was not the one checked again: $(cat again.jsonl | head -c 300)"
+
 [ "$failures" -eq 0 ] || exit 1
-echo "ok   CSV read back; the summary of shards as the run's own"
+echo "ok   CSV read back; the summary of shards as the run's own; a resumed run as an uninterrupted one"
