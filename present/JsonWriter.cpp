@@ -37,26 +37,6 @@ Json WarningList(const Inspection& inspection, const ScanReport* scan)
     return warnings;
 }
 
-// Each finding that fails the file, with its kind; a broken rule with what
-// was found and what the policy wants.
-Json ProblemList(const Judgement& judgement)
-{
-    Json problems = Json::array();
-    for (const Problem& problem : judgement.problems) {
-        Json entry = Json::object();
-        entry["kind"] = ProblemKindName(problem.kind);
-        if (problem.kind == Problem::Kind::Policy) {
-            entry["rule"] = problem.name;
-            entry["found"] = problem.found;
-            entry["wanted"] = problem.wanted;
-        } else {
-            entry["name"] = problem.name;
-        }
-        problems.push_back(std::move(entry));
-    }
-    return problems;
-}
-
 template <typename T>
 Json OrNull(const std::optional<T>& value)
 {
@@ -328,6 +308,28 @@ void AppendField(std::string& text, const char* key, const Json& value)
     AppendValue(text, value);
 }
 
+// Each finding that fails the file, with its kind; a broken rule with what
+// was found and what the policy wants. Written as text: most files have
+// none, and a serializer per line would cost more than the line.
+void AppendProblems(std::string& text, const Judgement& judgement)
+{
+    AppendKey(text, "problems");
+    text += '[';
+    for (const Problem& problem : judgement.problems) {
+        text += text.back() == '[' ? "{" : ",{";
+        AppendField(text, "kind", ProblemKindName(problem.kind));
+        if (problem.kind == Problem::Kind::Policy) {
+            AppendField(text, "rule", problem.name);
+            AppendField(text, "found", problem.found);
+            AppendField(text, "wanted", problem.wanted);
+        } else {
+            AppendField(text, "name", problem.name);
+        }
+        text += '}';
+    }
+    text += ']';
+}
+
 // Opens a list field: its entries follow, then "]".
 void OpenListField(std::string& text, const char* key)
 {
@@ -462,7 +464,7 @@ void JsonWriter::OnEnd(const Inspection& inspection)
     if (judgement_ != nullptr) {
         AppendField(text, "verdict", VerdictName(judgement_->verdict));
         AppendField(text, "pass", judgement_->Pass());
-        AppendField(text, "problems", ProblemList(*judgement_));
+        AppendProblems(text, *judgement_);
     }
     AppendField(text, "size", file ? Json(file->size) : Json(nullptr));
     AppendField(text, "modified", file ? Json(FormatIsoDateTime(file->modified)) : Json(nullptr));
