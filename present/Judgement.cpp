@@ -102,6 +102,22 @@ std::vector<std::string> JudgementLines(const Judgement& judgement)
     return lines;
 }
 
+std::string VerdictLine(const Judgement& judgement, bool underPolicy)
+{
+    std::string line = "判定－ ";
+    switch (judgement.verdict) {
+    case Verdict::Whole: line += "正常"; break;
+    case Verdict::Damaged: line += "破損あり"; break;
+    case Verdict::Rejected: line += "読めません"; break;
+    }
+    const std::string count = "問題 " + std::to_string(judgement.problems.size()) + " 件";
+    if (underPolicy)
+        line += judgement.Pass() ? "、規定に合格" : "、規定に不合格(" + count + ")";
+    else if (!judgement.Pass() && judgement.verdict != Verdict::Rejected)
+        line += "(" + count + ")";
+    return line;
+}
+
 Walking ChunkNotes::OnChunk(const WalkedChunk& chunk)
 {
     if (policy_ == nullptr)

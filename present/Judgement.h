@@ -49,6 +49,10 @@ Judgement JudgeFile(const Inspection& inspection, const ScanReport* scan, const 
 // that says the file failed.
 std::vector<std::string> JudgementLines(const Judgement& judgement);
 
+// The window's last report line: the verdict, and under a policy whether
+// the file meets it ("判定－ 正常、規定に合格").
+std::string VerdictLine(const Judgement& judgement, bool underPolicy);
+
 // Notes the chunks and the bext fields a policy asks of (those only, so
 // that a file of a million chunks costs nothing more), and passes every
 // event on; asks for the chunks' details only when the policy needs them.

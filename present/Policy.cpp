@@ -14,7 +14,9 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <istream>
 #include <limits>
+#include <memory>
 
 namespace kelvorin {
 
@@ -453,6 +455,28 @@ std::optional<Policy> ParsePolicy(std::string_view text, PolicyError& error)
     if (!reader.Read(parsed.table()))
         return std::nullopt;
     return std::move(reader.policy);
+}
+
+std::optional<Policy> ReadPolicyFile(const std::string& path, FileSystem& files, PolicyError& error)
+{
+    error = {};
+    const std::unique_ptr<std::istream> file = files.OpenStream(path, &error.reason);
+    if (!file)
+        return std::nullopt;
+    // A policy is a page of rules; more is no policy.
+    constexpr std::size_t kMostPolicyBytes = 1 << 20;
+    std::string text(kMostPolicyBytes + 1, '\0');
+    file->read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(file->gcount()));
+    if (file->bad()) {
+        error.reason = "cannot be read to its end";
+        return std::nullopt;
+    }
+    if (text.size() > kMostPolicyBytes) {
+        error.reason = "larger than a policy can be (1 MiB)";
+        return std::nullopt;
+    }
+    return ParsePolicy(text, error);
 }
 
 std::vector<PolicyFinding> CheckPolicy(const Policy& policy, const Inspection& inspection, const ChunkFacts& chunks,

@@ -2,6 +2,7 @@
 
 #include "inspect/AudioScan.h"
 #include "inspect/InspectionTypes.h"
+#include "platform/FileSystem.h"
 
 #include <cstdint>
 #include <optional>
@@ -52,6 +53,11 @@ struct PolicyError {
 // wrong type or a name that means nothing is an error, so that a typing
 // mistake never leaves a rule unchecked.
 std::optional<Policy> ParsePolicy(std::string_view text, PolicyError& error);
+
+// Reads a policy file through the file layer and parses it; a file that
+// cannot be read gives line 0 and the system's reason, one larger than a
+// policy can be (1 MiB) is refused.
+std::optional<Policy> ReadPolicyFile(const std::string& path, FileSystem& files, PolicyError& error);
 
 // What a file holds that the policy asks of, beyond the inspection: noted on
 // the walk.

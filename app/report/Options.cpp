@@ -170,7 +170,8 @@ constexpr OptionRow kOptions[] = {
      SetFlag<&Call::details>},
     {'\0', "--strict", "",
      "count a file with any warning (format fields that contradict each\nother, a cut or unfinished file, bytes "
-     "after the RIFF body, a\nwrong RIFF size, no data chunk) as failed: exit status 1",
+     "after the RIFF body, a\nwrong RIFF size, no data chunk, a warning of the scan) as failed:\nexit status 1, "
+     "a last line that says so, JSON \"ok\": false",
      SetFlag<&Call::strict>},
     {'\0', "--files-from", "LIST",
      "read the paths from LIST, one per line, after any PATH given\n(\"-\": standard input)", TakeList},

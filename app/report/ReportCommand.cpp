@@ -255,27 +255,14 @@ private:
 
     bool LoadPolicy(const std::string& path)
     {
-        const auto refuse = [&](const std::string& where, const std::string& why) {
-            environment_.errors.Write(std::string(kProgram) + ": " + ShowPath(path) + where + ": " + why + "\n");
-            return false;
-        };
-        std::string whyNot;
-        const std::unique_ptr<std::istream> file = environment_.files.OpenStream(path, &whyNot);
-        if (!file)
-            return refuse("", whyNot);
-        // A policy is a page of rules; more is no policy.
-        constexpr std::size_t kMostPolicyBytes = 1 << 20;
-        std::string text(kMostPolicyBytes + 1, '\0');
-        file->read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<std::size_t>(file->gcount()));
-        if (file->bad())
-            return refuse("", "cannot be read to its end");
-        if (text.size() > kMostPolicyBytes)
-            return refuse("", "larger than a policy can be (1 MiB)");
         PolicyError error;
-        policy_ = ParsePolicy(text, error);
-        if (!policy_)
-            return refuse(error.line > 0 ? ":" + std::to_string(error.line) : "", error.reason);
+        policy_ = ReadPolicyFile(path, environment_.files, error);
+        if (!policy_) {
+            environment_.errors.Write(std::string(kProgram) + ": " + ShowPath(path) +
+                                      (error.line > 0 ? ":" + std::to_string(error.line) : "") + ": " + error.reason +
+                                      "\n");
+            return false;
+        }
         // Without the sound read there are no figures to hold the rules against.
         if (policy_->HasScanRules() && !call_.scan)
             environment_.errors.Write(std::string(kProgram) + ": " + ShowPath(path) +
