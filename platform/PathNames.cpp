@@ -1,6 +1,7 @@
 #include "PathNames.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -149,6 +150,24 @@ std::string RepairNamesInFolder::Next(const std::string& inputPath)
         handedOut_.insert(numberedKey);
         return InFolder(folder_, numbered);
     }
+}
+
+std::optional<std::string> UserConfigFolder()
+{
+#ifdef _WIN32
+    const wchar_t* appData = _wgetenv(L"APPDATA");
+    if (appData == nullptr || *appData == L'\0')
+        return std::nullopt;
+    return win32::ToUtf8(appData);
+#else
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && xdg[0] == '/')
+        return std::string(xdg);
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0')
+        return std::nullopt;
+    return std::string(home) + "/.config";
+#endif
 }
 
 }  // namespace kelvorin

@@ -3,12 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace kelvorin {
+
+// Where the user's settings live: $XDG_CONFIG_HOME (when absolute), else
+// ~/.config; on Windows %APPDATA%. Nothing when the system tells neither.
+std::optional<std::string> UserConfigFolder();
 
 // The name of a repaired copy in a folder: the input's own file name.
 std::string RepairTargetIn(const std::string& folder, const std::string& inputPath);

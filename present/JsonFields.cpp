@@ -16,7 +16,11 @@ is not UTF-8 cannot stand in JSON text: it is shown as the report shows it
      R"man(null, or, for a path that is not UTF-8, its bytes as lower-case hexadecimal
 digits, so that a script can always get back to the file.)man"},
     {"ok",
-     R"man(true when the inspection ran to its end, as for exit status 0.)man"},
+     R"man(true when the inspection ran to its end, as for exit status 0; under
+.B \-\-strict
+or
+.BR \-\-policy ,
+false also for a file that does not pass, as the exit status counts it.)man"},
     {"rejected",
      R"man(null, or why the inspection stopped:
 .B \(dqempty-path\(dq
@@ -34,6 +38,40 @@ digits, so that a script can always get back to the file.)man"},
 the system's message, as on standard error; else a short phrase, such as
 \(dq43 bytes: too short\(dq, \(dqno RIFF header\(dq, \(dqno WAVE header\(dq or
 \(dqno format chunk\(dq.)man"},
+    {"verdict",
+     R"man(.B \(dqwhole\(dq
+(read to its end without damage),
+.B \(dqdamaged\(dq
+(read to its end, with damage) or
+.B \(dqrejected\(dq.)man"},
+    {"pass",
+     R"man(true when nothing that
+.B \-\-strict
+or the policy counts was found: no rejection, no format warning, no damage
+(but the kinds a policy allows), no warning of the scan (but those a policy
+rule takes over) and no broken rule. Given whether or not
+.B \-\-strict
+or
+.B \-\-policy
+was asked for; only they make it count in the exit status.)man"},
+    {"problems",
+     R"man(Every finding that makes
+.B pass
+false, each an object with its
+.B kind
+.RB ( \(dqrejected\(dq ", " \(dqformat\(dq ", " \(dqdamage\(dq ", " \(dqscan\(dq
+with its
+.BR name ,
+the name the warnings and the damage use), or
+.B \(dqpolicy\(dq
+with the
+.B rule
+broken (\(dqformat.sample_rates\(dq), what was
+.B found
+and what the policy
+.B wanted
+(both text: \(dq44100\(dq and \(dq96000\(dq, \(dq\-20.31\(dq and \(dq\-23\(+-1\(dq,
+\(dqmissing\(dq and \(dqbext\(dq; \(dqunmeasured\(dq for a figure the scan could not give).)man"},
     {"size",
      R"man(The file's size in bytes, from the directory for a file we may not read
 (no permission, or locked by another program); null only when not even
@@ -43,6 +81,13 @@ that can be told (no such file, a folder).)man"},
 offset from UTC, as in
 .BR \(dq2024-03-01T08:30:59+09:00\(dq ;
 null with
+.BR size .)man"},
+    {"modified_ticks",
+     R"man(The same time as finely as the system keeps it (nanoseconds since 1970; on
+Windows 100-nanosecond ticks since 1601); null with
+.BR size .
+.B \-\-resume
+compares it and
 .BR size .)man"},
     {"container",
      R"man(The file's first tag:
@@ -130,7 +175,14 @@ blocks); then the damage found, in the order found:
 .B \(dqtwo-data-chunks\(dq
 (more than one data chunk; the last is described).
 Each has its report line, listed under
-.BR DAMAGE .)man"},
+.BR DAMAGE .
+With
+.BR \-\-scan ,
+the scan's warnings follow
+.RB ( \(dqmd5-mismatch\(dq ", " \(dqclipping\(dq ", " \(dqdropouts\(dq ", " \(dqbext-loudness\(dq ),
+as the
+.B scan
+member lists them.)man"},
     {"damage",
      R"man(A list of the findings in the order found, at most 100 of a kind: objects
 of
@@ -245,8 +297,12 @@ each change the repair made, after
     {"scan",
      R"man(With
 .BR \-\-scan ,
-what the scan found, last of all (see
+what the scan found (see
 .BR "SOUND SCAN" ).)man"},
+    {"version",
+     R"man(The version of the kelvorin\-report that wrote the line, as
+.B \-\-version
+prints it.)man"},
 };
 
 }  // namespace

@@ -13,6 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifndef KELVORIN_VERSION
+#define KELVORIN_VERSION "unknown"
+#endif
+
 namespace kelvorin {
 
 namespace {
@@ -20,13 +24,17 @@ namespace {
 // Keys in the order a reader expects them, not sorted.
 using Json = nlohmann::ordered_json;
 
-Json WarningList(const Inspection& inspection)
+// The format warnings, the damage and the scan's warnings, by name.
+Json WarningList(const Inspection& inspection, const ScanReport* scan)
 {
     Json warnings = Json::array();
     for (const FormatWarning warning : inspection.warnings)
         warnings.push_back(std::string(FormatWarningName(warning)));
     for (const Damage& damage : inspection.damage)
         warnings.push_back(std::string(DamageKindName(damage.kind)));
+    if (scan != nullptr)
+        for (const std::string& name : ScanWarningNames(*scan))
+            warnings.push_back(name);
     return warnings;
 }
 
@@ -301,6 +309,28 @@ void AppendField(std::string& text, const char* key, const Json& value)
     AppendValue(text, value);
 }
 
+// Each finding that fails the file, with its kind; a broken rule with what
+// was found and what the policy wants. Written as text: most files have
+// none, and a serializer per line would cost more than the line.
+void AppendProblems(std::string& text, const Judgement& judgement)
+{
+    AppendKey(text, "problems");
+    text += '[';
+    for (const Problem& problem : judgement.problems) {
+        text += text.back() == '[' ? "{" : ",{";
+        AppendField(text, "kind", ProblemKindName(problem.kind));
+        if (problem.kind == Problem::Kind::Policy) {
+            AppendField(text, "rule", problem.name);
+            AppendField(text, "found", problem.found);
+            AppendField(text, "wanted", problem.wanted);
+        } else {
+            AppendField(text, "name", problem.name);
+        }
+        text += '}';
+    }
+    text += ']';
+}
+
 // Opens a list field: its entries follow, then "]".
 void OpenListField(std::string& text, const char* key)
 {
@@ -430,16 +460,26 @@ void JsonWriter::OnEnd(const Inspection& inspection)
     std::string text = "{";
     AppendField(text, "path", utf8 ? inspection.path : ShowPath(inspection.path));
     AppendField(text, "path_hex", utf8 ? Json(nullptr) : Json(HexOfBytes(inspection.path)));
-    AppendField(text, "ok", inspection.ok());
+    // Under --strict or --policy a file that fails counts as the exit
+    // status counts it.
+    const bool failed = judgement_ != nullptr && failsRun_ && !judgement_->Pass();
+    AppendField(text, "ok", inspection.ok() && !failed);
     AppendField(text, "rejected", inspection.ok() ? Json(nullptr) : Json(RejectionName(inspection.rejection)));
     AppendField(text, "reason", inspection.ok() ? Json(nullptr) : Json(RejectionReason(inspection)));
+    if (judgement_ != nullptr) {
+        AppendField(text, "verdict", VerdictName(judgement_->verdict));
+        AppendField(text, "pass", judgement_->Pass());
+        AppendProblems(text, *judgement_);
+    }
     AppendField(text, "size", file ? Json(file->size) : Json(nullptr));
     AppendField(text, "modified", file ? Json(FormatIsoDateTime(file->modified)) : Json(nullptr));
+    // As finely as the system keeps it, for a later run's --resume.
+    AppendField(text, "modified_ticks", file ? Json(file->identity.modifiedTicks) : Json(nullptr));
     AppendField(text, "container",
                 inspection.container ? Json(std::string(ContainerName(*inspection.container))) : Json(nullptr));
     AppendFormat(text, format);
     AppendField(text, "encoding", format ? Json(EncodingJsonName(format->encoding)) : Json(nullptr));
-    AppendField(text, "warnings", WarningList(inspection));
+    AppendField(text, "warnings", WarningList(inspection, scan_));
     AppendField(text, "damage", DamageList(inspection));
     AppendField(text, "damage_left_out", DamageLeftOut(inspection));
     OpenListField(text, "chunks");
@@ -466,6 +506,7 @@ void JsonWriter::OnEnd(const Inspection& inspection)
     }
     if (scan_ != nullptr)
         AppendField(end, "scan", ScanObject(*scan_));
+    AppendField(end, "version", ProgramVersion());
     out_.Append(end + "}\n");
 }
 
@@ -475,6 +516,8 @@ void JsonWriter::Lose(const std::string& why)
     if (error_.empty())
         error_ = why;
 }
+
+std::string_view ProgramVersion() { return KELVORIN_VERSION; }
 
 std::string FormatIsoDateTime(const LocalDateTime& t)
 {

@@ -3,6 +3,7 @@
 #include "platform/ByteWriter.h"
 #include "scan/AudioScan.h"
 #include "inspect/RepairCopy.h"
+#include "Judgement.h"
 #include "ReportFormatter.h"
 
 #include <optional>
@@ -32,6 +33,14 @@ public:
     // The scan of the sound, written as "scan" after the report's lines; it
     // must outlive the walk.
     void AddScan(const ScanReport& scan) { scan_ = &scan; }
+    // The file's verdict, written as "verdict", "pass" and "problems"; it
+    // must outlive the walk. `failsRun`: the call counts a file that does
+    // not pass as failed (--strict, --policy), and "ok" says so.
+    void AddJudgement(const Judgement& judgement, bool failsRun)
+    {
+        judgement_ = &judgement;
+        failsRun_ = failsRun;
+    }
 
     // False when a held list could not be held or written back whole: the
     // line is then left out, and Error says why.
@@ -57,7 +66,12 @@ private:
     std::string error_;
     const RepairResult* repair_ = nullptr;
     const ScanReport* scan_ = nullptr;
+    const Judgement* judgement_ = nullptr;
+    bool failsRun_ = false;
 };
+
+// The program's version, as CMake's project has it ("0.1.0").
+std::string_view ProgramVersion();
 
 // "2024-01-02T03:04:05+09:00": the local time with its offset from UTC.
 std::string FormatIsoDateTime(const LocalDateTime& t);

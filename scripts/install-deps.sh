@@ -14,6 +14,8 @@ packages=(
   libpng-dev libexpat1-dev
   # --scan: MD5 (nettle); libebur128 is the scan tests' reference meter only
   libebur128-dev nettle-dev pkg-config
+  # --policy reads TOML with toml++ (header-only, so the Windows build too)
+  libtomlplusplus-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the report's Japanese text, and Qt's own dialogs in Japanese
   fonts-ipafont-gothic qt6-translations-l10n

@@ -71,26 +71,54 @@ private:
 // the chain writes its last part; passes everything on untouched otherwise.
 class ScanAtEnd final : public ScanTargetListener {
 public:
-    ScanAtEnd(WalkListener& next, const ScanSettings* settings, FileSystem& files, JsonWriter* json)
-        : ScanTargetListener(next), settings_(settings), files_(files), json_(json)
+    ScanAtEnd(WalkListener& next, const ScanSettings* settings, FileSystem& files, JsonWriter* json,
+              std::optional<ScanReport>& result)
+        : ScanTargetListener(next), result_(result), settings_(settings), files_(files), json_(json)
     {}
 
     void OnEnd(const Inspection& inspection) override
     {
         if (settings_ != nullptr) {
-            result = ScanInspectedFile(inspection, targets, files_, *settings_);
+            result_ = ScanInspectedFile(inspection, targets, files_, *settings_);
             if (json_ != nullptr)
-                json_->AddScan(*result);
+                json_->AddScan(*result_);
         }
         ScanTargetListener::OnEnd(inspection);
     }
 
-    std::optional<ScanReport> result;
-
 private:
+    std::optional<ScanReport>& result_;
     const ScanSettings* settings_;
     FileSystem& files_;
     JsonWriter* json_;
+};
+
+// Judges the file once the walk and the scan are done, before the output
+// that follows it in the chain writes its last part; notes on the way what
+// the policy asks of the chunks.
+class JudgeAtEnd final : public ForwardingListener {
+public:
+    JudgeAtEnd(WalkListener& next, const FileReportStyle& style, const std::optional<ScanReport>& scan,
+               JsonWriter* json, Judgement& result)
+        : ForwardingListener(static_cast<WalkListener&>(notes_)), notes_(next, style.policy), style_(style), scan_(scan), json_(json),
+          result_(result)
+    {}
+
+    void OnEnd(const Inspection& inspection) override
+    {
+        const Judging judging{style_.policy, style_.scan.has_value()};
+        result_ = JudgeFile(inspection, scan_ ? &*scan_ : nullptr, notes_.facts, judging);
+        if (json_ != nullptr)
+            json_->AddJudgement(result_, style_.failsRun);
+        ForwardingListener::OnEnd(inspection);
+    }
+
+private:
+    ChunkNotes notes_;
+    const FileReportStyle& style_;
+    const std::optional<ScanReport>& scan_;
+    JsonWriter* json_;
+    Judgement& result_;
 };
 
 void AppendLines(const std::vector<std::string>& lines, ByteWriter& out)
@@ -126,34 +154,42 @@ FileOutcome ReportFile(const std::string& path, const FileReportStyle& style, Fi
 {
     Inspection inspection;
     FileOutcome outcome;
-    if (style.quiet) {
+    if (style.quiet || style.tableOnly) {
         WalkListener none;
-        inspection = WalkWaveFile(path, files, none);
+        JudgeAtEnd judge(none, style, outcome.scan, nullptr, outcome.judgement);
+        ScanAtEnd scan(judge, style.scan ? &*style.scan : nullptr, files, nullptr, outcome.scan);
+        RepairAtEnd walk(scan, repairTo, files, nullptr);
+        inspection = WalkWaveFile(path, files, walk);
+        outcome.repair = walk.result;
     } else if (style.json) {
         JsonWriter json(out, style.details);
-        ScanAtEnd scan(json, style.scan ? &*style.scan : nullptr, files, &json);
+        JudgeAtEnd judge(json, style, outcome.scan, &json, outcome.judgement);
+        ScanAtEnd scan(judge, style.scan ? &*style.scan : nullptr, files, &json, outcome.scan);
         RepairAtEnd walk(scan, repairTo, files, &json);
         inspection = WalkWaveFile(path, files, walk);
         outcome.whole = json.Whole();
         outcome.heldError = json.Error();
         outcome.repair = walk.result;
-        outcome.scan = std::move(scan.result);
     } else {
         TextWriter text(out, style);
-        ScanAtEnd scan(text, style.scan ? &*style.scan : nullptr, files, nullptr);
+        JudgeAtEnd judge(text, style, outcome.scan, nullptr, outcome.judgement);
+        ScanAtEnd scan(judge, style.scan ? &*style.scan : nullptr, files, nullptr, outcome.scan);
         RepairAtEnd walk(scan, repairTo, files, nullptr);
         inspection = WalkWaveFile(path, files, walk);
         outcome.repair = walk.result;
         if (outcome.repair)
             AppendRepairLines(*outcome.repair, out);
-        outcome.scan = std::move(scan.result);
         if (outcome.scan)
             AppendLines(ScanLines(*outcome.scan), out);
+        if (style.failsRun)
+            AppendLines(JudgementLines(outcome.judgement), out);
     }
     outcome.problem = ProblemLine(inspection, outcome.repair);
     outcome.inspected = inspection.ok();
     outcome.warned = inspection.Warned() || (outcome.scan && CountScanWarnings(*outcome.scan) > 0);
     outcome.state = StateOf(inspection);
+    if (style.record)
+        outcome.record = RecordOfFile(inspection, outcome.scan ? &*outcome.scan : nullptr, outcome.judgement);
     return outcome;
 }
 

@@ -5,6 +5,8 @@
 #include "scan/AudioScan.h"
 #include "inspect/RepairCopy.h"
 #include "inspect/WaveState.h"
+#include "present/FileRecord.h"
+#include "present/Judgement.h"
 
 #include <optional>
 #include <string>
@@ -25,6 +27,15 @@ struct FileReportStyle {
     bool quiet = false;
     // The sound scanned after the walk, and its lines or JSON added.
     std::optional<ScanSettings> scan;
+    // The archive's requirements (--policy), or none.
+    const Policy* policy = nullptr;
+    // A file that does not pass fails the run (--strict, --policy): the
+    // text report ends such a file with its problems, and JSON's "ok" is false.
+    bool failsRun = false;
+    // No report of the file's own: its record alone, for the run's table.
+    bool tableOnly = false;
+    // The file's record made for the run's table or summary.
+    bool record = false;
 };
 
 // What the run needs to know of one file once its report is written.
@@ -37,6 +48,8 @@ struct FileOutcome {
     std::string heldError;               // then why
     std::optional<RepairResult> repair;  // when a repair was asked for
     std::optional<ScanReport> scan;      // when a scan was asked for
+    Judgement judgement;
+    std::optional<FileRecord> record;  // when the style asks for it
 };
 
 // Inspects one file and writes its report (text or JSON line) to `out` as

@@ -132,4 +132,97 @@ bool RunInOrder(int jobs, std::size_t window, Next next, Work work, Deliver deli
     return going;
 }
 
+// As RunInOrder, but each result is handed to `deliver` as soon as it is
+// done, whatever its place in the input: for a long run watched live, where
+// a large file first in the list would hold back every line after it. At
+// most `window` items are taken and not yet delivered.
+template <typename Result, typename Next, typename Work, typename Deliver>
+bool RunAsFinished(int jobs, std::size_t window, Next next, Work work, Deliver deliver)
+{
+    using Item = typename decltype(next())::value_type;
+    if (jobs <= 1)
+        return RunInOrder<Result>(jobs, window, std::move(next), std::move(work), std::move(deliver));
+
+    std::mutex guard;
+    std::condition_variable workWaiting;
+    std::condition_variable resultReady;
+    std::deque<Item> waiting;    // taken, not yet started
+    std::deque<Result> finished; // done, not yet delivered
+    std::size_t taken = 0;       // taken and not yet delivered
+    bool stopped = false;
+
+    const auto runOne = [&](std::unique_lock<std::mutex>& lock) {
+        Item item = std::move(waiting.front());
+        waiting.pop_front();
+        lock.unlock();
+        Result result = work(item);
+        lock.lock();
+        finished.push_back(std::move(result));
+        resultReady.notify_one();
+    };
+    const auto runWorker = [&] {
+        std::unique_lock lock(guard);
+        for (;;) {
+            workWaiting.wait(lock, [&] { return stopped || !waiting.empty(); });
+            if (stopped)
+                return;
+            runOne(lock);
+        }
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(jobs - 1));
+    for (int i = 1; i < jobs; ++i)
+        workers.emplace_back(runWorker);
+
+    bool going = true;
+    bool pathsLeft = true;
+    std::unique_lock lock(guard);
+    while (going) {
+        while (!finished.empty()) {
+            Result result = std::move(finished.front());
+            finished.pop_front();
+            --taken;
+            lock.unlock();
+            going = deliver(std::move(result));
+            lock.lock();
+            if (!going)
+                break;
+        }
+        if (!going)
+            break;
+        if (pathsLeft && taken <= window / 2) {
+            std::size_t room = window - taken;
+            lock.unlock();
+            std::vector<Item> items;
+            while (room-- > 0) {
+                std::optional<Item> item = next();
+                if (!item) {
+                    pathsLeft = false;
+                    break;
+                }
+                items.push_back(std::move(*item));
+            }
+            lock.lock();
+            for (Item& item : items)
+                waiting.push_back(std::move(item));
+            taken += items.size();
+            workWaiting.notify_all();
+            continue;
+        }
+        if (taken == 0)
+            break;
+        if (!waiting.empty()) {
+            runOne(lock);
+            continue;
+        }
+        resultReady.wait(lock, [&] { return !finished.empty(); });
+    }
+    stopped = true;
+    lock.unlock();
+    workWaiting.notify_all();
+    for (std::thread& worker : workers)
+        worker.join();
+    return going;
+}
+
 }  // namespace kelvorin

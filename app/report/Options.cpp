@@ -201,10 +201,14 @@ of each chunk are in the JSON whether or not this is given. Without this
 option the report reads no chunk body.)"},
     {'\0', "--strict", "",
      "count a file with any warning (format fields that contradict each\nother, a cut or unfinished file, bytes "
-     "after the RIFF body, a\nwrong RIFF size, no data chunk) as failed: exit status 1",
+     "after the RIFF body, a\nwrong RIFF size, no data chunk, a warning of the scan) as failed:\nexit status 1, "
+     "a last line that says so, JSON \"ok\": false",
      SetFlag<&Call::strict>,
-     R"(Count a file with any warning (format fields that contradict each other, or
-damage) as failed: exit status 1.)"},
+     R"(Count a file that does not pass (any warning: format fields that contradict
+each other, damage, or a warning of the scan) as failed: exit status 1. The
+text report ends such a file with its problem count, and the JSON's
+.B ok
+is false.)"},
     {'\0', "--files-from", "LIST",
      "read the paths from LIST, one per line, after any PATH given\n(\"-\": standard input)", TakeList,
      R"(Read paths from the file
@@ -387,6 +391,116 @@ than exact zero, the default. JSON gives the level as
      R"(With
 .BR \-\-scan :
 measure no loudness and no true peak; the MD5 and the levels only.)"},
+    {'\0', "--policy", "FILE",
+     "judge each file against the archive's requirements in FILE (TOML:\nencodings, rates, depths, channels, "
+     "containers, chunks and bext\nfields required, damage allowed; with --scan loudness, true peak,\nrange, "
+     "clipping, dropouts, silence, the MD5 chunk). A file that\nbreaks a rule fails: exit status 1",
+     SetPath<&Call::policyPath>,
+     R"(Judge each file against the archive's requirements written in
+.I FILE
+(TOML; see
+.BR POLICY ).
+A file that breaks a rule, or that does not pass as under
+.BR \-\-strict ,
+fails: exit status 1. Each broken rule gets a line in the report and an
+entry in the JSON's
+.BR problems .
+A policy that cannot be read, is not TOML or names a section or rule that
+does not exist is refused before any file is read: exit status 2, with
+.RI "\(dqkelvorin-report: " FILE : LINE ": " REASON \(dq
+on standard error.)"},
+    {'\0', "--summary", "",
+     "after the last file, the run's summary: counts by verdict, damage,\nencoding, rate and depth, the playable "
+     "time, the files that did\nnot pass (the first 100), with --scan how many clip, drop out or\nmiss the "
+     "policy's loudness. On standard error; with --json, one\nlast object {\"summary\": ...} on standard output",
+     SetFlag<&Call::summary>,
+     R"(After the last file, the run's summary: how many files passed and failed,
+counts by verdict, by damage kind, by encoding and by rate and depth, the
+total playable time, the files that did not pass with their problems (the
+first 100 by name, then how many more), and with
+.B \-\-scan
+how many were scanned and how many clip, drop out or miss the policy's
+loudness. As Japanese lines on standard error; with
+.BR \-\-json ,
+one last line
+.B {\(dqsummary\(dq: ...}
+on standard output, which also lists the options given (see
+.BR SUMMARY ).)"},
+    {'\0', "--summary-of", "",
+     "read no sound file: each PATH is JSON Lines an earlier run wrote\n(--json), and the summary of them all "
+     "goes to standard output\n(as JSON with --json)",
+     SetFlag<&Call::summaryOf>,
+     R"(Read no sound file: each
+.I PATH
+(and each entry of
+.IR LIST )
+is JSON Lines that earlier runs with
+.B \-\-json
+wrote, such as the shards of an archive checked on several machines, and
+the summary of all their files goes to standard output, as text or, with
+.BR \-\-json ,
+as the summary object. A line that is no file's object (a summary, or a
+last line cut off when a run stopped) is passed over. Only counts and the
+first 100 failing files are kept, so memory does not grow with the lines
+read. Exit status 2 when a file cannot be read, else 0.)"},
+    {'\0', "--csv", "",
+     "one CSV row per file instead of the report, after a header row\n(UTF-8 with a byte-order mark, RFC 4180): "
+     "path, verdict, pass,\nproblems, encoding, container, sample_rate, channels, bits,\nframes, playable_time, "
+     "damage, warnings, and with --scan md5,\nloudness_lufs, true_peak_dbtp, loudness_range_lu, peak_dbfs,\n"
+     "clipped_runs, dropouts",
+     SetFlag<&Call::csv>,
+     R"(Instead of the report, one CSV row per file after a header row: UTF-8 with
+a byte-order mark (so that a spreadsheet reads Japanese paths as they are),
+RFC 4180 (CR LF line ends; a field holding a comma, a quote or a line end is
+quoted, its quotes doubled). The columns, always all of them:
+.BR path ", " verdict ", " pass " (true or false), " problems ", " encoding ", "
+.BR container ", " sample_rate ", " channels ", " bits ", " frames ", "
+.BR playable_time " (seconds, 6 decimals), " damage " (the kinds found), "
+.BR warnings ,
+and, empty without
+.BR \-\-scan ,
+.BR md5 ", " loudness_lufs ", " true_peak_dbtp ", " loudness_range_lu ", "
+.BR peak_dbfs " (the loudest channel), " clipped_runs " and " dropouts
+(over all channels). A list within a field is parted by \(dq; \(dq; a problem
+reads
+.I KIND:NAME
+or, for a broken rule,
+.RI "\(dqpolicy:" RULE ": " FOUND ", wanted " WANTED \(dq.
+Not with
+.BR \-\-json .)"},
+    {'\0', "--resume", "FILE",
+     "carry on a run that stopped: read the JSON Lines it wrote to FILE\n(a last line cut off included) and skip "
+     "each path whose size and\nmodification time still match its line; a file changed since is\nchecked again. "
+     "Write the output to another file",
+     SetPath<&Call::resumePath>,
+     R"(Carry on a run that stopped: read the JSON Lines it wrote to
+.I FILE
+(a last line cut off when the run stopped included) and pass over each
+path whose
+.B size
+and
+.B modified_ticks
+still match its line; only the rest are checked and written. A file
+changed since (another size or modification time), or whose line was cut
+off, is checked again. Over a finished run nothing is opened: each path is
+only looked up in the directory. Write the new lines to another file, not
+onto
+.I FILE
+(a cut-off last line would run into the first new one), and sum the two up
+with
+.BR \-\-summary\-of .
+.B \-\-summary
+counts the files checked in this run only. With
+.BR \-\-repair\-dir ,
+an identical copy already in the folder is left as it is.)"},
+    {'\0', "--unordered", "",
+     "with --jobs: write each file's report as soon as it is done, not\nin the input order", SetFlag<&Call::unordered>,
+     R"(With
+.B \-\-jobs
+above 1: write each file's report (or JSON line, or CSV row) as soon as the
+file is done, not in the input order, so that a large file early in the
+list holds back nothing after it. Without it the output keeps the input
+order.)"},
     {'h', "--help", "", "show this help", SetKind<Call::Kind::Help>,
      R"(Print the usage and exit; on Windows
 .B /?
@@ -465,6 +579,16 @@ constexpr Rule kRules[] = {
     Needs("--silence-below", "--scan", "--silence-below needs --scan"),
     Needs("--no-loudness", "--scan", "--no-loudness needs --scan"),
     Excludes("--plot -", "--scan", "--plot - prints the picture alone, without the scan's lines"),
+    Excludes("--csv", "--json", "--csv and --json exclude each other"),
+    Excludes("--csv", "--plot -", "--plot - prints the picture alone, without the table"),
+    Excludes("--summary", "--plot -", "--plot - prints the picture alone, without the summary"),
+    Excludes("--summary-of", "--scan", "--summary-of reads no sound file: no --scan"),
+    Excludes("--summary-of", "--policy", "--summary-of reads no sound file: no --policy"),
+    Excludes("--summary-of", "--csv", "--summary-of prints the summary alone, without a table"),
+    Excludes("--summary-of", "--plot", "--summary-of reads no sound file: no --plot"),
+    Excludes("--summary-of", "--repair", "--summary-of reads no sound file: no --repair"),
+    Excludes("--summary-of", "--repair-dir", "--summary-of reads no sound file: no --repair-dir"),
+    Excludes("--summary-of", "--resume", "--summary-of reads no sound file: no --resume"),
 };
 
 std::string Replace(std::string text, std::string_view token, const std::string& value)
@@ -618,6 +742,8 @@ private:
     void Store(const OptionRow& row, const std::string& value)
     {
         given_[static_cast<std::size_t>(&row - kOptions)] = value;
+        call_.options.push_back(row.value.empty() ? std::string(row.longName)
+                                                  : std::string(row.longName) + "=" + value);
         if (const Complaint complaint = row.take(call_, value))
             Wrong(*complaint, value);
     }
@@ -681,8 +807,8 @@ std::string Usage()
            OptionHelp() +
            "Every option takes its value as --opt VALUE or --opt=VALUE; -- ends the options.\n"
            "Exit status: 0 when every file was inspected to its end, 1 when any was rejected (or, with\n"
-           "--strict, warned of) or could not be repaired, 2 for a wrong call or a LIST that cannot be\n"
-           "read or holds an entry that is no path, 3 when the output, the picture or a repaired copy\n"
+           "--strict or --policy, did not pass) or could not be repaired, 2 for a wrong call, a LIST that\n"
+           "cannot be read or holds an entry that is no path, or a policy that cannot be used, 3 when the output, the picture or a repaired copy\n"
            "could not be written.\n";
 }
 

@@ -43,6 +43,14 @@ struct Call {
     int dropoutMs = kDefaultDropoutMs;  // milliseconds of exact zero that make a dropout
     std::optional<double> silenceBelowDbfs;  // nothing: silence is exact zero
     bool loudness = true;  // --no-loudness: the scan measures no loudness
+    std::optional<std::string> policyPath;  // --policy FILE: the archive's requirements
+    bool summary = false;    // the run's summary after the last file
+    bool summaryOf = false;  // the paths are JSON Lines of earlier runs, to be summed up
+    bool csv = false;        // one CSV row per file instead of the report
+    std::optional<std::string> resumePath;  // --resume FILE: JSON Lines of a run to carry on
+    bool unordered = false;  // each report as its file is done, not in input order
+    // The options as given ("--scan", "--policy=p.toml"), for the summary.
+    std::vector<std::string> options;
 };
 
 

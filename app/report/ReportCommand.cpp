@@ -4,6 +4,10 @@
 #include "InOrderWorkers.h"
 #include "ProgressBar.h"
 #include "inspect/RepairCopy.h"
+#include "present/JsonWriter.h"
+#include "present/CsvWriter.h"
+#include "present/Policy.h"
+#include "present/RunSummary.h"
 #include "present/Verdicts.h"
 #include "platform/PathNames.h"
 #include "platform/Text.h"
@@ -12,11 +16,13 @@
 #include <filesystem>
 #include <fstream>
 #include <atomic>
+#include <charconv>
+#include <functional>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
 #include <memory>
 
-#ifndef KELVORIN_VERSION
-#define KELVORIN_VERSION "unknown"
-#endif
 
 namespace kelvorin {
 
@@ -40,6 +46,8 @@ struct HeldReport {
     FileOutcome outcome;
 };
 
+using PathNext = std::function<std::optional<std::string>()>;
+
 class ReportRun {
 public:
     ReportRun(const Call& call, ReportEnvironment& environment)
@@ -53,6 +61,13 @@ public:
 
     int Run()
     {
+        // A policy that cannot be used is refused before any file is read.
+        if (call_.policyPath && !LoadPolicy(*call_.policyPath))
+            return kExitUsage;
+        if (call_.summary || call_.summaryOf)
+            summary_.emplace(call_.options);
+        if (call_.resumePath && !LoadResume(*call_.resumePath))
+            return kExitUsage;
         std::unique_ptr<std::istream> listFile;
         std::istream* list = nullptr;
         if (call_.listPath) {
@@ -65,6 +80,10 @@ public:
             TellProblem(std::string(kProgram) + ": " + ShowPath(*call_.listPath) + ": " + why + "\n");
         };
         PathSource source(call_.paths, list, call_.nulSeparated, ExpandPaths(), refuse);
+        if (call_.summaryOf)
+            return SumUpEarlierRuns(source);
+        if (call_.csv)
+            CsvWriter(out_).WriteHeader();
         // An input keeps its own name in the folder unless an earlier input
         // has it, so a copy's name depends on the inputs after it: under
         // --repair-dir the whole list is read, and held, before the first
@@ -77,16 +96,30 @@ public:
             repairNames_.emplace(*call_.repairDir, held);
             inputs = &heldSource.emplace(held, nullptr, false);
         }
+        // A path an earlier run already reported, unchanged since, is passed over.
+        const PathNext nextPath = [this, inputs]() -> std::optional<std::string> {
+            for (;;) {
+                std::optional<std::string> path = inputs->Next();
+                if (!path || !AlreadyReported(*path))
+                    return path;
+            }
+        };
         // Two paths read ahead tell one file (printed without a heading) from many.
-        std::optional<std::string> first = inputs->Next();
-        std::optional<std::string> second = first ? inputs->Next() : std::nullopt;
+        std::optional<std::string> first = nextPath();
+        std::optional<std::string> second = first ? nextPath() : std::nullopt;
         // One file may take every thread; many files take one each.
         scanSettings_.threads = second ? 1 : call_.jobs;
         if (second)
-            InspectMany(*inputs, std::move(*first), std::move(*second));
+            InspectMany(nextPath, std::move(*first), std::move(*second));
         else if (first)
             InspectOne(*first);
         bar_.Clear();
+        if (summary_ && !out_.Failed()) {
+            if (call_.json)
+                out_.Append(summary_->JsonLine());
+            else if (out_.Flush())
+                environment_.errors.Write(summary_->Text());
+        }
         if (!out_.Flush())
             return WriteError(out_.Error());
         if (source.ReadFailed()) {
@@ -124,6 +157,120 @@ private:
         };
     }
 
+    // The summary of JSON Lines that earlier runs wrote, read a line at a
+    // time: no sound file is opened, and only counts are kept.
+    int SumUpEarlierRuns(PathSource& source)
+    {
+        bool unreadable = false;
+        std::string line;
+        while (std::optional<std::string> path = source.Next()) {
+            std::string whyNot;
+            const std::unique_ptr<std::istream> file = environment_.files.OpenStream(*path, &whyNot);
+            if (!file) {
+                environment_.errors.Write(std::string(kProgram) + ": " + ShowPath(*path) + ": " + whyNot + "\n");
+                unreadable = true;
+                continue;
+            }
+            // A line cut off (a run stopped mid-write) or a summary is no file's.
+            while (std::getline(*file, line))
+                if (std::optional<FileRecord> record = ParseRecordLine(line))
+                    summary_->Add(*record);
+            if (file->bad()) {
+                environment_.errors.Write(std::string(kProgram) + ": " + ShowPath(*path) +
+                                          ": cannot be read to its end\n");
+                unreadable = true;
+            }
+        }
+        out_.Append(call_.json ? summary_->JsonLine() : summary_->Text());
+        if (!out_.Flush())
+            return WriteError(out_.Error());
+        return unreadable || source.ReadFailed() || source.Refused() ? kExitUsage : kExitInspected;
+    }
+
+    // Reads the size and modification time of each file an earlier run
+    // reported. A line cut off, a summary or another program's line names
+    // no file: its path, if any, is checked again.
+    bool LoadResume(const std::string& path)
+    {
+        std::string whyNot;
+        const std::unique_ptr<std::istream> file = environment_.files.OpenStream(path, &whyNot);
+        if (!file) {
+            environment_.errors.Write(std::string(kProgram) + ": " + ShowPath(path) + ": " + whyNot + "\n");
+            return false;
+        }
+        std::string line;
+        while (std::getline(*file, line)) {
+            std::optional<std::string> reported, hex;
+            std::optional<std::int64_t> size, ticks;
+            const bool whole = ForEachTopLevelField(line, [&](std::string_view key, std::string_view value) {
+                if (key == "path" || key == "path_hex") {
+                    const nlohmann::json text = nlohmann::json::parse(value, nullptr, false);
+                    if (text.is_string())
+                        (key == "path" ? reported : hex) = text.get<std::string>();
+                } else if (key == "size" || key == "modified_ticks") {
+                    std::int64_t number = 0;
+                    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+                    if (error == std::errc() && end == value.data() + value.size())
+                        (key == "size" ? size : ticks) = number;
+                }
+            });
+            if (hex)
+                reported = BytesOfHex(*hex);
+            if (whole && reported && size && ticks)
+                reported_[*reported] = {*size, *ticks};
+        }
+        if (file->bad()) {
+            environment_.errors.Write(std::string(kProgram) + ": " + ShowPath(path) + ": cannot be read to its end\n");
+            return false;
+        }
+        return true;
+    }
+
+    static std::optional<std::string> BytesOfHex(const std::string& hex)
+    {
+        if (hex.size() % 2 != 0)
+            return std::nullopt;
+        std::string bytes;
+        for (std::size_t at = 0; at < hex.size(); at += 2) {
+            unsigned value = 0;
+            const auto [end, error] = std::from_chars(hex.data() + at, hex.data() + at + 2, value, 16);
+            if (error != std::errc() || end != hex.data() + at + 2)
+                return std::nullopt;
+            bytes += static_cast<char>(value);
+        }
+        return bytes;
+    }
+
+    // Whether an earlier run reported this file as it stands now: the stat
+    // alone tells, the file is not opened.
+    bool AlreadyReported(const std::string& path)
+    {
+        if (reported_.empty())
+            return false;
+        const auto seen = reported_.find(path);
+        if (seen == reported_.end())
+            return false;
+        const std::optional<FileFacts> facts = environment_.files.QueryFile(path);
+        return facts && facts->size == seen->second.size && facts->identity.modifiedTicks == seen->second.ticks;
+    }
+
+    bool LoadPolicy(const std::string& path)
+    {
+        PolicyError error;
+        policy_ = ReadPolicyFile(path, environment_.files, error);
+        if (!policy_) {
+            environment_.errors.Write(std::string(kProgram) + ": " + ShowPath(path) +
+                                      (error.line > 0 ? ":" + std::to_string(error.line) : "") + ": " + error.reason +
+                                      "\n");
+            return false;
+        }
+        // Without the sound read there are no figures to hold the rules against.
+        if (policy_->HasScanRules() && !call_.scan)
+            environment_.errors.Write(std::string(kProgram) + ": " + ShowPath(path) +
+                                      ": the [scan] rules are not checked without --scan\n");
+        return true;
+    }
+
     static std::vector<std::string> ReadAllPaths(PathSource& source)
     {
         std::vector<std::string> paths;
@@ -155,6 +302,10 @@ private:
         style.first = first;
         // The picture alone goes to standard output when it is asked for there.
         style.quiet = call_.plotPath == "-";
+        style.policy = policy_ ? &*policy_ : nullptr;
+        style.failsRun = call_.strict || policy_.has_value();
+        style.tableOnly = call_.csv;
+        style.record = call_.csv || call_.summary;
         if (call_.scan) {
             style.scan = scanSettings_;
             if (environment_.errors.IsTerminal())
@@ -181,7 +332,13 @@ private:
             heldError_ = outcome.heldError.empty() ? "a report held for its turn was lost" : outcome.heldError;
         }
         TellProblem(outcome.problem);
-        anyRejected_ |= !outcome.inspected || (call_.strict && outcome.warned);
+        if (outcome.record) {
+            if (call_.csv)
+                CsvWriter(out_).WriteRow(*outcome.record);
+            if (summary_)
+                summary_->Add(*outcome.record);
+        }
+        anyRejected_ |= !outcome.inspected || ((call_.strict || policy_) && !outcome.judgement.Pass());
         if (outcome.repair) {
             anyRejected_ |= outcome.repair->status == RepairStatus::CannotRepair;
             copyFailed_ |= outcome.repair->status == RepairStatus::WriteFailed;
@@ -209,14 +366,14 @@ private:
             SavePlot(outcome.state);
     }
 
-    void InspectMany(PathSource& source, std::string first, std::string second)
+    void InspectMany(const PathNext& source, std::string first, std::string second)
     {
         int given = 0;
         const auto next = [&]() -> std::optional<std::string> {
             switch (given++) {
             case 0: return std::move(first);
             case 1: return std::move(second);
-            default: return source.Next();
+            default: return source();
             }
         };
         // One at a time, each report goes straight out as the walk finds it.
@@ -240,12 +397,20 @@ private:
             return NumberedPath{std::move(*path), taken++, std::move(repairTo)};
         };
         FileSystem& files = environment_.files;
+        // Out of order, the empty line that parts two text reports is
+        // written here, before every report but the first written.
+        const bool unordered = call_.unordered;
+        bool delivered = false;
         const auto work = [&](const NumberedPath& item) {
             HeldReport held;
-            held.outcome = ReportFile(item.path, StyleOf(true, item.number == 0), files, held.body, item.repairTo);
+            held.outcome = ReportFile(item.path, StyleOf(true, unordered || item.number == 0), files, held.body,
+                                      item.repairTo);
             return held;
         };
         const auto deliver = [&](HeldReport&& held) {
+            if (unordered && delivered && !call_.json && !call_.csv && !held.body.Empty())
+                out_.Append("\n");
+            delivered = true;
             // A report that could not be held whole is left out, not cut.
             if (!held.body.MoveTo(out_) && held.outcome.whole) {
                 held.outcome.whole = false;
@@ -254,8 +419,11 @@ private:
             Settle(held.outcome);
             return !out_.Failed();
         };
-        RunInOrder<HeldReport>(call_.jobs, kWindowPerJob * static_cast<std::size_t>(call_.jobs), numbered, work,
-                               deliver);
+        const std::size_t window = kWindowPerJob * static_cast<std::size_t>(call_.jobs);
+        if (unordered)
+            RunAsFinished<HeldReport>(call_.jobs, window, numbered, work, deliver);
+        else
+            RunInOrder<HeldReport>(call_.jobs, window, numbered, work, deliver);
     }
 
     void SavePlot(const WaveState& state)
@@ -313,6 +481,13 @@ private:
     ScanSettings scanSettings_;
     ProgressBar bar_{environment_.errors, environment_.progressAfter};
     std::optional<RepairNamesInFolder> repairNames_;
+    std::optional<Policy> policy_;
+    std::optional<RunSummary> summary_;
+    struct Reported {
+        std::int64_t size = 0;
+        std::int64_t ticks = 0;
+    };
+    std::unordered_map<std::string, Reported> reported_;  // by path, from --resume
     bool anyRejected_ = false;
     bool plotFailed_ = false;
     bool copyFailed_ = false;
@@ -334,7 +509,8 @@ int RunParsed(const Call& call, ReportEnvironment& environment)
     case Call::Kind::Wrong: return kExitUsage;
     case Call::Kind::Help: return PrintText(Usage(), environment.output, environment.errors);
     case Call::Kind::Version:
-        return PrintText(std::string(kProgram) + " " + KELVORIN_VERSION + "\n", environment.output, environment.errors);
+        return PrintText(std::string(kProgram) + " " + std::string(ProgramVersion()) + "\n", environment.output,
+                         environment.errors);
     case Call::Kind::Inspect: break;
     }
     // A picture's bytes would only garble a terminal.
@@ -355,7 +531,7 @@ int RunReport(const std::vector<std::string>& arguments, ReportEnvironment& envi
     StringSink said;
     const Call call = ParseCall(arguments, said);
     // The text's characters; JSON and a picture go out as they are.
-    const bool text = !call.json && call.plotPath != "-";
+    const bool text = !call.json && !call.csv && call.plotPath != "-";
     const std::unique_ptr<ByteSink> output =
         CharsetSink(environment.output, text ? call.charset.value_or(environment.outputCharset) : TextCharset::Utf8);
     const std::unique_ptr<ByteSink> errors =

@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "present/ReportFormatter.h"
 #include "present/DetailLines.h"
+#include "present/Judgement.h"
 #include "present/ReportText.h"
 #include "inspect/WaveWalk.h"
 
@@ -165,14 +166,26 @@ std::vector<std::string> TakeWavePaths(std::string_view argumentString, const st
 }
 
 CheckedReport CheckWaveHeader(std::string_view argumentString, WaveState& state, ListControl& list,
-                              FileSystem& files, ReportChunks* chunks)
+                              FileSystem& files, ReportChunks* chunks, const Policy* policy)
 {
     if (chunks != nullptr)
         chunks->Clear();
     ListLines lines(list, chunks);
     ReportFormatter report(lines);
     WindowReport window(report, lines);
-    state = StateOf(WalkWaveFile(TakeWavePath(argumentString, files), files, window));
+    ChunkNotes notes(window, policy);
+    const Inspection inspection = WalkWaveFile(TakeWavePath(argumentString, files), files, notes);
+    state = StateOf(inspection);
+    if (inspection.rejection != Rejection::EmptyPath) {
+        // The sound is not read here: the policy's [scan] rules wait for a scan.
+        const Judgement judgement = JudgeFile(inspection, nullptr, notes.facts, Judging{policy, false});
+        const std::size_t from = lines.Count();
+        for (const Problem& problem : judgement.problems)
+            if (problem.kind == Problem::Kind::Policy)
+                lines.AppendLine(PolicyFindingLine({problem.name, problem.found, problem.wanted}));
+        lines.MarkFrom(from);
+        lines.AppendLine(VerdictLine(judgement, policy != nullptr));
+    }
     return {lines.Count(), lines.FirstMarked()};
 }
 

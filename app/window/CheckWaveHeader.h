@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "inspect/WaveState.h"
 #include "inspect/InspectionTypes.h"
+#include "present/Policy.h"
 #include "toolkit/ListControl.h"
 
 #include <cstddef>
@@ -69,8 +70,10 @@ struct CheckedReport {
 // Started without a path, the rejection line is followed by a hint how to
 // open a file; a file rejected before its name line (too short, or not to
 // be found) gets its name and the reason.
+// The report ends with the verdict's line; under a policy, each broken rule
+// has a line before it. A window started without a file gets neither.
 CheckedReport CheckWaveHeader(std::string_view argumentString, WaveState& state, ListControl& list,
-                              FileSystem& files, ReportChunks* chunks = nullptr);
+                              FileSystem& files, ReportChunks* chunks = nullptr, const Policy* policy = nullptr);
 
 // Walks the file again for what the chunk at the header's offset says, and
 // gives the details window's lines: its id, offset and length, then what

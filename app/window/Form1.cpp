@@ -288,11 +288,32 @@ void Form1::ShowRepairResult(const std::vector<std::string>& lines, MessageKind 
 // into view when the report is longer than the list.
 void Form1::InspectFile(const std::string& path)
 {
-    const CheckedReport report = CheckWaveHeader(path, state_, *List1, files_, &chunks_);
-    ListOtherFiles(path, report.lines);
+    ReadPolicy();
+    const CheckedReport report =
+        CheckWaveHeader(path, state_, *List1, files_, &chunks_, policy_ ? &*policy_ : nullptr);
+    std::size_t lines = report.lines;
+    if (!policyProblem_.empty()) {
+        List1->AppendItem(policyProblem_);
+        ++lines;
+    }
+    ListOtherFiles(path, lines);
     DrawPlot();
     if (report.firstMarked)
         List1->ShowItem(*report.firstMarked);
+}
+
+// A policy edited while the window is open counts from the next report on.
+void Form1::ReadPolicy()
+{
+    policy_.reset();
+    policyProblem_.clear();
+    if (policyPath_.empty() || !files_.Exists(policyPath_))
+        return;
+    PolicyError error;
+    policy_ = ReadPolicyFile(policyPath_, files_, error);
+    if (!policy_)
+        policyProblem_ = std::string(form1::kPolicyUnusable) + ShowPath(policyPath_) +
+                         (error.line > 0 ? ":" + std::to_string(error.line) : "") + ": " + error.reason;
 }
 
 // The other files given together, each on a line of its own after an

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CheckWaveHeader.h"
+#include "present/Policy.h"
 #include "platform/FileSystem.h"
 #include "inspect/WaveState.h"
 #include "playback/SoundService.h"
@@ -54,9 +55,13 @@ public:
     void Menu_Scan();
     // The window is closing: the sound ends with it.
     void Form_Unload();
+    // The archive's policy the reports are judged against, when a file of
+    // that name exists; read again for each report.
+    void UsePolicyFile(std::string path) { policyPath_ = std::move(path); }
 
 private:
     void InspectFile(const std::string& path);
+    void ReadPolicy();
     PlayProblem PlayInspectedFile();
     void ReportPlayProblem(PlayProblem problem);
     void ListOtherFiles(const std::string& shown, std::size_t reportLines);
@@ -81,6 +86,9 @@ private:
     ReportChunks chunks_;     // which report lines tell of which chunk
     bool shownOnce_ = false;  // the open dialog is offered on the first showing only
     bool scanning_ = false;
+    std::string policyPath_;
+    std::optional<Policy> policy_;
+    std::string policyProblem_;  // the line for a policy that cannot be used
     // Set to stop the running scan early: its report was replaced.
     std::shared_ptr<std::atomic<bool>> scanStop_;
 };

@@ -48,6 +48,8 @@ inline constexpr std::string_view kOpenHint[] = {"ファイルを開くには Ct
 // After the report, one line for each other file of those given together;
 // Enter or a double-click on it shows its report.
 inline constexpr std::string_view kOtherFile = "ほかのファイル－ ";
+// After the report, when the user's policy file cannot be used.
+inline constexpr std::string_view kPolicyUnusable = "規定ファイルを使えません－ ";
 
 // The line under the report of a file that cannot be read: the system's
 // reason, in its own words.

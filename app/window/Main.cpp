@@ -1,5 +1,6 @@
 // kelvorin: opens the window on the WAVE file named by the arguments.
 #include "Form1.h"
+#include "platform/PathNames.h"
 #include "platform/ArgumentString.h"
 #include "platform/ByteSink.h"
 #include "platform/TempFile.h"
@@ -60,6 +61,9 @@ int main(int argc, char** argv)
     kelvorin::QtToolkit toolkit;
     kelvorin::QtSoundService sound;
     kelvorin::Form1 form(toolkit, kelvorin::LocalFileSystem(), sound, argumentString, arguments);
+    // The archive's own policy, when the user keeps one, judges each report.
+    if (const std::optional<std::string> folder = kelvorin::UserConfigFolder())
+        form.UsePolicyFile(*folder + "/kelvorin/policy.toml");
     form.Show();
     return toolkit.RunEventLoop();
 }

@@ -1,5 +1,6 @@
 // kelvorin.exe: opens the window on the WAVE file named by the command line.
 #include "Form1.h"
+#include "platform/PathNames.h"
 #include "platform/ArgumentString.h"
 #include "platform/ByteSink.h"
 #include "playback/Win32SoundService.h"
@@ -58,6 +59,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     if (!arguments.empty())
         arguments.erase(arguments.begin());
     kelvorin::Form1 form(toolkit, kelvorin::LocalFileSystem(), sound, argumentString, std::move(arguments));
+    // The archive's own policy, when the user keeps one, judges each report.
+    if (const std::optional<std::string> folder = kelvorin::UserConfigFolder())
+        form.UsePolicyFile(*folder + "\\kelvorin\\policy.toml");
     form.Show();
     return toolkit.RunEventLoop();
 }

@@ -104,10 +104,11 @@ TEST_F(Form1QtTest, ControlsSitWhereTheLayoutPutsThem)
 TEST_F(Form1QtTest, ListShowsTheReportInOrder)
 {
     const QAbstractItemModel* model = Control<QListView>("List1")->model();
-    ASSERT_EQ(model->rowCount(), 3);
+    ASSERT_EQ(model->rowCount(), 4);
     EXPECT_EQ(model->index(0, 0).data().toString(), QString::fromUtf8("WAVEファイルが異常です"));
     EXPECT_EQ(model->index(1, 0).data().toString(), QString::fromUtf8("ファイルを開けません－ demo file.wav"));
     EXPECT_EQ(model->index(2, 0).data().toString(), QString::fromUtf8("理由－ No such file or directory"));
+    EXPECT_EQ(model->index(3, 0).data().toString(), QString::fromUtf8("判定－ 読めません"));
 }
 
 TEST_F(Form1QtTest, FocusStartsOnTheListAndTabsThroughButtonAndPicture)
@@ -529,8 +530,10 @@ TEST_F(Form1QtDropTest, DamageLineStandsOutAndIsScrolledIntoView)
     QApplication::processEvents();
     auto* list = Control<QListView>("List1");
     const QAbstractItemModel* model = list->model();
-    const int last = model->rowCount() - 1;
+    // The damage line, then the verdict's as the last.
+    const int last = model->rowCount() - 2;
     ASSERT_EQ(ShownReport().at(static_cast<std::size_t>(last)).rfind("チャンク data が途中で切れています", 0), 0u);
+    EXPECT_EQ(ShownReport().back(), "判定－ 破損あり(問題 1 件)");
 
     EXPECT_TRUE(model->index(last, 0).data(Qt::ForegroundRole).isValid());
     EXPECT_FALSE(model->index(last - 1, 0).data(Qt::ForegroundRole).isValid());

@@ -314,7 +314,7 @@ TEST_P(Form1DetailsTest, OpensTheDetailsOfTheLinesChunkOnly)
     files.AddFile("a.wav", FactAndData());
     ShowForm("a.wav");
     const std::vector<std::string> report = toolkit.list.lines;
-    ASSERT_EQ(report.size(), 17u);
+    ASSERT_EQ(report.size(), 18u);
     toolkit.list.current = row.line;
 
     if (row.how == Opening::Enter) {
@@ -532,20 +532,61 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ReasonRow{"missing",
                               [](MemoryFileSystem&) {},
                               {"WAVEファイルが異常です", "ファイルを開けません－ x.wav",
-                               "理由－ No such file or directory"}},
+                               "理由－ No such file or directory", "判定－ 読めません"}},
                     ReasonRow{"a_folder",
                               [](MemoryFileSystem& f) { f.AddUnreadable("x.wav", "Is a directory"); },
-                              {"WAVEファイルが異常です", "ファイルを開けません－ x.wav", "理由－ Is a directory"}},
+                              {"WAVEファイルが異常です", "ファイルを開けません－ x.wav", "理由－ Is a directory",
+                               "判定－ 読めません"}},
                     ReasonRow{"too_short_says_its_name_and_size",
                               [](MemoryFileSystem& f) { f.AddFile("x.wav", WaveBuilder::Bytes(43, 0)); },
                               {"WAVEファイルが異常です", "ファイル名－ x.wav",
-                               "理由－ 43バイトしかなく、WAVEファイルのヘッダーに足りません。"}},
+                               "理由－ 43バイトしかなく、WAVEファイルのヘッダーに足りません。", "判定－ 読めません"}},
                     // Started from a menu, the dialog cancelled: how to open a file.
                     ReasonRow{"no_path_hints_how_to_open_a_file",
                               [](MemoryFileSystem&) {},
                               {"WAVEファイルが異常です", "ファイルを開くには Ctrl+O を押すか、",
                                "ここにファイルをドロップしてください。"},
                               ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The report's last line is the verdict; the user's policy, when there is
+// one, adds a line per broken rule before it, and one that cannot be used
+// says so after it.
+struct PolicyLinesRow {
+    const char* name;
+    std::optional<std::string> policy;  // the file's text; nothing: no file
+    std::vector<std::string> tail;      // the report's last lines
+};
+
+void PrintTo(const PolicyLinesRow& row, std::ostream* os) { *os << row.name; }
+
+class Form1PolicyTest : public Form1Test, public testing::WithParamInterface<PolicyLinesRow> {};
+
+TEST_P(Form1PolicyTest, EndsTheReportWithTheVerdict)
+{
+    const PolicyLinesRow& row = GetParam();
+    files.AddFile("a.wav", WaveBuilder().Header(ConsistentFormat(1, 8000, 8)).Data({1, 2, 3, 4}).Build());
+    if (row.policy)
+        files.AddFile("config/kelvorin/policy.toml", WaveBuilder::Bytes(row.policy->begin(), row.policy->end()));
+    StartForm("a.wav").UsePolicyFile("config/kelvorin/policy.toml");
+    form_->Show();
+    const std::vector<std::string>& lines = toolkit.list.lines;
+    ASSERT_GE(lines.size(), row.tail.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(row.tail.size()), lines.end()),
+              row.tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Form1PolicyTest,
+    testing::Values(PolicyLinesRow{"no_policy", std::nullopt, {"再生時間 － 0.00秒", "判定－ 正常"}},
+                    PolicyLinesRow{"policy_met", "[format]\nsample_rates = [8000]\n",
+                                   {"再生時間 － 0.00秒", "判定－ 正常、規定に合格"}},
+                    PolicyLinesRow{"policy_broken", "[format]\nsample_rates = [48000]\nbit_depths = [8]\n",
+                                   {"規定に反します－ サンプリングレート 8000Hz(規定は 48000Hz)。",
+                                    "判定－ 正常、規定に不合格(問題 1 件)"}},
+                    PolicyLinesRow{"policy_unusable", "[format]\nrates = [48000]\n",
+                                   {"判定－ 正常", "規定ファイルを使えません－ config/kelvorin/policy.toml:2: no rule "
+                                                  "'rates' in [format]"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Several paths at once: the first is shown and the others are listed

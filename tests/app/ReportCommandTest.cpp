@@ -417,6 +417,37 @@ TEST(ReportCommandTest, OrderIsKeptWhenLaterFilesFinishFirst)
     EXPECT_LT(inOrder.out.find("==> 0.wav <=="), inOrder.out.find("==> 9.wav <=="));
 }
 
+// --unordered: a later file that is done first is written first, and every
+// file is written once; as text, the reports are still parted by one empty line.
+TEST(ReportCommandTest, UnorderedWritesEachFileAsItIsDone)
+{
+    Report report;
+    std::string list;
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = std::to_string(i) + ".wav";
+        report.files.AddFile(name, EightBitFile());
+        list += name + '\n';
+    }
+    SlowFirstFiles slow(report.files);
+    const Outcome json = report.Run({"--files-from", "-", "--jobs", "2", "--unordered", "--json"}, list, &slow);
+    std::istringstream lines(json.out);
+    std::vector<std::string> paths;
+    for (std::string line; std::getline(lines, line);)
+        paths.push_back(nlohmann::json::parse(line)["path"]);
+    ASSERT_EQ(paths.size(), 10u);
+    EXPECT_NE(paths.front(), "0.wav") << "the slowest file came first";
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(std::unique(paths.begin(), paths.end()), paths.end());
+
+    const Outcome text = report.Run({"--files-from", "-", "--jobs", "2", "--unordered"}, list, &slow);
+    EXPECT_EQ(text.out.rfind("==> ", 0), 0u) << "no empty line before the first report";
+    std::size_t parted = 0;
+    for (std::size_t at = text.out.find("\n\n==> "); at != std::string::npos; at = text.out.find("\n\n==> ", at + 1))
+        ++parted;
+    EXPECT_EQ(parted, 9u);
+    EXPECT_EQ(text.out.find("\n\n\n"), std::string::npos);
+}
+
 TEST(InOrderWorkersTest, HandsResultsOnInOrderHoldingNoMoreThanItsWindow)
 {
     constexpr int kItems = 2000;
@@ -490,7 +521,9 @@ TEST_P(ReportJsonTest, GivesEveryFieldOfTheInspection)
     ASSERT_FALSE(outcome.out.empty());
     EXPECT_EQ(outcome.out.back(), '\n');
     EXPECT_EQ(outcome.out.find('\n'), outcome.out.size() - 1) << "one line";
-    EXPECT_EQ(nlohmann::json::parse(outcome.out), nlohmann::json::parse(row.expected));
+    nlohmann::json expected = nlohmann::json::parse(row.expected);
+    expected["version"] = ProgramVersion();
+    EXPECT_EQ(nlohmann::json::parse(outcome.out), expected);
     EXPECT_EQ(outcome.status, row.status);
 }
 
@@ -498,7 +531,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, ReportJsonTest,
     testing::Values(JsonRow{"canonical_file", CanonicalFile(), 0, R"json({
             "path": "test.wav", "path_hex": null, "ok": true, "rejected": null, "reason": null,
-            "size": 176444, "modified": "2024-01-02T03:04:05+09:00",
+            "verdict": "whole", "pass": true, "problems": [],
+            "size": 176444, "modified": "2024-01-02T03:04:05+09:00", "modified_ticks": 5,
             "container": "RIFF", "format": {"tag": 1, "tag_hex": "0x0001", "name": "pcm", "channels": 2, "sample_rate": 44100, "bytes_per_second": 176400,
                        "block_align": 4, "bits_per_sample": 16, "sub_format": null, "valid_bits": null,
                        "channel_mask": null},
@@ -512,14 +546,16 @@ INSTANTIATE_TEST_SUITE_P(
                        "データテキスト－ data", "データ長－ 176400", "再生時間 － 1.00秒"]})json"},
                     JsonRow{"rejected_file", NoRiffFile(), 1, R"json({
             "path": "test.wav", "path_hex": null, "ok": false, "rejected": "no-riff", "reason": "no RIFF header",
-            "size": 176444, "modified": "2024-01-02T03:04:05+09:00",
+            "verdict": "rejected", "pass": false, "problems": [{"kind": "rejected", "name": "no-riff"}],
+            "size": 176444, "modified": "2024-01-02T03:04:05+09:00", "modified_ticks": 5,
             "container": null, "format": null, "encoding": null, "warnings": [], "damage": [], "damage_left_out": {}, "chunks": [], "data_length": 0,
             "data_bytes": null, "frames": null, "playing_time": null, "playable_frames": null, "playable_time": null,
             "report": ["ファイル名－ test.wav", "ファイルサイズ－ 176444", "ファイルの日付－ 2024/01/02 03:04:05", "",
                        "ヘッダーが \"RIFF\" になっていません"]})json"},
                     JsonRow{"missing_file", {}, 1, R"json({
             "path": "test.wav", "path_hex": null, "ok": false, "rejected": "unreadable",
-            "reason": "No such file or directory", "size": null, "modified": null,
+            "reason": "No such file or directory", "size": null, "modified": null, "modified_ticks": null,
+            "verdict": "rejected", "pass": false, "problems": [{"kind": "rejected", "name": "unreadable"}],
             "container": null, "format": null, "encoding": null, "warnings": [], "damage": [], "damage_left_out": {}, "chunks": [], "data_length": 0,
             "data_bytes": null, "frames": null, "playing_time": null, "playable_frames": null, "playable_time": null,
             "report": ["WAVEファイルが異常です", "ファイルを開けません－ test.wav"]})json"},
@@ -533,7 +569,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 .Build(),
                             0, R"json({
             "path": "test.wav", "path_hex": null, "ok": true, "rejected": null, "reason": null,
-            "size": 20064, "modified": "2024-01-02T03:04:05+09:00",
+            "verdict": "damaged", "pass": false,
+            "problems": [{"kind": "format", "name": "bytes-per-second"}, {"kind": "damage", "name": "two-data-chunks"}],
+            "size": 20064, "modified": "2024-01-02T03:04:05+09:00", "modified_ticks": 5,
             "container": "RIFF", "format": {"tag": 1, "tag_hex": "0x0001", "name": "pcm", "channels": 1, "sample_rate": 8000, "bytes_per_second": 8000,
                        "block_align": 2, "bits_per_sample": 16, "sub_format": null, "valid_bits": null,
                        "channel_mask": null},
@@ -556,7 +594,8 @@ INSTANTIATE_TEST_SUITE_P(
                             WaveBuilder().Header({1, 0, 0, 0, 0, 16}).Data(std::vector<std::uint8_t>(8, 0)).Build(), 0,
                             R"json({
             "path": "test.wav", "path_hex": null, "ok": true, "rejected": null, "reason": null,
-            "size": 52, "modified": "2024-01-02T03:04:05+09:00",
+            "verdict": "whole", "pass": true, "problems": [],
+            "size": 52, "modified": "2024-01-02T03:04:05+09:00", "modified_ticks": 5,
             "container": "RIFF", "format": {"tag": 1, "tag_hex": "0x0001", "name": "pcm", "channels": 0, "sample_rate": 0, "bytes_per_second": 0,
                        "block_align": 0, "bits_per_sample": 16, "sub_format": null, "valid_bits": null,
                        "channel_mask": null},
@@ -1328,11 +1367,12 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 1,
                 R"({"path":"gone.wav","path_hex":null,"ok":false,"rejected":"unreadable","reason":"Permission denied",)"
-                R"("size":null,"modified":null,"container":null,"format":null,"encoding":null,"warnings":[],"damage":[],"damage_left_out":{},"chunks":[],)"
+                R"("verdict":"rejected","pass":false,"problems":[{"kind":"rejected","name":"unreadable"}],)"
+                R"("size":null,"modified":null,"modified_ticks":null,"container":null,"format":null,"encoding":null,"warnings":[],"damage":[],"damage_left_out":{},"chunks":[],)"
                 R"("data_length":0,"data_bytes":null,"frames":null,"playing_time":null,"playable_frames":null,)"
                 R"("playable_time":null,)"
-                R"("report":["WAVEファイルが異常です","ファイルを開けません－ gone.wav"]})"
-                "\n",
+                R"("report":["WAVEファイルが異常です","ファイルを開けません－ gone.wav"],"version":")" +
+                    std::string(ProgramVersion()) + "\"}\n",
                 "kelvorin-report: gone.wav: Permission denied\n",
                 "PNG of 437x100 rejected"},
         PlotRow{"file_not_writable",
