@@ -277,7 +277,7 @@ private:
         // never half-written under its final name.
         if (const RepairProblem refused = CheckNewTarget(state.WavePath, call_.plotPath, environment_.files);
             refused != RepairProblem::None) {
-            WriteError(ShowPath(call_.plotPath) + ": " + std::string(RepairProblemName(refused)));
+            WriteError(ShowPath(call_.plotPath) + ": " + RepairProblemReason(refused));
             plotFailed_ = true;
             return;
         }

@@ -109,7 +109,10 @@ QVariant QtReportModel::data(const QModelIndex& index, int role) const
     // The whole line as a tooltip, for a line wider than the list.
     if (role == Qt::ToolTipRole && line.empty())
         return {};
-    return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    QString shown = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    if (greekMu_)
+        shown.replace(QChar(0x00B5), QChar(0x03BC));
+    return shown;
 }
 
 }  // namespace kelvorin

@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHelpEvent>
@@ -186,6 +187,8 @@ public:
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         setSelectionMode(QAbstractItemView::ExtendedSelection);
         setModel(model);
+        // IPAPGothic, among others, has no micro sign: "µ-law" drew as a box.
+        model->SetShowGreekMu(!QFontMetrics(font()).inFontUcs4(0x00B5));
         model->SetShowLastItemHandler([this] { scrollToBottom(); });
         model->SetShowItemHandler([this](std::size_t line) { ShowLine(static_cast<int>(line)); });
         model->SetCurrentItemHandler([this]() -> std::optional<std::size_t> {

@@ -219,6 +219,9 @@ void ListBox::SetFont(HFONT font)
         const HGDIOBJ previous = SelectObject(dc, font);
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc, &metrics);
+        const wchar_t micro = L'\u00B5';
+        WORD glyph = 0;
+        greekMu_ = GetGlyphIndicesW(dc, &micro, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) == 1 && glyph == 0xFFFF;
         SelectObject(dc, previous);
         ReleaseDC(hwnd_, dc);
         if (metrics.tmHeight > 0)
@@ -236,8 +239,10 @@ void ListBox::Draw(const DRAWITEMSTRUCT& item) const
     FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     if (item.itemID < ends_.size()) {
         const std::size_t begin = item.itemID == 0 ? 0 : ends_[item.itemID - 1];
-        const std::wstring line =
+        std::wstring line =
             win32::ToWide(std::string_view(text_).substr(begin, ends_[item.itemID] - begin)).value_or(L"\uFFFD");
+        if (greekMu_)
+            std::replace(line.begin(), line.end(), L'\u00B5', L'\u03BC');
         const HGDIOBJ previousFont = font_ != nullptr ? SelectObject(item.hDC, font_) : nullptr;
         SetBkMode(item.hDC, TRANSPARENT);
         const COLORREF normal = IsMarked(item.itemID) ? kMarkedColour : GetSysColor(COLOR_WINDOWTEXT);

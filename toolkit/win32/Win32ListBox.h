@@ -109,6 +109,7 @@ private:
     std::function<bool(std::size_t)> canOpenLine_;
     std::function<void(std::size_t)> openLine_;
     HFONT font_ = nullptr;
+    bool greekMu_ = false;  // the font lacks the micro sign: the Greek mu stands in
     std::string text_;
     std::vector<std::size_t> ends_;  // where each line ends in text_
     // The line most likely the widest, by its characters (one beyond ASCII
