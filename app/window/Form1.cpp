@@ -11,6 +11,7 @@
 #include "present/Verdicts.h"
 #include "present/DetailLines.h"
 #include "present/ScanLines.h"
+#include "present/ScanWindowLines.h"
 #include "platform/PathNames.h"
 #include "inspect/WaveWalk.h"
 
@@ -95,22 +96,22 @@ namespace {
 // The scan of the file at `path`, walked afresh so that the sound read is
 // the one the report tells of. Runs on the scan's own thread: it shares
 // nothing with the window but the file system.
-std::vector<std::string> ScanFileLines(const std::string& path, const std::optional<FileFacts>& inspected,
-                                       FileSystem& files, TaskProgress& progress, const std::atomic<bool>& stop)
+WindowScanLines ScanFileLines(const std::string& path, const std::optional<FileFacts>& inspected, FileSystem& files,
+                              TaskProgress& progress, const std::atomic<bool>& stop)
 {
     if (!files.QueryFile(path))
-        return {"", std::string(form1::kScanFileGone)};
+        return {{"", std::string(form1::kScanFileGone)}, {}};
     WalkListener none;
     ScanTargetListener targets(none);
     const Inspection inspection = WalkWaveFile(path, files, targets);
     if (inspection.file != inspected)
-        return {"", std::string(form1::kScanFileChanged)};
+        return {{"", std::string(form1::kScanFileChanged)}, {}};
     ScanSettings settings;
     settings.threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
     settings.progress = [&progress, &stop](std::int64_t done, std::int64_t total) {
         return progress.Advance(done, total) && !stop;
     };
-    return ScanLines(ScanInspectedFile(inspection, targets.targets, files, settings));
+    return ScanLinesForWindow(ScanInspectedFile(inspection, targets.targets, files, settings));
 }
 
 }  // namespace
@@ -123,9 +124,10 @@ void Form1::Menu_Scan()
     if (scanning_ || !state_.File)
         return;
     auto stop = std::make_shared<std::atomic<bool>>(false);
-    auto lines = std::make_shared<std::vector<std::string>>();
+    auto lines = std::make_shared<WindowScanLines>();
     BackgroundTask task;
     task.caption = std::string(form1::kScanningCaption);
+    task.subject = ShowPath(state_.WavePath);
     task.cancelCaption = std::string(form1::kCancelCaption);
     task.work = [path = state_.WavePath, inspected = state_.File, &files = files_, stop,
                  lines](TaskProgress& progress) { *lines = ScanFileLines(path, inspected, files, progress, *stop); };
@@ -151,11 +153,48 @@ void Form1::StopScan()
     scanning_ = false;
 }
 
-void Form1::AppendScanLines(const std::vector<std::string>& lines)
+void Form1::AppendScanLines(const WindowScanLines& scan)
 {
-    for (const std::string& line : lines)
-        List1->AppendItem(line);
-    List1->ShowLastItem();
+    std::optional<std::size_t> firstMarked;
+    for (std::size_t i = 0; i < scan.lines.size(); ++i) {
+        const bool marked = std::find(scan.marked.begin(), scan.marked.end(), i) != scan.marked.end();
+        const std::size_t line = AddAfterReport(scan.lines[i], marked);
+        if (marked && !firstMarked)
+            firstMarked = line;
+    }
+    ShowAddedLines();
+    if (firstMarked)
+        List1->ShowItem(*firstMarked);
+}
+
+// Lines of the shown file (a scan, Play, a repair) go right after its report
+// and what was added to it, above the other files' list.
+std::size_t Form1::AddAfterReport(std::string_view text, bool marked)
+{
+    std::size_t line = 0;
+    if (others_.empty()) {
+        List1->AppendItem(text);
+        line = listLines_++;
+    } else {
+        line = othersFirst_ - 1;  // the empty line before the list
+        List1->InsertItem(line, text);
+        ++othersFirst_;
+        ++listLines_;
+    }
+    lastAdded_ = line;
+    if (marked)
+        List1->MarkItem(line);
+    return line;
+}
+
+// The last of the added lines into view: the list's end, when nothing
+// follows the report.
+void Form1::ShowAddedLines()
+{
+    if (others_.empty())
+        List1->ShowLastItem();
+    else
+        List1->ShowItem(lastAdded_);
 }
 
 bool Form1::ChunkOfCurrentLine() const
@@ -231,8 +270,8 @@ void Form1::ReportPlayProblem(PlayProblem problem)
 {
     if (problem == PlayProblem::None || state_.WavePath.empty())
         return;
-    List1->AppendItem(PlayProblemLine(problem));
-    List1->ShowLastItem();
+    AddAfterReport(PlayProblemLine(problem));
+    ShowAddedLines();
 }
 
 void Form1::Form_DropFiles(const std::vector<std::string>& paths)
@@ -277,10 +316,10 @@ void Form1::ShowRepairResult(const std::vector<std::string>& lines, MessageKind 
 {
     std::string message;
     for (const std::string& line : lines) {
-        List1->AppendItem(line);
+        AddAfterReport(line);
         message += (message.empty() ? "" : "\n") + line;
     }
-    List1->ShowLastItem();
+    ShowAddedLines();
     window_->ShowMessage(message, kind);
 }
 
@@ -289,6 +328,7 @@ void Form1::ShowRepairResult(const std::vector<std::string>& lines, MessageKind 
 void Form1::InspectFile(const std::string& path)
 {
     const CheckedReport report = CheckWaveHeader(path, state_, *List1, files_, &chunks_);
+    listLines_ = report.lines;
     ListOtherFiles(path, report.lines);
     DrawPlot();
     if (report.firstMarked)
@@ -296,7 +336,9 @@ void Form1::InspectFile(const std::string& path)
 }
 
 // The other files given together, each on a line of its own after an
-// empty one.
+// empty one, with whether it is whole, damaged or no WAVE file at all: each
+// is walked for that, as its own report would walk it. The damaged and the
+// rejected are marked as damage lines are.
 void Form1::ListOtherFiles(const std::string& shown, std::size_t reportLines)
 {
     others_.clear();
@@ -308,8 +350,19 @@ void Form1::ListOtherFiles(const std::string& shown, std::size_t reportLines)
         return;
     List1->AppendItem("");
     othersFirst_ = reportLines + 1;
-    for (const std::string& path : others_)
-        List1->AppendItem(std::string(form1::kOtherFile).append(ShowPath(path)));
+    listLines_ = othersFirst_ + others_.size();
+    for (std::size_t i = 0; i < others_.size(); ++i) {
+        WalkListener none;
+        const Inspection inspection = WalkWaveFile(others_[i], files_, none);
+        const bool rejected = inspection.rejection != Rejection::None;
+        const bool damaged = !rejected && !inspection.damage.empty();
+        const std::string_view verdict = rejected ? form1::kOtherRejected
+                                         : damaged ? form1::kOtherDamaged
+                                                   : form1::kOtherWhole;
+        List1->AppendItem(std::string(form1::kOtherFile).append(verdict).append(ShowPath(others_[i])));
+        if (rejected || damaged)
+            List1->MarkItem(othersFirst_ + i);
+    }
 }
 
 std::optional<std::string> Form1::OtherFileAt(std::size_t line) const

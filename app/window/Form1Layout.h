@@ -48,6 +48,11 @@ inline constexpr std::string_view kOpenHint[] = {"ファイルを開くには Ct
 // After the report, one line for each other file of those given together;
 // Enter or a double-click on it shows its report.
 inline constexpr std::string_view kOtherFile = "ほかのファイル－ ";
+// Before the path, which may run past the list's edge: whole, damaged, or no
+// WAVE file that can be read.
+inline constexpr std::string_view kOtherWhole = "【正常】";
+inline constexpr std::string_view kOtherDamaged = "【破損あり】";
+inline constexpr std::string_view kOtherRejected = "【異常】";
 
 // The line under the report of a file that cannot be read: the system's
 // reason, in its own words.

@@ -21,6 +21,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -261,7 +262,7 @@ TEST_F(Form1QtDropTest, DroppedFileReplacesTheReportAndThePlot)
     Drop(*data);
 
     std::vector<std::string> expected = ExpectedReport(kDroppedPath);
-    expected.insert(expected.end(), {"", "ほかのファイル－ /home/user/second.wav"});
+    expected.insert(expected.end(), {"", "ほかのファイル－ 【異常】/home/user/second.wav"});
     EXPECT_EQ(ShownReport(), expected) << "the first of the files, the second listed under it";
     EXPECT_EQ(CompareRows(Strip(), {{25, kRed}, {50, kWhite}, {75, kBlue}}), "");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -645,6 +646,10 @@ TEST_F(Form1QtScanTest, RunsBesideTheWindowAndAppendsItsLines)
     EXPECT_TRUE(Progress()->isVisible());
     EXPECT_NE(Progress()->findChild<QProgressBar*>(QStringLiteral("TaskBar")), nullptr);
     EXPECT_TRUE(Control<QListView>("List1")->isEnabled()) << "the window stays in use";
+    const auto* subject = Progress()->findChild<QLabel*>(QStringLiteral("TaskSubject"));
+    ASSERT_NE(subject, nullptr);
+    EXPECT_EQ(subject->toolTip(), QString::fromUtf8(kDroppedPath)) << "it names the file";
+    EXPECT_FALSE(Progress()->frameGeometry().intersects(window_->frameGeometry())) << "not over the report";
 
     ASSERT_TRUE(QTest::qWaitFor([this] { return Progress() == nullptr; }, 20000)) << "the scan ends";
     const std::vector<std::string> shown = ShownReport();

@@ -10,6 +10,9 @@
 #include "inspect/AudioScan.h"
 #include "present/DetailLines.h"
 #include "present/ScanLines.h"
+#include "present/ScanWindowLines.h"
+#include "present/Verdicts.h"
+#include "toolkit/TextWidth.h"
 #include "inspect/WaveWalk.h"
 
 #include <gtest/gtest.h>
@@ -573,7 +576,8 @@ protected:
         if (!listed.empty())
             expected.lines.emplace_back();
         for (const std::string& other : listed)
-            expected.lines.push_back("ほかのファイル－ " + other);
+            expected.lines.push_back(std::string("ほかのファイル－ ") + (files.Exists(other) ? "【正常】" : "【異常】") +
+                                     other);
         return expected.lines;
     }
 };
@@ -819,7 +823,7 @@ std::vector<std::string> ReportScanLines(const Bytes& file)
     WalkListener none;
     ScanTargetListener targets(none);
     const Inspection inspection = WalkWaveFile("x.wav", disk, targets);
-    return ScanLines(ScanInspectedFile(inspection, targets.targets, disk, ScanSettings()));
+    return ScanLinesForWindow(ScanInspectedFile(inspection, targets.targets, disk, ScanSettings())).lines;
 }
 
 constexpr char kScanCaption[] = "音を検査";
@@ -861,7 +865,7 @@ const std::vector<std::string> kCancelledScan = {"", "音声データは検査�
 INSTANTIATE_TEST_SUITE_P(
     Rows, ScanCommandTest,
     testing::Values(
-        ScanRow{"appends_the_lines_the_command_line_prints", kLeaveAlone, kScanToEnd, kScanOfWhole},
+        ScanRow{"appends_the_lines_laid_out_for_the_window", kLeaveAlone, kScanToEnd, kScanOfWhole},
         ScanRow{"a_second_scan_appends_them_again", kLeaveAlone,
                 [](RecordingToolkit& t) {
                     kScanToEnd(t);
@@ -889,6 +893,86 @@ TEST(ScanLinesOfTheWindowTest, AreTheDataChunksMd5AndLevels)
 {
     ASSERT_GE(kScanOfWhole.size(), 3u);
     EXPECT_EQ(kScanOfWhole[1], "音声データのMD5－ 0ee0646c1c77d8131cc8f4ee65c7673b") << "md5sum of bytes 1 to 8";
+}
+
+// A scan with every finding that fails a file: each figure on a line that
+// fits the fixed list (about 50 half-width characters), and the failing
+// lines marked.
+TEST(ScanLinesOfTheWindowTest, FitTheListAndMarkWhatFails)
+{
+    ScanReport scan;
+    scan.md5 = Md5Digest{1};
+    scan.storedMd5 = Md5Digest{2};
+    scan.md5Chunk = ChunkHeader{};
+    ChannelLevels loud;
+    loud.peak = 1.0;
+    loud.truePeak = 1.2;
+    loud.rms = 0.5;
+    loud.dcOffset = -1e-9;
+    loud.clippedRuns = 12345;
+    loud.firstClipSeconds = 3600.25;
+    loud.leadingSilenceSeconds = 1234.5;
+    loud.trailingSilenceSeconds = 1234.5;
+    ChannelLevels gappy = loud;
+    gappy.clippedRuns = 0;
+    gappy.dropouts = 7;
+    gappy.firstDropoutSeconds = 12.5;
+    scan.channels = {loud, gappy};
+    scan.loudness = LoudnessFigures{-23.0, 12.5, -10.25, -12.75, 1.5};
+    scan.stored = LoudnessFigures{-16.0, 12.5, -10.25, -12.75, 1.5};
+
+    const WindowScanLines shown = ScanLinesForWindow(scan);
+
+    std::vector<std::string> marked;
+    for (const std::size_t line : shown.marked)
+        marked.push_back(shown.lines.at(line));
+    Damage md5;
+    md5.kind = DamageKind::Md5Mismatch;
+    md5.chunk = *scan.md5Chunk;
+    EXPECT_EQ(marked, (std::vector<std::string>{DamageLine(md5), "　クリップ 12345か所(最初 3600.25秒)",
+                                                "　途切れ 7か所(最初 12.50秒)", "　統合 -16.00LUFS(測定 -23.00LUFS)",
+                                                "bextのラウドネスが測定値と0.50より大きく違います。"}));
+    for (const std::string& line : shown.lines) {
+        EXPECT_LE(EstimatedWidth(line), 50u) << line;
+        EXPECT_EQ(line.find("-0.0"), std::string::npos) << line;
+    }
+    EXPECT_NE(std::find(shown.lines.begin(), shown.lines.end(), "　直流成分 0.000000"), shown.lines.end());
+}
+
+// Lines of the shown file go right under its report, above the other files'
+// list; each listed file says whether it is whole, damaged or rejected, and
+// the last two are marked.
+TEST_F(Form1Test, ScanAndPlayLinesGoBeforeTheOtherFilesWhichSayHowTheyAre)
+{
+    files.AddFile("x.wav", kWhole);
+    files.AddFile("y.wav", kCut);
+    files.AddFile("z.wav", Bytes{'j', 'u', 'n', 'k'});
+    ShowForm("");
+    toolkit.dropFiles({"x.wav", "y.wav", "z.wav"});
+    const std::vector<std::string> report(toolkit.list.lines.begin(), toolkit.list.lines.end() - 3);
+    const std::vector<std::string> others = {"", "ほかのファイル－ 【破損あり】y.wav", "ほかのファイル－ 【異常】z.wav"};
+    ASSERT_EQ(std::vector<std::string>(toolkit.list.lines.end() - 3, toolkit.list.lines.end()), others);
+    const std::size_t otherY = report.size() + 1;
+    EXPECT_EQ(std::count(toolkit.list.marked.begin(), toolkit.list.marked.end(), otherY), 1);
+    EXPECT_EQ(std::count(toolkit.list.marked.begin(), toolkit.list.marked.end(), otherY + 1), 1);
+
+    toolkit.RunCommand(kScanCaption);
+    ASSERT_TRUE(toolkit.task);
+    EXPECT_EQ(toolkit.task->subject, "x.wav") << "the progress window names the file";
+    toolkit.FinishTask();
+    sound.answer = PlayProblem::NoDevice;
+    toolkit.click();
+
+    std::vector<std::string> expected = report;
+    expected.insert(expected.end(), kScanOfWhole.begin(), kScanOfWhole.end());
+    expected.push_back("再生できません－ 音を出す装置が見つかりません。");
+    expected.insert(expected.end(), others.begin(), others.end());
+    EXPECT_EQ(toolkit.list.lines, expected);
+    const std::size_t movedY = otherY + kScanOfWhole.size() + 1;
+    EXPECT_EQ(std::count(toolkit.list.marked.begin(), toolkit.list.marked.end(), movedY), 1) << "marks move along";
+    ASSERT_TRUE(toolkit.canOpenLine(movedY));
+    toolkit.Activate(movedY);
+    EXPECT_EQ(form_->State().WavePath, "y.wav") << "the listed file still opens from its moved line";
 }
 
 // One scan at a time, of a file that was read; a new report drops the

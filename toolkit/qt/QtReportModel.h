@@ -20,6 +20,7 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void AppendItem(std::string_view text) override;
+    void InsertItem(std::size_t before, std::string_view text) override;
     void Clear() override;
     // The view over the model does the scrolling.
     void ShowLastItem() override

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
@@ -36,6 +37,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -514,8 +516,29 @@ QString FilterText(const FileFilter& filter)
     return ToQString(filter.name) + QStringLiteral(" (") + patterns + QLatin1Char(')');
 }
 
-// A small tool window over the main one while a task runs: what it does,
-// its progress, and Cancel. Closing it cancels too.
+// Where a tool window goes: right of the owner's frame, else left of it,
+// else below it, never over the report it works for unless the screen has
+// no room elsewhere; always on the owner's screen.
+QPoint BesideOwner(const QWidget* owner, QSize size)
+{
+    const QRect frame = owner->frameGeometry();
+    const QScreen* screen = owner->screen();
+    const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(frame.topLeft(), frame.size() * 3);
+    constexpr int kGap = 8;
+    const QPoint candidates[] = {{frame.right() + 1 + kGap, frame.top()},
+                                 {frame.left() - kGap - size.width(), frame.top()},
+                                 {frame.left(), frame.bottom() + 1 + kGap}};
+    for (const QPoint& at : candidates) {
+        if (room.contains(QRect(at, size)))
+            return at;
+    }
+    const QPoint at = candidates[0];
+    return {std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - size.width())),
+            std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - size.height()))};
+}
+
+// A small tool window beside the main one while a task runs: what it does
+// and on which file, its progress, and Cancel. Closing it cancels too.
 class TaskPanel final : public QWidget {
 public:
     TaskPanel(QWidget* owner, const BackgroundTask& task, std::function<void()> onCancel)
@@ -527,6 +550,15 @@ public:
         setWindowTitle(owner->windowTitle());
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(new QLabel(ToQString(task.caption), this));
+        if (!task.subject.empty()) {
+            // A long path keeps its two ends: the folder's start and the name.
+            auto* subject = new QLabel(this);
+            subject->setObjectName(QStringLiteral("TaskSubject"));
+            const int room = ToQRect({0, 0, 4500, 0}).width() - 2 * layout->contentsMargins().left();
+            subject->setText(fontMetrics().elidedText(ToQString(task.subject), Qt::ElideMiddle, room));
+            subject->setToolTip(ToQString(task.subject));
+            layout->addWidget(subject);
+        }
         bar_ = new QProgressBar(this);
         bar_->setObjectName(QStringLiteral("TaskBar"));
         bar_->setRange(0, 1000);
@@ -538,7 +570,8 @@ public:
         QObject::connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
                          [this] { onCancel_(); });
         setFixedWidth(ToQRect({0, 0, 4500, 0}).width());
-        move(owner->geometry().topLeft() + QPoint(40, 40));
+        adjustSize();
+        move(BesideOwner(owner, frameGeometry().size()));
     }
 
     void SetPermille(int permille) { bar_->setValue(permille); }

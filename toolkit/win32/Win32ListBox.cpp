@@ -72,6 +72,33 @@ void ListBox::AppendItem(std::string_view text)
         Sync();
 }
 
+// Rare and short (a scan's lines before the other files' list): the text
+// after the line moves along in its one block.
+void ListBox::InsertItem(std::size_t before, std::string_view text)
+{
+    if (before >= ends_.size()) {
+        AppendItem(text);
+        return;
+    }
+    const std::size_t begin = before == 0 ? 0 : ends_[before - 1];
+    text_.insert(begin, text);
+    ends_.insert(ends_.begin() + static_cast<std::ptrdiff_t>(before), begin + text.size());
+    for (std::size_t i = before + 1; i < ends_.size(); ++i)
+        ends_[i] += text.size();
+    if (before < marked_.size())
+        marked_.insert(marked_.begin() + static_cast<std::ptrdiff_t>(before), false);
+    if (widestRow_ >= before)
+        ++widestRow_;
+    if (const std::size_t width = EstimatedWidth(text); width > widestWidth_) {
+        widestRow_ = before;
+        widestWidth_ = width;
+    }
+    if (hwnd_ != nullptr && IsWindowVisible(hwnd_)) {
+        Sync();
+        InvalidateRect(hwnd_, nullptr, FALSE);
+    }
+}
+
 void ListBox::Clear()
 {
     text_.clear();

@@ -38,6 +38,7 @@ public:
     ListBox& operator=(const ListBox&) = delete;
 
     void AppendItem(std::string_view text) override;
+    void InsertItem(std::size_t before, std::string_view text) override;
     void Clear() override;
     void ShowLastItem() override;
     std::optional<std::size_t> CurrentItem() const override;
