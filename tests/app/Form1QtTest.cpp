@@ -22,6 +22,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -578,6 +581,7 @@ TEST_F(Form1QtDropTest, OpenDialogIsJapaneseAndStartsBesideTheShownFile)
     for (const char* name : {"A.WAV", "b.Wave", "c.BWF", "d.txt"}) {
         QFile file(folder.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1100000, '\0'));
     }
     const std::string shown = QFile::encodeName(folder.filePath(QStringLiteral("shown.wav"))).toStdString();
     files_.AddFile(shown, ConstantWave(16, 2, -16384, 16384));
@@ -585,6 +589,9 @@ TEST_F(Form1QtDropTest, OpenDialogIsJapaneseAndStartsBesideTheShownFile)
     QStringList buttons;
     QString openedIn;
     QStringList listed;
+    QString sizeText;
+    QString dateText;
+    int sizeRoom = -1;
     QTimer::singleShot(0, window_, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -597,6 +604,12 @@ TEST_F(Form1QtDropTest, OpenDialogIsJapaneseAndStartsBesideTheShownFile)
         EXPECT_TRUE(QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) >= 3; }, 5000));
         for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
             listed.append(view->model()->index(row, 0, view->rootIndex()).data().toString());
+        const QModelIndex size = view->model()->index(0, 1, view->rootIndex());
+        sizeText = size.data().toString();
+        dateText = view->model()->index(0, 3, view->rootIndex()).data().toString();
+        auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(details, nullptr);
+        sizeRoom = details->header()->sectionSizeHint(1) - details->fontMetrics().horizontalAdvance(sizeText);
         dialog->reject();
     });
 
@@ -608,6 +621,10 @@ TEST_F(Form1QtDropTest, OpenDialogIsJapaneseAndStartsBesideTheShownFile)
     listed.sort();
     EXPECT_EQ(listed, (QStringList{QStringLiteral("A.WAV"), QStringLiteral("b.Wave"), QStringLiteral("c.BWF")}))
         << "the shown file is in memory only";
+    EXPECT_EQ(sizeText, QStringLiteral("1.05 MiB")) << "Japanese figures, whatever the locale";
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}$")).match(dateText).hasMatch())
+        << dateText.toStdString();
+    EXPECT_GE(sizeRoom, 0) << "the size column fits its text";
 }
 
 // The scan on the real backend: a progress window beside the main one

@@ -12,6 +12,11 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLocale>
+#include <QSortFilterProxyModel>
+#include <QTreeView>
 #include <QFontMetrics>
 #include <QFileInfo>
 #include <QFrame>
@@ -500,14 +505,67 @@ QString StartFolder(const std::string& beside)
     return QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
 }
 
+// The file dialog's list with its sizes and dates in Japanese whatever the
+// user's locale: Qt writes them in the system locale's words ("14 Dec"),
+// the rest of the dialog being Japanese. Dates read as the report's do;
+// sorting goes by the size and the time, folders first, as Qt's own does.
+class JapaneseFileColumns final : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const QFileSystemModel* files = Files();
+        if (role != Qt::DisplayRole || files == nullptr || (index.column() != kSize && index.column() != kDate))
+            return QSortFilterProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == kDate)
+            return kJapanese.toString(files->lastModified(source), QStringLiteral("yyyy/MM/dd HH:mm"));
+        if (files->isDir(source))
+            return QString();
+        return kJapanese.formattedDataSize(files->size(source));
+    }
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override
+    {
+        const QFileSystemModel* files = Files();
+        if (files == nullptr)
+            return QSortFilterProxyModel::lessThan(left, right);
+        if (files->isDir(left) != files->isDir(right))
+            return (sortOrder() == Qt::AscendingOrder) == files->isDir(left);
+        if (left.column() == kSize && files->size(left) != files->size(right))
+            return files->size(left) < files->size(right);
+        if (left.column() == kDate && files->lastModified(left) != files->lastModified(right))
+            return files->lastModified(left) < files->lastModified(right);
+        return QString::localeAwareCompare(files->fileName(left), files->fileName(right)) < 0;
+    }
+
+private:
+    static constexpr int kSize = 1;
+    static constexpr int kDate = 3;
+    inline static const QLocale kJapanese{QLocale::Japanese, QLocale::Japan};
+
+    const QFileSystemModel* Files() const { return qobject_cast<const QFileSystemModel*>(sourceModel()); }
+};
+
 // A file dialog of Qt's own, not the desktop's, so that it reads Japanese
 // as the window does, and that names match its patterns in any case.
 void UseOwnDialog(QFileDialog& dialog)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setProxyModel(new JapaneseFileColumns(&dialog));
     // A window of its own takes no font from its owner.
     dialog.setFont(dialog.parentWidget()->font());
+    // Sizes and dates whole, not cut to "1,0…MiB"; the name takes the rest.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (const int column : {1, 2, 3})
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
 }
 
 QString FilterText(const FileFilter& filter)
