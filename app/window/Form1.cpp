@@ -7,6 +7,7 @@
 #include "inspect/AudioScan.h"
 #include "inspect/RepairCopy.h"
 #include "inspect/SampleReader.h"
+#include "inspect/StreamFields.h"
 #include "plot/DrawWave.h"
 #include "present/Verdicts.h"
 #include "present/DetailLines.h"
@@ -248,21 +249,42 @@ void Form1::Command1_Click()
 // A damaged file plays as its repaired copy would hold it, read in place:
 // a player told a size the file cannot hold reads past its end or, with a
 // data size never filled in, hangs. The file is walked again for the plan.
+// A format whose bytes per second or block size contradict what it gives
+// plays with the fields it gives, from a view: a player streams by them.
 PlayProblem Form1::PlayInspectedFile()
 {
     // Wine's MPEG-3 codec crashes on a rate of 0: never hand one over.
     if (state_.HeaderOK && LacksStreamRate(state_.WaveFormat, state_.SampleEncoding))
-        return PlayProblem::Unplayable;
-    if (!state_.Damaged)
+        return PlayProblem::NoStreamRate;
+    std::optional<StreamFields> given;
+    if (state_.HeaderOK)
+        given = StreamFieldsOf(state_.WaveFormat, state_.SampleEncoding);
+    const bool contradicts = given && (given->bytesPerSecond != state_.WaveFormat.AvgBytesPerSec ||
+                                       given->blockAlign != state_.WaveFormat.BlockAlign);
+    if (!state_.Damaged && !contradicts)
         return sound_.PlayFile(state_.WavePath);
-    WalkListener none;
-    const Inspection inspection = WalkWaveFile(state_.WavePath, files_, none);
-    if (inspection.file != state_.File)
-        return PlayProblem::FileChanged;
-    RepairedSound repaired = OpenRepairedView(inspection, files_);
-    if (!repaired.view)
-        return PlayProblemOf(repaired.problem);
-    return sound_.PlayBytes(std::move(repaired.view));
+    std::unique_ptr<InputFile> sound;
+    if (state_.Damaged) {
+        WalkListener none;
+        const Inspection inspection = WalkWaveFile(state_.WavePath, files_, none);
+        if (inspection.file != state_.File)
+            return PlayProblem::FileChanged;
+        RepairedSound repaired = OpenRepairedView(inspection, files_);
+        if (!repaired.view)
+            return PlayProblemOf(repaired.problem);
+        sound = std::move(repaired.view);
+    } else {
+        sound = files_.OpenForReading(state_.WavePath);
+        if (!sound)
+            return PlayProblem::CannotRead;
+    }
+    if (contradicts) {
+        const std::optional<FormatChunkPlace> format = FindFormatChunk(*sound);
+        if (!format)
+            return PlayProblem::Unplayable;
+        sound = WithStreamFields(std::move(sound), *format, *given);
+    }
+    return sound_.PlayBytes(std::move(sound));
 }
 
 // Started with no path, Play stays as silent as the report is short.

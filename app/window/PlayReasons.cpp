@@ -17,6 +17,8 @@ struct PlayReason {
 constexpr PlayReason kPlayReasons[] = {
     {PlayProblem::NoDevice, "音を出す装置が見つかりません。"},
     {PlayProblem::Unplayable, "この形式の音はこのシステムでは再生できません。"},
+    {PlayProblem::DeviceRefuses, "音を出す装置がこの形式を受け付けません。"},
+    {PlayProblem::NoStreamRate, "圧縮された音の１秒あたりのバイト数か最小データ長が0です。"},
     {PlayProblem::TooLarge, "壊れたファイルを直して再生できるのは64MiBまでです。"},
     {PlayProblem::FileGone, "ファイルが見つかりません。"},
     {PlayProblem::CannotRead, "ファイルを読めません。"},

@@ -793,7 +793,20 @@ INSTANTIATE_TEST_SUITE_P(
         // ffmpeg's MP3 in WAVE says 0 bytes a second: never handed over.
         PlayRow{"compressed_without_bytes_per_second", "x.wav",
                 WaveBuilder().Header({0x55, 1, 8000, 0, 1, 0}).Data(Count(8)).Build(), kLeaveAlone, PlayProblem::None,
-                {}, {}, {"再生できません－ この形式の音はこのシステムでは再生できません。"}},
+                {}, {}, {"再生できません－ 圧縮された音の１秒あたりのバイト数か最小データ長が0です。"}},
+        // Fields that contradict the format play from a view with those it
+        // gives; the file stays as it is.
+        PlayRow{"bytes_per_second_0_plays_with_the_formats_own", "x.wav",
+                WaveBuilder().Header({1, 2, 44100, 0, 4, 16}).Data(Count(8)).Build(), kLeaveAlone,
+                PlayProblem::None, {}, {WaveBuilder().Header({1, 2, 44100, 176400, 4, 16}).Data(Count(8)).Build()},
+                {}},
+        PlayRow{"wrong_bytes_per_second_of_a_cut_file", "x.wav",
+                WaveBuilder().Header({1, 2, 44100, 1000, 4, 16}).Chunk("data", 400, Count(10)).RiffSize(436).Build(),
+                kLeaveAlone, PlayProblem::None, {},
+                {WaveBuilder().Header({1, 2, 44100, 176400, 4, 16}).Chunk("data", 8, Count(8)).RiffSize(44).Build()},
+                {}},
+        PlayRow{"format_the_device_refuses", "x.wav", kWhole, kLeaveAlone, PlayProblem::DeviceRefuses, {"x.wav"},
+                {}, {"再生できません－ 音を出す装置がこの形式を受け付けません。"}},
         PlayRow{"no_data_chunk", "x.wav", WaveBuilder().Header(kStereo16).Chunk("LIST", Count(12)).Build(),
                 kLeaveAlone, PlayProblem::None, {}, {}, {"再生できません－ 再生できる音のデータがありません。"}},
         // Started with no path, Play stays as silent as before.
