@@ -393,6 +393,14 @@ public:
         return !path.empty() && lstat(path.c_str(), &st) == 0;
     }
 
+    bool MakeFolder(const std::string& path, std::string* whyNot) override
+    {
+        if (!path.empty() && mkdir(path.c_str(), 0777) == 0)
+            return true;
+        TellWhy(whyNot, path.empty() ? ENOENT : errno);
+        return false;
+    }
+
     std::unique_ptr<InputFile> OpenForReading(const std::string& path, std::string* whyNot) override
     {
         // Non-blocking so that a pipe swapped in after the query cannot hang the

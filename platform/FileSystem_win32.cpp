@@ -365,6 +365,20 @@ public:
         return wide && !wide->empty() && GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
     }
 
+    bool MakeFolder(const std::string& path, std::string* whyNot) override
+    {
+        const std::optional<std::wstring> wide = ToWideOrTell(path, whyNot);
+        if (!wide || wide->empty()) {
+            if (wide)
+                TellWhy(whyNot, ERROR_PATH_NOT_FOUND);
+            return false;
+        }
+        if (CreateDirectoryW(wide->c_str(), nullptr))
+            return true;
+        TellWhy(whyNot, GetLastError());
+        return false;
+    }
+
     std::unique_ptr<InputFile> OpenForReading(const std::string& path, std::string* whyNot) override
     {
         const std::optional<std::wstring> wide = ToWideOrTell(path, whyNot);

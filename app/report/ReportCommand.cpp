@@ -72,6 +72,10 @@ public:
         std::optional<PathSource> heldSource;
         PathSource* inputs = &source;
         if (call_.repairDir) {
+            // A folder that is not there yet is made, one level as mkdir
+            // makes it; one that cannot be made fails each copy with why.
+            if (!environment_.files.Exists(*call_.repairDir))
+                environment_.files.MakeFolder(*call_.repairDir);
             held = ReadAllPaths(source);
             repairNames_.emplace(*call_.repairDir, held);
             inputs = &heldSource.emplace(held, nullptr, false);

@@ -1207,6 +1207,20 @@ TEST(ReportCommandTest, RepairDirLeavesALaterInputItsOwnName)
     EXPECT_EQ(report.files.BytesOf("fixed/cut-2.wav").size(), 2044u);
 }
 
+// A folder not there yet is made first, as mkdir makes it; one that is
+// there is left alone.
+TEST(ReportCommandTest, RepairDirMakesItsFolderWhenMissing)
+{
+    Report report;
+    report.files.AddFile("cut.wav", CutFile());
+    report.files.AddFile("there/x.wav", CutFile());
+    EXPECT_EQ(report.Run({"--repair-dir", "fixed", "cut.wav"}).status, 0);
+    EXPECT_EQ(report.files.madeFolders, std::vector<std::string>{"fixed"});
+    EXPECT_FALSE(report.files.BytesOf("fixed/cut.wav").empty());
+    report.Run({"--repair-dir", "there/x.wav", "cut.wav"});
+    EXPECT_EQ(report.files.madeFolders.size(), 1u) << "a name that exists is not made again";
+}
+
 TEST(ReportCommandTest, JsonGivesTheRepairAndEachChange)
 {
     Report report;

@@ -134,6 +134,12 @@ status=0; "$report" --repair "$work/$longest_name" "$work/cut.wav" >/dev/null 2>
 [ -z "$(find "$work" -maxdepth 1 -name '.*.part')" ] || fail "--repair to a name of 255 bytes left a temporary file"
 rm -f "$work/$longest_name"
 repair_refused "--repair into a missing folder" "$work/none/fixed.wav" "ファイルまたはフォルダーが見つかりません。"
+# --repair-dir makes its folder as mkdir would: one level, not its parents.
+status=0; "$report" --repair-dir "$work/made" "$work/cut.wav" "$work/a.wav" >/dev/null 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] || fail "--repair-dir into a new folder: exit status $status: $(cat "$work/err")"
+[ "$(ls -A "$work/made" 2>/dev/null)" = cut.wav ] || fail "--repair-dir into a new folder: $(ls -A "$work/made" 2>&1)"
+status=0; "$report" --repair-dir "$work/none/deeper" "$work/cut.wav" >/dev/null 2>"$work/err" || status=$?
+expect "--repair-dir two levels down" 3 "kelvorin-report: write error: $work/none/deeper/cut.wav: ファイルまたはフォルダーが見つかりません。"
 if [ "$(id -u)" -ne 0 ]; then
   mkdir "$work/locked" && chmod a-w "$work/locked"
   repair_refused "--repair into a read-only folder" "$work/locked/fixed.wav" "アクセスが拒否されました。"
