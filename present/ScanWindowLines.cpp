@@ -113,7 +113,9 @@ WindowScanLines ScanLinesForWindow(const ScanReport& report)
         return {ScanLines(report), {}};
     MarkedLines lines;
     lines.Add("");
-    lines.Add("音声データのMD5－ " + Md5Hex(*report.md5));
+    // The 32 digits alone fill the list's width: they get a line of their own.
+    lines.Add("音声データのMD5－");
+    lines.AddIndented(Md5Hex(*report.md5));
     if (report.md5Chunk) {
         if (!report.storedMd5) {
             lines.Add("MD5チャンク－ 16バイトではないので比べていません");

@@ -674,7 +674,7 @@ TEST_F(Form1QtScanTest, RunsBesideTheWindowAndAppendsItsLines)
     EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(report.size())),
               report);
     EXPECT_EQ(shown.at(report.size()), "");
-    EXPECT_EQ(shown.at(report.size() + 1).rfind("音声データのMD5－ ", 0), 0u) << shown.at(report.size() + 1);
+    EXPECT_EQ(shown.at(report.size() + 1), "音声データのMD5－");
 }
 
 TEST_F(Form1QtScanTest, CancelAppendsTheCancelledLine)

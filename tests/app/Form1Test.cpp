@@ -904,8 +904,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ScanLinesOfTheWindowTest, AreTheDataChunksMd5AndLevels)
 {
-    ASSERT_GE(kScanOfWhole.size(), 3u);
-    EXPECT_EQ(kScanOfWhole[1], "音声データのMD5－ 0ee0646c1c77d8131cc8f4ee65c7673b") << "md5sum of bytes 1 to 8";
+    ASSERT_GE(kScanOfWhole.size(), 4u);
+    EXPECT_EQ(kScanOfWhole[1], "音声データのMD5－");
+    EXPECT_EQ(kScanOfWhole[2], "　0ee0646c1c77d8131cc8f4ee65c7673b") << "md5sum of bytes 1 to 8";
 }
 
 // A scan with every finding that fails a file: each figure on a line that
