@@ -179,6 +179,27 @@ std::unique_ptr<ByteSink> CharsetSink(ByteSink& inner, TextCharset charset)
 #ifndef _WIN32
 TextCharset DefaultCharset(const ByteSink&) { return TextCharset::Utf8; }
 
+namespace {
+
+// CP932 has no micro sign (U+00B5) but has the Greek small mu (U+03BC),
+// which reads the same: "µ-law" keeps its letter rather than a "?".
+std::string WithGreekMu(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] == '\xC2' && i + 1 < utf8.size() && utf8[i + 1] == '\xB5') {
+            out += "\xCE\xBC";
+            ++i;
+        } else {
+            out += utf8[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 // Through the C library's converter; a character CP932 lacks, or bytes
 // that are not UTF-8, become "?" and the conversion goes on after them.
 std::string EncodeAnsi(std::string_view utf8)
@@ -191,7 +212,7 @@ std::string EncodeAnsi(std::string_view utf8)
         return out;
     }
     iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    std::string in(utf8);
+    std::string in = WithGreekMu(utf8);
     char* from = in.data();
     std::size_t left = in.size();
     char buffer[4096];

@@ -89,15 +89,44 @@ std::unique_ptr<ByteSink> HandleSink(void* handle)
     return std::make_unique<FileHandleSink>(handle);
 }
 
-TextCharset DefaultCharset(const ByteSink& sink) { return sink.IsConsole() ? TextCharset::Utf8 : TextCharset::Ansi; }
+// A pipe or file from a console switched to UTF-8 (chcp 65001) gets UTF-8:
+// whatever reads it there reads the console's code page.
+TextCharset DefaultCharset(const ByteSink& sink)
+{
+    if (sink.IsConsole() || GetConsoleOutputCP() == CP_UTF8)
+        return TextCharset::Utf8;
+    return TextCharset::Ansi;
+}
+
+namespace {
+
+// Whether the ANSI code page has the micro sign (U+00B5): Windows-1252 has,
+// the Japanese code page (932) has only the Greek small mu (U+03BC).
+bool AnsiHasMicroSign()
+{
+    static const bool has = [] {
+        const wchar_t micro = L'\u00B5';
+        char out[8];
+        BOOL usedDefault = FALSE;
+        const int n =
+            WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &micro, 1, out, sizeof out, nullptr, &usedDefault);
+        return n > 0 && !usedDefault;
+    }();
+    return has;
+}
+
+}  // namespace
 
 // Through UTF-16; what the code page lacks becomes its default character,
-// never a look-alike (no "best fit": "é" is not "e").
+// never a look-alike (no "best fit": "é" is not "e"), but for the micro
+// sign, which reads the same as the Greek mu a Japanese code page has.
 std::string EncodeAnsi(std::string_view utf8)
 {
-    const std::wstring wide = win32::DecodeToWide(CP_UTF8, utf8);
+    std::wstring wide = win32::DecodeToWide(CP_UTF8, utf8);
     if (wide.empty())
         return std::string();
+    if (!AnsiHasMicroSign())
+        std::replace(wide.begin(), wide.end(), L'\u00B5', L'\u03BC');
     const int size = static_cast<int>(wide.size());
     const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, nullptr, nullptr);
     if (n <= 0)

@@ -133,6 +133,16 @@ public:
             *whyNot = "Read-only file system";
         return nullptr;
     }
+    // Makes the folder `path`, one level, as mkdir does: its parent must
+    // exist. False when it cannot, and then why not; a disk that takes no
+    // writing makes none.
+    virtual bool MakeFolder(const std::string& path, std::string* whyNot = nullptr)
+    {
+        (void)path;
+        if (whyNot != nullptr)
+            *whyNot = "Read-only file system";
+        return false;
+    }
     // Whether two names reach the same file (through a link, another
     // spelling, a second hard link); false when either names nothing.
     virtual bool IsSameFile(const std::string& a, const std::string& b) { return a == b; }

@@ -95,7 +95,22 @@ constexpr ErrorText kErrorTexts[] = {
     {EFBIG, "ファイルが大きすぎます。"},
     {ENXIO, "デバイスが見つかりません。"},
     {ENODEV, "デバイスが見つかりません。"},
+    {EBADF, "ファイル記述子が無効です(閉じられています)。"},
+    {EPIPE, "書き込み先のパイプが閉じられました。"},
+    {EINVAL, "引数が無効です。"},
+    {ESPIPE, "この書き込み先では位置を移せません。"},
+    {EAGAIN, "書き込み先が一時的に使えません。"},
+    {ETXTBSY, "ファイルが実行中のため書き込めません。"},
+    {EXDEV, "別のファイル システムへは移せません。"},
+    {ECONNRESET, "接続が切られました。"},
+    {ETIMEDOUT, "時間切れになりました。"},
 };
+
+// An error the table lacks, still in Japanese: its number tells the rest.
+std::string UnknownErrorText(int error)
+{
+    return "システム エラーが発生しました(エラー番号 " + std::to_string(error) + ")。";
+}
 
 // A name that is neither a file nor a folder: a device, pipe or socket.
 constexpr const char* kNotRegularText = "通常のファイルではありません。";
@@ -112,7 +127,7 @@ void TellWhy(std::string* whyNot, int error)
             return;
         }
     }
-    *whyNot = std::generic_category().message(error);
+    *whyNot = UnknownErrorText(error);
 }
 
 // A name that stat accepts but that is no regular file. The system has no
@@ -376,6 +391,14 @@ public:
     {
         struct stat st {};
         return !path.empty() && lstat(path.c_str(), &st) == 0;
+    }
+
+    bool MakeFolder(const std::string& path, std::string* whyNot) override
+    {
+        if (!path.empty() && mkdir(path.c_str(), 0777) == 0)
+            return true;
+        TellWhy(whyNot, path.empty() ? ENOENT : errno);
+        return false;
     }
 
     std::unique_ptr<InputFile> OpenForReading(const std::string& path, std::string* whyNot) override

@@ -79,7 +79,8 @@ void TellWhy(std::string* whyNot, DWORD error, DWORD otherwise = ERROR_SUCCESS)
     }
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
         message.pop_back();
-    *whyNot = message.empty() ? "error " + std::to_string(error) : win32::ToUtf8(message);
+    *whyNot = message.empty() ? "システム エラーが発生しました(エラー番号 " + std::to_string(error) + ")。"
+                              : win32::ToUtf8(message);
 }
 
 // The system's words for a name that is a folder (error 336, which older
@@ -364,6 +365,20 @@ public:
         return wide && !wide->empty() && GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
     }
 
+    bool MakeFolder(const std::string& path, std::string* whyNot) override
+    {
+        const std::optional<std::wstring> wide = ToWideOrTell(path, whyNot);
+        if (!wide || wide->empty()) {
+            if (wide)
+                TellWhy(whyNot, ERROR_PATH_NOT_FOUND);
+            return false;
+        }
+        if (CreateDirectoryW(wide->c_str(), nullptr))
+            return true;
+        TellWhy(whyNot, GetLastError());
+        return false;
+    }
+
     std::unique_ptr<InputFile> OpenForReading(const std::string& path, std::string* whyNot) override
     {
         const std::optional<std::wstring> wide = ToWideOrTell(path, whyNot);
@@ -468,7 +483,7 @@ std::string ErrnoReason(int error)
     for (const auto& row : kCodes)
         if (row.error == error)
             return SystemErrorReason(row.code);
-    return std::generic_category().message(error);
+    return "システム エラーが発生しました(errno " + std::to_string(error) + ")。";
 }
 
 }  // namespace kelvorin

@@ -13,6 +13,8 @@ enum class PlayProblem {
     None,          // the sound has started
     NoDevice,      // no sound device or sound server to play on
     Unplayable,    // the service cannot decode or play this format
+    DeviceRefuses, // the sound device, asked first, opens no stream of this format
+    NoStreamRate,  // compressed, with 0 for bytes per second or block size: no player can stream it
     TooLarge,      // bytes held in memory for playing would pass the service's limit
     FileGone,      // the file is no longer there
     CannotRead,    // the file is there but cannot be read

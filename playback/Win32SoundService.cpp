@@ -1,9 +1,11 @@
 #include "Win32SoundService.h"
 
+#include "inspect/StreamFields.h"
 #include "platform/WideText.h"
 
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -155,6 +157,51 @@ bool IsRiffWave(const std::uint8_t* head, std::size_t size)
 // it says so.
 bool HasOutputDevice() { return waveOutGetNumDevs() > 0; }
 
+// Bytes held in memory, as the format's finder reads files.
+class BytesInput final : public InputFile {
+public:
+    explicit BytesInput(const std::vector<char>& bytes) : bytes_(bytes) {}
+    std::int64_t Length() const override { return static_cast<std::int64_t>(bytes_.size()); }
+    std::size_t ReadAt(std::int64_t offset, std::uint8_t* out, std::size_t size) override
+    {
+        if (offset < 0 || static_cast<std::uint64_t>(offset) >= bytes_.size())
+            return 0;
+        const std::size_t n = std::min(size, bytes_.size() - static_cast<std::size_t>(offset));
+        std::memcpy(out, bytes_.data() + offset, n);
+        return n;
+    }
+
+private:
+    const std::vector<char>& bytes_;
+};
+
+// Whether the device, through the wave mapper and the installed codecs,
+// opens the file's format. With SND_ASYNC winmm answers success before it
+// opens the device, so a format nothing decodes (64-bit float, G.726,
+// Yamaha ADPCM) would play silently: it is asked first. A file whose format
+// chunk cannot be found is left to winmm, which refuses it itself.
+bool DeviceTakesFormat(InputFile& file)
+{
+    const std::optional<FormatChunkPlace> place = FindFormatChunk(file);
+    if (!place)
+        return true;
+    // The record, and its extra bytes as far as the chunk holds them: a
+    // cbSize past the chunk is cut to what is there, a 16-byte chunk gets 0.
+    constexpr std::size_t kRecord = 16;
+    constexpr std::size_t kHeader = 18;  // the record and cbSize
+    constexpr std::size_t kMostExtra = 1024;
+    const std::size_t body = std::min<std::size_t>(place->size, kHeader + kMostExtra);
+    std::vector<std::uint8_t> format(std::max(body, kHeader), 0);
+    if (file.ReadAt(place->bodyOffset, format.data(), body) != body)
+        return true;
+    const std::size_t stated = body >= kHeader ? (format[kRecord] | format[kRecord + 1] << 8) : 0;
+    const std::size_t extra = std::min(stated, body >= kHeader ? body - kHeader : 0);
+    format[kRecord] = static_cast<std::uint8_t>(extra);
+    format[kRecord + 1] = static_cast<std::uint8_t>(extra >> 8);
+    return waveOutOpen(nullptr, WAVE_MAPPER, reinterpret_cast<WAVEFORMATEX*>(format.data()), 0, 0,
+                       WAVE_FORMAT_QUERY) == MMSYSERR_NOERROR;
+}
+
 }  // namespace
 
 std::string ToAnsiCodePage(const std::string& utf8Path)
@@ -199,6 +246,9 @@ PlayProblem Win32SoundService::PlayFile(const std::string& path)
         return PlayProblem::Unplayable;
     if (!HasOutputDevice())
         return PlayProblem::NoDevice;
+    if (const std::unique_ptr<InputFile> file = LocalFileSystem().OpenForReading(path);
+        file && !DeviceTakesFormat(*file))
+        return PlayProblem::DeviceRefuses;
     const PlaybackCall call = ChoosePlaybackCall(path);
     BOOL started = FALSE;
     switch (call.entry) {
@@ -239,6 +289,8 @@ PlayProblem Win32SoundService::PlayMemory(std::vector<char> bytes)
         return PlayProblem::Unplayable;
     if (!HasOutputDevice())
         return PlayProblem::NoDevice;
+    if (BytesInput input(bytes); !DeviceTakesFormat(input))
+        return PlayProblem::DeviceRefuses;
     bytes_ = std::move(bytes);
     if (PlaySoundW(reinterpret_cast<LPCWSTR>(bytes_.data()), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT))
         return PlayProblem::None;

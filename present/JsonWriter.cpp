@@ -340,7 +340,8 @@ void OpenListField(std::string& text, const char* key)
 
 // Decibels and times to fixed decimals, so that every platform's last bits
 // of a logarithm print alike.
-Json Rounded(double value, double scale) { return std::round(value * scale) / scale; }
+// Adding zero turns a negative zero positive: no "-0.0" for a tiny negative.
+Json Rounded(double value, double scale) { return std::round(value * scale) / scale + 0.0; }
 
 Json Rounded(const std::optional<double>& value, double scale)
 {

@@ -13,16 +13,27 @@ std::string FormatDateTime(const LocalDateTime& t)
     return text;
 }
 
-std::string FormatSeconds(double seconds)
+std::string EndSentence(std::string reason)
 {
-    if (seconds == 0)
-        seconds = 0;  // no "-0.00" for a negative zero
+    constexpr std::string_view kFullStop = "。";
+    const bool ended = reason.empty() || reason.back() == '.' || reason.ends_with(kFullStop);
+    return ended ? reason : reason.append(kFullStop);
+}
+
+std::string FormatDecimal(double value, int places)
+{
     // to_chars never consults the locale, unlike printf once a GUI toolkit has
     // called setlocale.
     char text[400];
-    const auto result = std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed, 2);
-    return std::string(text, result.ptr);
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, places);
+    std::string out(text, result.ptr);
+    // A value that rounds to zero has no sign: "-0.00" reads as a fault.
+    if (!out.empty() && out[0] == '-' && out.find_first_of("123456789") == std::string::npos)
+        out.erase(0, 1);
+    return out;
 }
+
+std::string FormatSeconds(double seconds) { return FormatDecimal(seconds, 2); }
 
 std::string SecondsText(const std::optional<double>& seconds)
 {

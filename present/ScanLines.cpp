@@ -82,9 +82,7 @@ void AppendChannelLines(const ScanReport& report, std::vector<std::string>& line
         std::string levels = ChannelName(c) + "ピーク " + LevelText(ch.peak, "dBFS");
         if (ch.truePeak)
             levels += "、トゥルーピーク " + LevelText(*ch.truePeak, "dBTP");
-        char dc[64];
-        std::snprintf(dc, sizeof dc, "%.6f", ch.dcOffset == 0 ? 0.0 : ch.dcOffset);
-        levels += "、RMS " + LevelText(ch.rms, "dBFS") + "、直流成分 " + dc;
+        levels += "、RMS " + LevelText(ch.rms, "dBFS") + "、直流成分 " + report::FormatDecimal(ch.dcOffset, 6);
         lines.push_back(levels);
         lines.push_back(ChannelName(c) + "クリップ " + std::to_string(ch.clippedRuns) + "か所" +
                         TimeText(ch.firstClipSeconds) + "、先頭の無音 " +

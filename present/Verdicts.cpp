@@ -424,6 +424,19 @@ std::vector<Figure> RepairStepFigures(const RepairStep& step) { return RowOf(kRe
 std::string_view RepairStatusName(RepairStatus status) { return RowOf(kRepairStatuses, status).name; }
 std::string_view RepairProblemName(RepairProblem problem) { return RowOf(kRepairProblems, problem).name; }
 
+std::string RepairProblemReason(RepairProblem problem)
+{
+    switch (problem) {
+    case RepairProblem::TargetExists: return "同じ名前のファイルがすでにあります。";
+    case RepairProblem::TargetIsInput: return "元のファイルそのものです。";
+    default: {
+        RepairResult result;
+        result.problem = problem;
+        return RepairProblemText(result);
+    }
+    }
+}
+
 std::string RepairDetail(const RepairResult& result)
 {
     if (result.problem != RepairProblem::StillDamaged)

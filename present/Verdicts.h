@@ -67,6 +67,9 @@ std::string_view FormatWarningLine(FormatWarning warning);
 std::string_view RepairKindName(RepairKind kind);        // "cut-data", "to-rf64", ...
 std::string_view RepairStatusName(RepairStatus status);  // "repaired", "cannot-repair", ...
 std::string_view RepairProblemName(RepairProblem problem);  // "no data chunk", ...; empty for none
+// Why a copy could not be written, in Japanese and without its path, for
+// a write error that names the path before it.
+std::string RepairProblemReason(RepairProblem problem);
 // What a failed repair adds to its reason: the system's words, or the
 // damage the copy still showed, by name; empty for nothing.
 std::string RepairDetail(const RepairResult& result);

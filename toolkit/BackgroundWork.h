@@ -23,6 +23,7 @@ public:
 // and a Cancel button, while the window stays in use.
 struct BackgroundTask {
     std::string caption;        // over the progress bar
+    std::string subject;        // what it works on (a file's path), under the caption
     std::string cancelCaption;  // the button that cancels
     std::function<void(TaskProgress&)> work;  // on the task's thread
     // On the window's thread once the work has returned, told whether the

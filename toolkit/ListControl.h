@@ -13,6 +13,10 @@ class ListControl {
 public:
     virtual ~ListControl() = default;
     virtual void AppendItem(std::string_view text) = 0;
+    // Puts a line before line `before` (at the end when there is none), so
+    // that what belongs to the report stays above what follows it; the
+    // lines after it, and their marks, move down by one.
+    virtual void InsertItem(std::size_t before, std::string_view text) = 0;
     virtual void Clear() = 0;
     // Scrolls so that the last line is in view: lines appended to a report
     // already on the screen would otherwise stay below its lower edge.

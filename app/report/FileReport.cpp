@@ -135,7 +135,7 @@ std::string ProblemLine(const Inspection& inspection, const std::optional<Repair
         return std::string(kProgram) + ": " + ShowPath(inspection.path) + ": " + inspection.reason + "\n";
     if (repair && repair->status == RepairStatus::WriteFailed)
         return std::string(kProgram) + ": write error: " + ShowPath(repair->outPath) + ": " +
-               (repair->detail.empty() ? std::string(RepairProblemName(repair->problem)) : RepairDetail(*repair)) + "\n";
+               (repair->detail.empty() ? RepairProblemReason(repair->problem) : RepairDetail(*repair)) + "\n";
     return {};
 }
 

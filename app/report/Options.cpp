@@ -310,7 +310,11 @@ when the file is cut or unfinished, write a repaired copy to
      SetPath<&Call::repairDir>,
      R"(Write a repaired copy of each damaged file into
 .IR DIR ,
-under the file's own name. Whole files get no copy. Recorders reuse names,
+under the file's own name. Whole files get no copy.
+.I DIR
+is made when it does not exist, one level as
+.BR mkdir (1)
+makes it: its parent must exist. Recorders reuse names,
 so inputs of one file name are numbered in input order: the first gets
 .IR DIR / NAME ,
 the
@@ -344,9 +348,13 @@ none) with CR LF line ends, which is what cmd's
 .B more
 and
 .B findstr
-read. A character the code page lacks becomes \(dq?\(dq. The default is
+read. A character the code page lacks becomes \(dq?\(dq (the micro sign
+as the Greek mu, which CP932 has). The default is
 .B ansi
-on Windows when standard output (or error) is a file or a pipe, and
+on Windows when standard output (or error) is a file or a pipe, unless the
+console's code page is UTF\-8
+.RB ( "chcp 65001" ),
+and
 .B utf\-8
 otherwise; a Windows console shows either as text.
 .B \-\-json

@@ -92,6 +92,10 @@ public:
         std::optional<PathSource> heldSource;
         PathSource* inputs = &source;
         if (call_.repairDir) {
+            // A folder that is not there yet is made, one level as mkdir
+            // makes it; one that cannot be made fails each copy with why.
+            if (!environment_.files.Exists(*call_.repairDir))
+                environment_.files.MakeFolder(*call_.repairDir);
             held = ReadAllPaths(source);
             repairNames_.emplace(*call_.repairDir, held);
             inputs = &heldSource.emplace(held, nullptr, false);
@@ -446,7 +450,7 @@ private:
         // never half-written under its final name.
         if (const RepairProblem refused = CheckNewTarget(state.WavePath, call_.plotPath, environment_.files);
             refused != RepairProblem::None) {
-            WriteError(ShowPath(call_.plotPath) + ": " + std::string(RepairProblemName(refused)));
+            WriteError(ShowPath(call_.plotPath) + ": " + RepairProblemReason(refused));
             plotFailed_ = true;
             return;
         }

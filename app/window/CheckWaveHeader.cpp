@@ -88,7 +88,7 @@ public:
         }
         lines_.MarkFrom(from);
         if (inspection.rejection == Rejection::Unreadable && !inspection.reason.empty())
-            lines_.AppendLine(std::string(form1::kReason).append(inspection.reason));
+            lines_.AppendLine(std::string(form1::kReason).append(report::EndSentence(inspection.reason)));
         if (inspection.rejection == Rejection::TooSmall && inspection.file) {
             lines_.AppendLine(std::string(report::kName).append(ShowPath(inspection.path)));
             lines_.AppendLine(std::string(form1::kReason)

@@ -7,10 +7,12 @@
 #include "scan/AudioScan.h"
 #include "inspect/RepairCopy.h"
 #include "inspect/SampleReader.h"
+#include "inspect/StreamFields.h"
 #include "plot/DrawWave.h"
 #include "present/Verdicts.h"
 #include "present/DetailLines.h"
 #include "present/ScanLines.h"
+#include "present/ScanWindowLines.h"
 #include "platform/PathNames.h"
 #include "inspect/WaveWalk.h"
 
@@ -95,22 +97,22 @@ namespace {
 // The scan of the file at `path`, walked afresh so that the sound read is
 // the one the report tells of. Runs on the scan's own thread: it shares
 // nothing with the window but the file system.
-std::vector<std::string> ScanFileLines(const std::string& path, const std::optional<FileFacts>& inspected,
-                                       FileSystem& files, TaskProgress& progress, const std::atomic<bool>& stop)
+WindowScanLines ScanFileLines(const std::string& path, const std::optional<FileFacts>& inspected, FileSystem& files,
+                              TaskProgress& progress, const std::atomic<bool>& stop)
 {
     if (!files.QueryFile(path))
-        return {"", std::string(form1::kScanFileGone)};
+        return {{"", std::string(form1::kScanFileGone)}, {}};
     WalkListener none;
     ScanTargetListener targets(none);
     const Inspection inspection = WalkWaveFile(path, files, targets);
     if (inspection.file != inspected)
-        return {"", std::string(form1::kScanFileChanged)};
+        return {{"", std::string(form1::kScanFileChanged)}, {}};
     ScanSettings settings;
     settings.threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
     settings.progress = [&progress, &stop](std::int64_t done, std::int64_t total) {
         return progress.Advance(done, total) && !stop;
     };
-    return ScanLines(ScanInspectedFile(inspection, targets.targets, files, settings));
+    return ScanLinesForWindow(ScanInspectedFile(inspection, targets.targets, files, settings));
 }
 
 }  // namespace
@@ -123,9 +125,10 @@ void Form1::Menu_Scan()
     if (scanning_ || !state_.File)
         return;
     auto stop = std::make_shared<std::atomic<bool>>(false);
-    auto lines = std::make_shared<std::vector<std::string>>();
+    auto lines = std::make_shared<WindowScanLines>();
     BackgroundTask task;
     task.caption = std::string(form1::kScanningCaption);
+    task.subject = ShowPath(state_.WavePath);
     task.cancelCaption = std::string(form1::kCancelCaption);
     task.work = [path = state_.WavePath, inspected = state_.File, &files = files_, stop,
                  lines](TaskProgress& progress) { *lines = ScanFileLines(path, inspected, files, progress, *stop); };
@@ -151,11 +154,48 @@ void Form1::StopScan()
     scanning_ = false;
 }
 
-void Form1::AppendScanLines(const std::vector<std::string>& lines)
+void Form1::AppendScanLines(const WindowScanLines& scan)
 {
-    for (const std::string& line : lines)
-        List1->AppendItem(line);
-    List1->ShowLastItem();
+    std::optional<std::size_t> firstMarked;
+    for (std::size_t i = 0; i < scan.lines.size(); ++i) {
+        const bool marked = std::find(scan.marked.begin(), scan.marked.end(), i) != scan.marked.end();
+        const std::size_t line = AddAfterReport(scan.lines[i], marked);
+        if (marked && !firstMarked)
+            firstMarked = line;
+    }
+    ShowAddedLines();
+    if (firstMarked)
+        List1->ShowItem(*firstMarked);
+}
+
+// Lines of the shown file (a scan, Play, a repair) go right after its report
+// and what was added to it, above the other files' list.
+std::size_t Form1::AddAfterReport(std::string_view text, bool marked)
+{
+    std::size_t line = 0;
+    if (others_.empty()) {
+        List1->AppendItem(text);
+        line = listLines_++;
+    } else {
+        line = othersFirst_ - 1;  // the empty line before the list
+        List1->InsertItem(line, text);
+        ++othersFirst_;
+        ++listLines_;
+    }
+    lastAdded_ = line;
+    if (marked)
+        List1->MarkItem(line);
+    return line;
+}
+
+// The last of the added lines into view: the list's end, when nothing
+// follows the report.
+void Form1::ShowAddedLines()
+{
+    if (others_.empty())
+        List1->ShowLastItem();
+    else
+        List1->ShowItem(lastAdded_);
 }
 
 bool Form1::ChunkOfCurrentLine() const
@@ -209,21 +249,42 @@ void Form1::Command1_Click()
 // A damaged file plays as its repaired copy would hold it, read in place:
 // a player told a size the file cannot hold reads past its end or, with a
 // data size never filled in, hangs. The file is walked again for the plan.
+// A format whose bytes per second or block size contradict what it gives
+// plays with the fields it gives, from a view: a player streams by them.
 PlayProblem Form1::PlayInspectedFile()
 {
     // Wine's MPEG-3 codec crashes on a rate of 0: never hand one over.
     if (state_.HeaderOK && LacksStreamRate(state_.WaveFormat, state_.SampleEncoding))
-        return PlayProblem::Unplayable;
-    if (!state_.Damaged)
+        return PlayProblem::NoStreamRate;
+    std::optional<StreamFields> given;
+    if (state_.HeaderOK)
+        given = StreamFieldsOf(state_.WaveFormat, state_.SampleEncoding);
+    const bool contradicts = given && (given->bytesPerSecond != state_.WaveFormat.AvgBytesPerSec ||
+                                       given->blockAlign != state_.WaveFormat.BlockAlign);
+    if (!state_.Damaged && !contradicts)
         return sound_.PlayFile(state_.WavePath);
-    WalkListener none;
-    const Inspection inspection = WalkWaveFile(state_.WavePath, files_, none);
-    if (inspection.file != state_.File)
-        return PlayProblem::FileChanged;
-    RepairedSound repaired = OpenRepairedView(inspection, files_);
-    if (!repaired.view)
-        return PlayProblemOf(repaired.problem);
-    return sound_.PlayBytes(std::move(repaired.view));
+    std::unique_ptr<InputFile> sound;
+    if (state_.Damaged) {
+        WalkListener none;
+        const Inspection inspection = WalkWaveFile(state_.WavePath, files_, none);
+        if (inspection.file != state_.File)
+            return PlayProblem::FileChanged;
+        RepairedSound repaired = OpenRepairedView(inspection, files_);
+        if (!repaired.view)
+            return PlayProblemOf(repaired.problem);
+        sound = std::move(repaired.view);
+    } else {
+        sound = files_.OpenForReading(state_.WavePath);
+        if (!sound)
+            return PlayProblem::CannotRead;
+    }
+    if (contradicts) {
+        const std::optional<FormatChunkPlace> format = FindFormatChunk(*sound);
+        if (!format)
+            return PlayProblem::Unplayable;
+        sound = WithStreamFields(std::move(sound), *format, *given);
+    }
+    return sound_.PlayBytes(std::move(sound));
 }
 
 // Started with no path, Play stays as silent as the report is short.
@@ -231,8 +292,8 @@ void Form1::ReportPlayProblem(PlayProblem problem)
 {
     if (problem == PlayProblem::None || state_.WavePath.empty())
         return;
-    List1->AppendItem(PlayProblemLine(problem));
-    List1->ShowLastItem();
+    AddAfterReport(PlayProblemLine(problem));
+    ShowAddedLines();
 }
 
 void Form1::Form_DropFiles(const std::vector<std::string>& paths)
@@ -277,10 +338,10 @@ void Form1::ShowRepairResult(const std::vector<std::string>& lines, MessageKind 
 {
     std::string message;
     for (const std::string& line : lines) {
-        List1->AppendItem(line);
+        AddAfterReport(line);
         message += (message.empty() ? "" : "\n") + line;
     }
-    List1->ShowLastItem();
+    ShowAddedLines();
     window_->ShowMessage(message, kind);
 }
 
@@ -296,6 +357,7 @@ void Form1::InspectFile(const std::string& path)
         List1->AppendItem(policyProblem_);
         ++lines;
     }
+    listLines_ = lines;
     ListOtherFiles(path, lines);
     DrawPlot();
     if (report.firstMarked)
@@ -317,7 +379,9 @@ void Form1::ReadPolicy()
 }
 
 // The other files given together, each on a line of its own after an
-// empty one.
+// empty one, with whether it is whole, damaged or no WAVE file at all: each
+// is walked for that, as its own report would walk it. The damaged and the
+// rejected are marked as damage lines are.
 void Form1::ListOtherFiles(const std::string& shown, std::size_t reportLines)
 {
     others_.clear();
@@ -329,8 +393,19 @@ void Form1::ListOtherFiles(const std::string& shown, std::size_t reportLines)
         return;
     List1->AppendItem("");
     othersFirst_ = reportLines + 1;
-    for (const std::string& path : others_)
-        List1->AppendItem(std::string(form1::kOtherFile).append(ShowPath(path)));
+    listLines_ = othersFirst_ + others_.size();
+    for (std::size_t i = 0; i < others_.size(); ++i) {
+        WalkListener none;
+        const Inspection inspection = WalkWaveFile(others_[i], files_, none);
+        const bool rejected = inspection.rejection != Rejection::None;
+        const bool damaged = !rejected && !inspection.damage.empty();
+        const std::string_view verdict = rejected ? form1::kOtherRejected
+                                         : damaged ? form1::kOtherDamaged
+                                                   : form1::kOtherWhole;
+        List1->AppendItem(std::string(form1::kOtherFile).append(verdict).append(ShowPath(others_[i])));
+        if (rejected || damaged)
+            List1->MarkItem(othersFirst_ + i);
+    }
 }
 
 std::optional<std::string> Form1::OtherFileAt(std::size_t line) const

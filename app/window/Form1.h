@@ -5,11 +5,13 @@
 #include "platform/FileSystem.h"
 #include "inspect/WaveState.h"
 #include "playback/SoundService.h"
+#include "present/ScanWindowLines.h"
 #include "toolkit/WindowToolkit.h"
 
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvorin {
@@ -70,7 +72,9 @@ private:
     void ShowRepairResult(const std::vector<std::string>& lines, MessageKind kind);
     bool ChunkOfCurrentLine() const;
     void StopScan();
-    void AppendScanLines(const std::vector<std::string>& lines);
+    void AppendScanLines(const WindowScanLines& scan);
+    std::size_t AddAfterReport(std::string_view text, bool marked = false);
+    void ShowAddedLines();
 
     FileSystem& files_;
     SoundService& sound_;
@@ -79,6 +83,8 @@ private:
     std::vector<std::string> paths_;  // the files given together, in order
     std::size_t othersFirst_ = 0;     // the line of the first listed file
     std::vector<std::string> others_;  // the files listed, from othersFirst_ on
+    std::size_t listLines_ = 0;        // how many lines the list holds
+    std::size_t lastAdded_ = 0;        // the line AddAfterReport added last
     std::unique_ptr<Window> window_;
     ListControl* List1 = nullptr;
     PictureControl* Picture1 = nullptr;

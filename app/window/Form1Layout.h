@@ -50,6 +50,11 @@ inline constexpr std::string_view kOpenHint[] = {"ファイルを開くには Ct
 inline constexpr std::string_view kOtherFile = "ほかのファイル－ ";
 // After the report, when the user's policy file cannot be used.
 inline constexpr std::string_view kPolicyUnusable = "規定ファイルを使えません－ ";
+// Before the path, which may run past the list's edge: whole, damaged, or no
+// WAVE file that can be read.
+inline constexpr std::string_view kOtherWhole = "【正常】";
+inline constexpr std::string_view kOtherDamaged = "【破損あり】";
+inline constexpr std::string_view kOtherRejected = "【異常】";
 
 // The line under the report of a file that cannot be read: the system's
 // reason, in its own words.

@@ -21,6 +21,10 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -107,7 +111,7 @@ TEST_F(Form1QtTest, ListShowsTheReportInOrder)
     ASSERT_EQ(model->rowCount(), 4);
     EXPECT_EQ(model->index(0, 0).data().toString(), QString::fromUtf8("WAVEファイルが異常です"));
     EXPECT_EQ(model->index(1, 0).data().toString(), QString::fromUtf8("ファイルを開けません－ demo file.wav"));
-    EXPECT_EQ(model->index(2, 0).data().toString(), QString::fromUtf8("理由－ No such file or directory"));
+    EXPECT_EQ(model->index(2, 0).data().toString(), QString::fromUtf8("理由－ No such file or directory。"));
     EXPECT_EQ(model->index(3, 0).data().toString(), QString::fromUtf8("判定－ 読めません"));
 }
 
@@ -262,7 +266,7 @@ TEST_F(Form1QtDropTest, DroppedFileReplacesTheReportAndThePlot)
     Drop(*data);
 
     std::vector<std::string> expected = ExpectedReport(kDroppedPath);
-    expected.insert(expected.end(), {"", "ほかのファイル－ /home/user/second.wav"});
+    expected.insert(expected.end(), {"", "ほかのファイル－ 【異常】/home/user/second.wav"});
     EXPECT_EQ(ShownReport(), expected) << "the first of the files, the second listed under it";
     EXPECT_EQ(CompareRows(Strip(), {{25, kRed}, {50, kWhite}, {75, kBlue}}), "");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -580,6 +584,7 @@ TEST_F(Form1QtDropTest, OpenDialogIsJapaneseAndStartsBesideTheShownFile)
     for (const char* name : {"A.WAV", "b.Wave", "c.BWF", "d.txt"}) {
         QFile file(folder.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1100000, '\0'));
     }
     const std::string shown = QFile::encodeName(folder.filePath(QStringLiteral("shown.wav"))).toStdString();
     files_.AddFile(shown, ConstantWave(16, 2, -16384, 16384));
@@ -587,6 +592,9 @@ TEST_F(Form1QtDropTest, OpenDialogIsJapaneseAndStartsBesideTheShownFile)
     QStringList buttons;
     QString openedIn;
     QStringList listed;
+    QString sizeText;
+    QString dateText;
+    int sizeRoom = -1;
     QTimer::singleShot(0, window_, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -599,6 +607,12 @@ TEST_F(Form1QtDropTest, OpenDialogIsJapaneseAndStartsBesideTheShownFile)
         EXPECT_TRUE(QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) >= 3; }, 5000));
         for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
             listed.append(view->model()->index(row, 0, view->rootIndex()).data().toString());
+        const QModelIndex size = view->model()->index(0, 1, view->rootIndex());
+        sizeText = size.data().toString();
+        dateText = view->model()->index(0, 3, view->rootIndex()).data().toString();
+        auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(details, nullptr);
+        sizeRoom = details->header()->sectionSizeHint(1) - details->fontMetrics().horizontalAdvance(sizeText);
         dialog->reject();
     });
 
@@ -610,6 +624,10 @@ TEST_F(Form1QtDropTest, OpenDialogIsJapaneseAndStartsBesideTheShownFile)
     listed.sort();
     EXPECT_EQ(listed, (QStringList{QStringLiteral("A.WAV"), QStringLiteral("b.Wave"), QStringLiteral("c.BWF")}))
         << "the shown file is in memory only";
+    EXPECT_EQ(sizeText, QStringLiteral("1.05 MiB")) << "Japanese figures, whatever the locale";
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}$")).match(dateText).hasMatch())
+        << dateText.toStdString();
+    EXPECT_GE(sizeRoom, 0) << "the size column fits its text";
 }
 
 // The scan on the real backend: a progress window beside the main one
@@ -648,6 +666,10 @@ TEST_F(Form1QtScanTest, RunsBesideTheWindowAndAppendsItsLines)
     EXPECT_TRUE(Progress()->isVisible());
     EXPECT_NE(Progress()->findChild<QProgressBar*>(QStringLiteral("TaskBar")), nullptr);
     EXPECT_TRUE(Control<QListView>("List1")->isEnabled()) << "the window stays in use";
+    const auto* subject = Progress()->findChild<QLabel*>(QStringLiteral("TaskSubject"));
+    ASSERT_NE(subject, nullptr);
+    EXPECT_EQ(subject->toolTip(), QString::fromUtf8(kDroppedPath)) << "it names the file";
+    EXPECT_FALSE(Progress()->frameGeometry().intersects(window_->frameGeometry())) << "not over the report";
 
     ASSERT_TRUE(QTest::qWaitFor([this] { return Progress() == nullptr; }, 20000)) << "the scan ends";
     const std::vector<std::string> shown = ShownReport();
@@ -655,7 +677,7 @@ TEST_F(Form1QtScanTest, RunsBesideTheWindowAndAppendsItsLines)
     EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(report.size())),
               report);
     EXPECT_EQ(shown.at(report.size()), "");
-    EXPECT_EQ(shown.at(report.size() + 1).rfind("音声データのMD5－ ", 0), 0u) << shown.at(report.size() + 1);
+    EXPECT_EQ(shown.at(report.size() + 1), "音声データのMD5－");
 }
 
 TEST_F(Form1QtScanTest, CancelAppendsTheCancelledLine)

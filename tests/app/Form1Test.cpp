@@ -10,6 +10,9 @@
 #include "scan/AudioScan.h"
 #include "present/DetailLines.h"
 #include "present/ScanLines.h"
+#include "present/ScanWindowLines.h"
+#include "present/Verdicts.h"
+#include "toolkit/TextWidth.h"
 #include "inspect/WaveWalk.h"
 
 #include <gtest/gtest.h>
@@ -532,10 +535,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ReasonRow{"missing",
                               [](MemoryFileSystem&) {},
                               {"WAVEファイルが異常です", "ファイルを開けません－ x.wav",
-                               "理由－ No such file or directory", "判定－ 読めません"}},
+                               "理由－ No such file or directory。", "判定－ 読めません"}},
                     ReasonRow{"a_folder",
                               [](MemoryFileSystem& f) { f.AddUnreadable("x.wav", "Is a directory"); },
-                              {"WAVEファイルが異常です", "ファイルを開けません－ x.wav", "理由－ Is a directory",
+                              {"WAVEファイルが異常です", "ファイルを開けません－ x.wav", "理由－ Is a directory。",
                                "判定－ 読めません"}},
                     ReasonRow{"too_short_says_its_name_and_size",
                               [](MemoryFileSystem& f) { f.AddFile("x.wav", WaveBuilder::Bytes(43, 0)); },
@@ -614,7 +617,8 @@ protected:
         if (!listed.empty())
             expected.lines.emplace_back();
         for (const std::string& other : listed)
-            expected.lines.push_back("ほかのファイル－ " + other);
+            expected.lines.push_back(std::string("ほかのファイル－ ") + (files.Exists(other) ? "【正常】" : "【異常】") +
+                                     other);
         return expected.lines;
     }
 };
@@ -812,13 +816,13 @@ INSTANTIATE_TEST_SUITE_P(
                     .Format(kStereo16).Chunk("data", -1, Count(8)).Build(),
                 kLeaveAlone, PlayProblem::None, {"x.wav"}, {}, {}},
         PlayRow{"no_device", "x.wav", kWhole, kLeaveAlone, PlayProblem::NoDevice, {"x.wav"}, {},
-                {"再生できません－ 音を出す装置が見つかりません"}},
+                {"再生できません－ 音を出す装置が見つかりません。"}},
         PlayRow{"no_device_for_a_cut_file", "x.wav", kCut, kLeaveAlone, PlayProblem::NoDevice, {}, {kCutAsPlayed},
-                {"再生できません－ 音を出す装置が見つかりません"}},
+                {"再生できません－ 音を出す装置が見つかりません。"}},
         PlayRow{"format_the_service_cannot_play", "x.wav", kWhole, kLeaveAlone, PlayProblem::Unplayable, {"x.wav"},
-                {}, {"再生できません－ この形式の音はこのシステムでは再生できません"}},
+                {}, {"再生できません－ この形式の音はこのシステムでは再生できません。"}},
         PlayRow{"file_gone_keeps_the_report", "x.wav", kCut, [](MemoryFileSystem& f) { f.Remove("x.wav"); },
-                PlayProblem::None, {}, {}, {"再生できません－ ファイルが見つかりません"}},
+                PlayProblem::None, {}, {}, {"再生できません－ ファイルが見つかりません。"}},
         // The sound after a data size a writer stopped updating plays too.
         PlayRow{"stale_size_plays_the_sound_after_it", "x.wav",
                 WaveBuilder().Header(kStereo16).Data(Count(8)).Raw(Count(12)).Build(), kLeaveAlone, PlayProblem::None,
@@ -826,13 +830,26 @@ INSTANTIATE_TEST_SUITE_P(
         PlayRow{"two_data_chunks", "x.wav",
                 WaveBuilder().Header(kStereo16).Data(Count(8)).Chunk("LIST", Count(4)).Data(Count(4)).Build(),
                 kLeaveAlone, PlayProblem::None, {}, {},
-                {"再生できません－ データチャンクが2つ以上あり、どれを再生するか決められません"}},
+                {"再生できません－ データチャンクが2つ以上あり、どれを再生するか決められません。"}},
         // ffmpeg's MP3 in WAVE says 0 bytes a second: never handed over.
         PlayRow{"compressed_without_bytes_per_second", "x.wav",
                 WaveBuilder().Header({0x55, 1, 8000, 0, 1, 0}).Data(Count(8)).Build(), kLeaveAlone, PlayProblem::None,
-                {}, {}, {"再生できません－ この形式の音はこのシステムでは再生できません"}},
+                {}, {}, {"再生できません－ 圧縮された音の１秒あたりのバイト数か最小データ長が0です。"}},
+        // Fields that contradict the format play from a view with those it
+        // gives; the file stays as it is.
+        PlayRow{"bytes_per_second_0_plays_with_the_formats_own", "x.wav",
+                WaveBuilder().Header({1, 2, 44100, 0, 4, 16}).Data(Count(8)).Build(), kLeaveAlone,
+                PlayProblem::None, {}, {WaveBuilder().Header({1, 2, 44100, 176400, 4, 16}).Data(Count(8)).Build()},
+                {}},
+        PlayRow{"wrong_bytes_per_second_of_a_cut_file", "x.wav",
+                WaveBuilder().Header({1, 2, 44100, 1000, 4, 16}).Chunk("data", 400, Count(10)).RiffSize(436).Build(),
+                kLeaveAlone, PlayProblem::None, {},
+                {WaveBuilder().Header({1, 2, 44100, 176400, 4, 16}).Chunk("data", 8, Count(8)).RiffSize(44).Build()},
+                {}},
+        PlayRow{"format_the_device_refuses", "x.wav", kWhole, kLeaveAlone, PlayProblem::DeviceRefuses, {"x.wav"},
+                {}, {"再生できません－ 音を出す装置がこの形式を受け付けません。"}},
         PlayRow{"no_data_chunk", "x.wav", WaveBuilder().Header(kStereo16).Chunk("LIST", Count(12)).Build(),
-                kLeaveAlone, PlayProblem::None, {}, {}, {"再生できません－ 再生できる音のデータがありません"}},
+                kLeaveAlone, PlayProblem::None, {}, {}, {"再生できません－ 再生できる音のデータがありません。"}},
         // Started with no path, Play stays as silent as before.
         PlayRow{"no_argument_says_nothing", "", {}, kLeaveAlone, PlayProblem::FileGone, {""}, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -860,7 +877,7 @@ std::vector<std::string> ReportScanLines(const Bytes& file)
     WalkListener none;
     ScanTargetListener targets(none);
     const Inspection inspection = WalkWaveFile("x.wav", disk, targets);
-    return ScanLines(ScanInspectedFile(inspection, targets.targets, disk, ScanSettings()));
+    return ScanLinesForWindow(ScanInspectedFile(inspection, targets.targets, disk, ScanSettings())).lines;
 }
 
 constexpr char kScanCaption[] = "音を検査";
@@ -902,7 +919,7 @@ const std::vector<std::string> kCancelledScan = {"", "音声データは検査�
 INSTANTIATE_TEST_SUITE_P(
     Rows, ScanCommandTest,
     testing::Values(
-        ScanRow{"appends_the_lines_the_command_line_prints", kLeaveAlone, kScanToEnd, kScanOfWhole},
+        ScanRow{"appends_the_lines_laid_out_for_the_window", kLeaveAlone, kScanToEnd, kScanOfWhole},
         ScanRow{"a_second_scan_appends_them_again", kLeaveAlone,
                 [](RecordingToolkit& t) {
                     kScanToEnd(t);
@@ -928,8 +945,89 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ScanLinesOfTheWindowTest, AreTheDataChunksMd5AndLevels)
 {
-    ASSERT_GE(kScanOfWhole.size(), 3u);
-    EXPECT_EQ(kScanOfWhole[1], "音声データのMD5－ 0ee0646c1c77d8131cc8f4ee65c7673b") << "md5sum of bytes 1 to 8";
+    ASSERT_GE(kScanOfWhole.size(), 4u);
+    EXPECT_EQ(kScanOfWhole[1], "音声データのMD5－");
+    EXPECT_EQ(kScanOfWhole[2], "　0ee0646c1c77d8131cc8f4ee65c7673b") << "md5sum of bytes 1 to 8";
+}
+
+// A scan with every finding that fails a file: each figure on a line that
+// fits the fixed list (about 50 half-width characters), and the failing
+// lines marked.
+TEST(ScanLinesOfTheWindowTest, FitTheListAndMarkWhatFails)
+{
+    ScanReport scan;
+    scan.md5 = Md5Digest{1};
+    scan.storedMd5 = Md5Digest{2};
+    scan.md5Chunk = ChunkHeader{};
+    ChannelLevels loud;
+    loud.peak = 1.0;
+    loud.truePeak = 1.2;
+    loud.rms = 0.5;
+    loud.dcOffset = -1e-9;
+    loud.clippedRuns = 12345;
+    loud.firstClipSeconds = 3600.25;
+    loud.leadingSilenceSeconds = 1234.5;
+    loud.trailingSilenceSeconds = 1234.5;
+    ChannelLevels gappy = loud;
+    gappy.clippedRuns = 0;
+    gappy.dropouts = 7;
+    gappy.firstDropoutSeconds = 12.5;
+    scan.channels = {loud, gappy};
+    scan.loudness = LoudnessFigures{-23.0, 12.5, -10.25, -12.75, 1.5};
+    scan.stored = LoudnessFigures{-16.0, 12.5, -10.25, -12.75, 1.5};
+
+    const WindowScanLines shown = ScanLinesForWindow(scan);
+
+    std::vector<std::string> marked;
+    for (const std::size_t line : shown.marked)
+        marked.push_back(shown.lines.at(line));
+    Damage md5;
+    md5.kind = DamageKind::Md5Mismatch;
+    md5.chunk = *scan.md5Chunk;
+    EXPECT_EQ(marked, (std::vector<std::string>{DamageLine(md5), "　クリップ 12345か所(最初 3600.25秒)",
+                                                "　途切れ 7か所(最初 12.50秒)", "　統合 -16.00LUFS(測定 -23.00LUFS)",
+                                                "bextのラウドネスが測定値と0.50より大きく違います。"}));
+    for (const std::string& line : shown.lines) {
+        EXPECT_LE(EstimatedWidth(line), 50u) << line;
+        EXPECT_EQ(line.find("-0.0"), std::string::npos) << line;
+    }
+    EXPECT_NE(std::find(shown.lines.begin(), shown.lines.end(), "　直流成分 0.000000"), shown.lines.end());
+}
+
+// Lines of the shown file go right under its report, above the other files'
+// list; each listed file says whether it is whole, damaged or rejected, and
+// the last two are marked.
+TEST_F(Form1Test, ScanAndPlayLinesGoBeforeTheOtherFilesWhichSayHowTheyAre)
+{
+    files.AddFile("x.wav", kWhole);
+    files.AddFile("y.wav", kCut);
+    files.AddFile("z.wav", Bytes{'j', 'u', 'n', 'k'});
+    ShowForm("");
+    toolkit.dropFiles({"x.wav", "y.wav", "z.wav"});
+    const std::vector<std::string> report(toolkit.list.lines.begin(), toolkit.list.lines.end() - 3);
+    const std::vector<std::string> others = {"", "ほかのファイル－ 【破損あり】y.wav", "ほかのファイル－ 【異常】z.wav"};
+    ASSERT_EQ(std::vector<std::string>(toolkit.list.lines.end() - 3, toolkit.list.lines.end()), others);
+    const std::size_t otherY = report.size() + 1;
+    EXPECT_EQ(std::count(toolkit.list.marked.begin(), toolkit.list.marked.end(), otherY), 1);
+    EXPECT_EQ(std::count(toolkit.list.marked.begin(), toolkit.list.marked.end(), otherY + 1), 1);
+
+    toolkit.RunCommand(kScanCaption);
+    ASSERT_TRUE(toolkit.task);
+    EXPECT_EQ(toolkit.task->subject, "x.wav") << "the progress window names the file";
+    toolkit.FinishTask();
+    sound.answer = PlayProblem::NoDevice;
+    toolkit.click();
+
+    std::vector<std::string> expected = report;
+    expected.insert(expected.end(), kScanOfWhole.begin(), kScanOfWhole.end());
+    expected.push_back("再生できません－ 音を出す装置が見つかりません。");
+    expected.insert(expected.end(), others.begin(), others.end());
+    EXPECT_EQ(toolkit.list.lines, expected);
+    const std::size_t movedY = otherY + kScanOfWhole.size() + 1;
+    EXPECT_EQ(std::count(toolkit.list.marked.begin(), toolkit.list.marked.end(), movedY), 1) << "marks move along";
+    ASSERT_TRUE(toolkit.canOpenLine(movedY));
+    toolkit.Activate(movedY);
+    EXPECT_EQ(form_->State().WavePath, "y.wav") << "the listed file still opens from its moved line";
 }
 
 // One scan at a time, of a file that was read; a new report drops the

@@ -723,6 +723,15 @@ TEST(CharsetSinkTest, EncodesCharactersCutBetweenWrites)
     EXPECT_EQ(inner.text, "\x83\x74\x81\x7C?\r\n");
 }
 
+// The micro sign is not in CP932; the Greek mu that reads the same is.
+TEST(CharsetSinkTest, WritesTheMicroSignAsTheGreekMu)
+{
+    StringSink inner;
+    const std::unique_ptr<ByteSink> ansi = CharsetSink(inner, TextCharset::Ansi);
+    ASSERT_TRUE(ansi->Write("\xC2\xB5-law\n"));  // "µ-law\n"
+    EXPECT_EQ(inner.text, "\x83\xCA-law\r\n");
+}
+
 class TerminalSink final : public StringSink {
 public:
     bool IsTerminal() const override { return true; }
@@ -1188,7 +1197,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   3,
                                   {},
                                   "修復したコピーを保存できません: cut.wav は元のファイルです。\n",
-                                  "kelvorin-report: write error: cut.wav: the target is the input file\n"},
+                                  "kelvorin-report: write error: cut.wav: 元のファイルそのものです。\n"},
                     RepairCallRow{"folder_of_many_numbers_a_name_met_again",
                                   {"-j", "1", "--repair-dir", "fixed/", "cut.wav", "b.wav", "sub/cut.wav"},
                                   0,
@@ -1242,6 +1251,20 @@ TEST(ReportCommandTest, RepairDirLeavesALaterInputItsOwnName)
     EXPECT_EQ(report.files.BytesOf("fixed/cut.wav").size(), 1044u);
     EXPECT_EQ(report.files.BytesOf("fixed/cut-3.wav").size(), 1044u);
     EXPECT_EQ(report.files.BytesOf("fixed/cut-2.wav").size(), 2044u);
+}
+
+// A folder not there yet is made first, as mkdir makes it; one that is
+// there is left alone.
+TEST(ReportCommandTest, RepairDirMakesItsFolderWhenMissing)
+{
+    Report report;
+    report.files.AddFile("cut.wav", CutFile());
+    report.files.AddFile("there/x.wav", CutFile());
+    EXPECT_EQ(report.Run({"--repair-dir", "fixed", "cut.wav"}).status, 0);
+    EXPECT_EQ(report.files.madeFolders, std::vector<std::string>{"fixed"});
+    EXPECT_FALSE(report.files.BytesOf("fixed/cut.wav").empty());
+    report.Run({"--repair-dir", "there/x.wav", "cut.wav"});
+    EXPECT_EQ(report.files.madeFolders.size(), 1u) << "a name that exists is not made again";
 }
 
 TEST(ReportCommandTest, JsonGivesTheRepairAndEachChange)
@@ -1389,7 +1412,7 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 3,
                 kCanonicalText,
-                "kelvorin-report: write error: there.png: the target exists\n",
+                "kelvorin-report: write error: there.png: 同じ名前のファイルがすでにあります。\n",
                 ""},
         PlotRow{"onto_the_input_itself",
                 {"--plot", "there.png", "there.png"},
@@ -1397,7 +1420,7 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 3,
                 "WAVEファイルが異常です\n",
-                "kelvorin-report: write error: there.png: the target is the input file\n",
+                "kelvorin-report: write error: there.png: 元のファイルそのものです。\n",
                 ""},
         PlotRow{"no_picture_backend",
                 {"--plot", "o.png", "a.wav"},

@@ -28,9 +28,9 @@ expect "one file into /dev/full" 3 "kelvorin-report: write error: ディスク�
 status=0; "$report" --json "$work/a.wav" "$work/b.wav" >/dev/full 2>"$work/err" || status=$?
 expect "--json into /dev/full" 3 "kelvorin-report: write error: ディスクに空き領域がありません。"
 status=0; "$report" "$work/a.wav" >&- 2>"$work/err" || status=$?
-expect "closed standard output" 3 "kelvorin-report: write error: Bad file descriptor"
+expect "closed standard output" 3 "kelvorin-report: write error: ファイル記述子が無効です(閉じられています)。"
 status=0; "$report" --version >&- 2>"$work/err" || status=$?
-expect "--version to a closed standard output" 3 "kelvorin-report: write error: Bad file descriptor"
+expect "--version to a closed standard output" 3 "kelvorin-report: write error: ファイル記述子が無効です(閉じられています)。"
 status=0; "$report" --plot "$work/none/strip.png" "$work/a.wav" >/dev/null 2>"$work/err" || status=$?
 no_picture=
 if grep -q "could not be drawn" "$work/err"; then
@@ -113,16 +113,16 @@ ln "$work/cut.wav" "$work/hard.png"
 ln -s cut.wav "$work/soft.png"
 cp "$work/cut.wav" "$work/cut-too.png"
 echo old >"$work/old.png"
-repair_refused "--repair onto /dev/full" /dev/full "the target exists"
-repair_refused "--repair onto a hard link of the input" "$work/hard.wav" "the target is the input file"
-repair_refused "--repair onto a symbolic link to the input" "$work/soft.wav" "the target is the input file"
+repair_refused "--repair onto /dev/full" /dev/full "同じ名前のファイルがすでにあります。"
+repair_refused "--repair onto a hard link of the input" "$work/hard.wav" "元のファイルそのものです。"
+repair_refused "--repair onto a symbolic link to the input" "$work/soft.wav" "元のファイルそのものです。"
 if [ -z "$no_picture" ]; then
-  plot_refused "--plot onto a hard link of the input" "$work/hard.png" "the target is the input file"
-  plot_refused "--plot onto a symbolic link to the input" "$work/soft.png" "the target is the input file"
+  plot_refused "--plot onto a hard link of the input" "$work/hard.png" "元のファイルそのものです。"
+  plot_refused "--plot onto a symbolic link to the input" "$work/soft.png" "元のファイルそのものです。"
   status=0; "$report" --plot "$work/cut-too.png" "$work/cut-too.png" >/dev/null 2>"$work/err" || status=$?
-  expect "--plot onto the input itself" 3 "kelvorin-report: write error: $work/cut-too.png: the target is the input file"
+  expect "--plot onto the input itself" 3 "kelvorin-report: write error: $work/cut-too.png: 元のファイルそのものです。"
   cmp -s "$work/cut-too.png" "$work/cut.wav" || fail "--plot changed the input it was drawn from"
-  plot_refused "--plot onto a file that exists" "$work/old.png" "the target exists"
+  plot_refused "--plot onto a file that exists" "$work/old.png" "同じ名前のファイルがすでにあります。"
   [ "$(cat "$work/old.png")" = old ] || fail "--plot changed a file that was there"
 fi
 # A target of the longest name the folder takes: the hidden temporary name
@@ -134,6 +134,12 @@ status=0; "$report" --repair "$work/$longest_name" "$work/cut.wav" >/dev/null 2>
 [ -z "$(find "$work" -maxdepth 1 -name '.*.part')" ] || fail "--repair to a name of 255 bytes left a temporary file"
 rm -f "$work/$longest_name"
 repair_refused "--repair into a missing folder" "$work/none/fixed.wav" "ファイルまたはフォルダーが見つかりません。"
+# --repair-dir makes its folder as mkdir would: one level, not its parents.
+status=0; "$report" --repair-dir "$work/made" "$work/cut.wav" "$work/a.wav" >/dev/null 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] || fail "--repair-dir into a new folder: exit status $status: $(cat "$work/err")"
+[ "$(ls -A "$work/made" 2>/dev/null)" = cut.wav ] || fail "--repair-dir into a new folder: $(ls -A "$work/made" 2>&1)"
+status=0; "$report" --repair-dir "$work/none/deeper" "$work/cut.wav" >/dev/null 2>"$work/err" || status=$?
+expect "--repair-dir two levels down" 3 "kelvorin-report: write error: $work/none/deeper/cut.wav: ファイルまたはフォルダーが見つかりません。"
 if [ "$(id -u)" -ne 0 ]; then
   mkdir "$work/locked" && chmod a-w "$work/locked"
   repair_refused "--repair into a read-only folder" "$work/locked/fixed.wav" "アクセスが拒否されました。"

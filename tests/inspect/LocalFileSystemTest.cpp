@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -227,6 +230,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, LocalFileSystemReasonTest,
                                          ReasonRow{"under_a_file", "pipe/a.wav",
                                                    "パスの途中にフォルダーでないものがあります。"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A closed standard output gave "Bad file descriptor" where a full disk gave
+// Japanese: every reason is Japanese, one the table lacks by its number.
+TEST(ErrnoReasonTest, EveryReasonIsJapanese)
+{
+    const auto isLetter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    for (const int error : {EBADF, EPIPE, EINVAL, ENOSPC, 4095}) {
+        const std::string reason = ErrnoReason(error);
+        SCOPED_TRACE(reason);
+        EXPECT_TRUE(reason.ends_with("。"));
+        EXPECT_EQ(std::count_if(reason.begin(), reason.end(), isLetter), 0) << "no English words";
+    }
+    EXPECT_NE(ErrnoReason(4095).find("4095"), std::string::npos);
+}
 
 TEST_F(LocalFileSystemTest, SizeBeyondFourGigabytesIsReportedWhole)
 {

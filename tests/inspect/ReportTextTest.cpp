@@ -33,8 +33,26 @@ INSTANTIATE_TEST_SUITE_P(Rows, FormatSecondsTest,
                                          SecondsRow{"inexact_tie", 0.615, "0.61"},
                                          SecondsRow{"negative", -1.5, "-1.50"},
                                          SecondsRow{"negative_zero", -0.0, "0.00"},
+                                         SecondsRow{"tiny_negative", -0.004, "0.00"},
                                          SecondsRow{"largest_count", 2147483647.0, "2147483647.00"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A DC offset a hair below zero read "-0.000000"; one that shows a digit
+// keeps its sign.
+TEST(FormatDecimalTest, NoSignOnAValueThatRoundsToZero)
+{
+    EXPECT_EQ(report::FormatDecimal(-4e-9, 6), "0.000000");
+    EXPECT_EQ(report::FormatDecimal(-4e-6, 6), "-0.000004");
+    EXPECT_EQ(report::FormatDecimal(-0.0, 6), "0.000000");
+}
+
+TEST(EndSentenceTest, EndsEveryReasonWithOneFullStop)
+{
+    EXPECT_EQ(report::EndSentence("ファイルが見つかりません"), "ファイルが見つかりません。");
+    EXPECT_EQ(report::EndSentence("ファイルが見つかりません。"), "ファイルが見つかりません。");
+    EXPECT_EQ(report::EndSentence("File not found."), "File not found.");
+    EXPECT_EQ(report::EndSentence(""), "");
+}
 
 TEST(FormatDateTimeTest, PadsEveryField)
 {

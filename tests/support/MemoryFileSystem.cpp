@@ -199,6 +199,13 @@ bool MemoryFileSystem::Exists(const std::string& path)
     return files_.count(path) != 0;
 }
 
+bool MemoryFileSystem::MakeFolder(const std::string& path, std::string*)
+{
+    const std::lock_guard lock(guard_);
+    madeFolders.push_back(path);
+    return true;
+}
+
 std::optional<FileFacts> MemoryFileSystem::QueryFile(const std::string& path, std::string* whyNot)
 {
     const std::lock_guard lock(guard_);

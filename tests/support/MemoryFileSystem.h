@@ -41,6 +41,9 @@ public:
 
     std::optional<FileFacts> QueryFile(const std::string& path, std::string* whyNot = nullptr) override;
     bool Exists(const std::string& path) override;
+    // Made folders are remembered by name only; files go anywhere as before.
+    bool MakeFolder(const std::string& path, std::string* whyNot = nullptr) override;
+    std::vector<std::string> madeFolders;
     std::unique_ptr<InputFile> OpenForReading(const std::string& path, std::string* whyNot = nullptr) override;
     // A new file shows under a temporary name beside its final one until
     // it is committed; the disk holds at most `LimitSpace` bytes of new files.

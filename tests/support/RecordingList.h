@@ -12,6 +12,16 @@ namespace kelvorin {
 class RecordingList final : public ListControl {
 public:
     void AppendItem(std::string_view text) override { lines.emplace_back(text); }
+    void InsertItem(std::size_t before, std::string_view text) override
+    {
+        if (before >= lines.size()) {
+            AppendItem(text);
+            return;
+        }
+        lines.emplace(lines.begin() + static_cast<std::ptrdiff_t>(before), text);
+        for (std::size_t& line : marked)
+            line += line >= before ? 1 : 0;
+    }
     void Clear() override
     {
         lines.clear();

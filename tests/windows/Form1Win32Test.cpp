@@ -374,12 +374,17 @@ TEST_F(Form1Win32ScanTest, RunsAndAppendsTheScansLines)
     ASSERT_NE(task, nullptr);
     EXPECT_NE(FindWindowExW(task, nullptr, PROGRESS_CLASSW, nullptr), nullptr);
     EXPECT_NE(FindWindowExW(task, nullptr, L"BUTTON", L"キャンセル"), nullptr);
+    EXPECT_NE(FindWindowExW(task, nullptr, L"STATIC", win32::ToWide(kDropped).value_or(L"").c_str()), nullptr) << "it names the file";
+    RECT taskFrame{}, mainFrame{}, both{};
+    GetWindowRect(task, &taskFrame);
+    GetWindowRect(window_, &mainFrame);
+    EXPECT_FALSE(IntersectRect(&both, &taskFrame, &mainFrame)) << "not over the report";
     ASSERT_TRUE(WaitForTheEnd());
 
     const std::vector<std::string> shown = ListText();
     ASSERT_GT(shown.size(), report.size() + 2);
     EXPECT_EQ(shown.at(report.size()), "");
-    EXPECT_EQ(shown.at(report.size() + 1).rfind("音声データのMD5－ ", 0), 0u) << shown.at(report.size() + 1);
+    EXPECT_EQ(shown.at(report.size() + 1), "音声データのMD5－");
 }
 
 TEST_F(Form1Win32ScanTest, CancelAppendsTheCancelledLine)

@@ -33,6 +33,32 @@ void QtReportModel::AppendItem(std::string_view text)
     endInsertRows();
 }
 
+// Rare and short (a scan's lines before the other files' list): the text
+// after the line moves along in its one block.
+void QtReportModel::InsertItem(std::size_t before, std::string_view text)
+{
+    if (before >= ends_.size()) {
+        AppendItem(text);
+        return;
+    }
+    const int row = static_cast<int>(before);
+    beginInsertRows(QModelIndex(), row, row);
+    const std::size_t begin = before == 0 ? 0 : ends_[before - 1];
+    text_.insert(begin, text);
+    ends_.insert(ends_.begin() + static_cast<std::ptrdiff_t>(before), begin + text.size());
+    for (std::size_t i = before + 1; i < ends_.size(); ++i)
+        ends_[i] += text.size();
+    if (before < marked_.size())
+        marked_.insert(marked_.begin() + static_cast<std::ptrdiff_t>(before), false);
+    if (widestRow_ >= row)
+        ++widestRow_;
+    if (const std::size_t width = EstimatedWidth(text); width > widestWidth_) {
+        widestRow_ = row;
+        widestWidth_ = width;
+    }
+    endInsertRows();
+}
+
 void QtReportModel::Clear()
 {
     beginResetModel();
@@ -109,7 +135,10 @@ QVariant QtReportModel::data(const QModelIndex& index, int role) const
     // The whole line as a tooltip, for a line wider than the list.
     if (role == Qt::ToolTipRole && line.empty())
         return {};
-    return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    QString shown = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    if (greekMu_)
+        shown.replace(QChar(0x00B5), QChar(0x03BC));
+    return shown;
 }
 
 }  // namespace kelvorin

@@ -20,6 +20,7 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void AppendItem(std::string_view text) override;
+    void InsertItem(std::size_t before, std::string_view text) override;
     void Clear() override;
     // The view over the model does the scrolling.
     void ShowLastItem() override
@@ -46,6 +47,9 @@ public:
     // characters, a character beyond ASCII counted twice. Measuring every
     // line in the font would cost a report of millions of lines its speed.
     int WidestRow() const { return widestRow_; }
+    // Shows the micro sign (U+00B5) as the Greek mu (U+03BC), for a font
+    // that lacks the first: copying still gives the text as it is.
+    void SetShowGreekMu(bool greekMu) { greekMu_ = greekMu; }
     // The text colour of marked lines.
     static const QColor kMarkedColour;
 
@@ -68,6 +72,7 @@ private:
     std::function<std::optional<std::size_t>()> currentItem_;
     std::function<void(std::size_t)> showItem_;
     std::vector<bool> marked_;  // beside ends_, grown only as far as the last marked line
+    bool greekMu_ = false;
     int widestRow_ = -1;
     std::size_t widestWidth_ = 0;
 };

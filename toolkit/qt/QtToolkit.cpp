@@ -12,6 +12,12 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLocale>
+#include <QSortFilterProxyModel>
+#include <QTreeView>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHelpEvent>
@@ -22,6 +28,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
@@ -35,6 +42,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -186,6 +194,8 @@ public:
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         setSelectionMode(QAbstractItemView::ExtendedSelection);
         setModel(model);
+        // IPAPGothic, among others, has no micro sign: "µ-law" drew as a box.
+        model->SetShowGreekMu(!QFontMetrics(font()).inFontUcs4(0x00B5));
         model->SetShowLastItemHandler([this] { scrollToBottom(); });
         model->SetShowItemHandler([this](std::size_t line) { ShowLine(static_cast<int>(line)); });
         model->SetCurrentItemHandler([this]() -> std::optional<std::size_t> {
@@ -495,14 +505,67 @@ QString StartFolder(const std::string& beside)
     return QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
 }
 
+// The file dialog's list with its sizes and dates in Japanese whatever the
+// user's locale: Qt writes them in the system locale's words ("14 Dec"),
+// the rest of the dialog being Japanese. Dates read as the report's do;
+// sorting goes by the size and the time, folders first, as Qt's own does.
+class JapaneseFileColumns final : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const QFileSystemModel* files = Files();
+        if (role != Qt::DisplayRole || files == nullptr || (index.column() != kSize && index.column() != kDate))
+            return QSortFilterProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == kDate)
+            return kJapanese.toString(files->lastModified(source), QStringLiteral("yyyy/MM/dd HH:mm"));
+        if (files->isDir(source))
+            return QString();
+        return kJapanese.formattedDataSize(files->size(source));
+    }
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override
+    {
+        const QFileSystemModel* files = Files();
+        if (files == nullptr)
+            return QSortFilterProxyModel::lessThan(left, right);
+        if (files->isDir(left) != files->isDir(right))
+            return (sortOrder() == Qt::AscendingOrder) == files->isDir(left);
+        if (left.column() == kSize && files->size(left) != files->size(right))
+            return files->size(left) < files->size(right);
+        if (left.column() == kDate && files->lastModified(left) != files->lastModified(right))
+            return files->lastModified(left) < files->lastModified(right);
+        return QString::localeAwareCompare(files->fileName(left), files->fileName(right)) < 0;
+    }
+
+private:
+    static constexpr int kSize = 1;
+    static constexpr int kDate = 3;
+    inline static const QLocale kJapanese{QLocale::Japanese, QLocale::Japan};
+
+    const QFileSystemModel* Files() const { return qobject_cast<const QFileSystemModel*>(sourceModel()); }
+};
+
 // A file dialog of Qt's own, not the desktop's, so that it reads Japanese
 // as the window does, and that names match its patterns in any case.
 void UseOwnDialog(QFileDialog& dialog)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setProxyModel(new JapaneseFileColumns(&dialog));
     // A window of its own takes no font from its owner.
     dialog.setFont(dialog.parentWidget()->font());
+    // Sizes and dates whole, not cut to "1,0…MiB"; the name takes the rest.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (const int column : {1, 2, 3})
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
 }
 
 QString FilterText(const FileFilter& filter)
@@ -511,8 +574,29 @@ QString FilterText(const FileFilter& filter)
     return ToQString(filter.name) + QStringLiteral(" (") + patterns + QLatin1Char(')');
 }
 
-// A small tool window over the main one while a task runs: what it does,
-// its progress, and Cancel. Closing it cancels too.
+// Where a tool window goes: right of the owner's frame, else left of it,
+// else below it, never over the report it works for unless the screen has
+// no room elsewhere; always on the owner's screen.
+QPoint BesideOwner(const QWidget* owner, QSize size)
+{
+    const QRect frame = owner->frameGeometry();
+    const QScreen* screen = owner->screen();
+    const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(frame.topLeft(), frame.size() * 3);
+    constexpr int kGap = 8;
+    const QPoint candidates[] = {{frame.right() + 1 + kGap, frame.top()},
+                                 {frame.left() - kGap - size.width(), frame.top()},
+                                 {frame.left(), frame.bottom() + 1 + kGap}};
+    for (const QPoint& at : candidates) {
+        if (room.contains(QRect(at, size)))
+            return at;
+    }
+    const QPoint at = candidates[0];
+    return {std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - size.width())),
+            std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - size.height()))};
+}
+
+// A small tool window beside the main one while a task runs: what it does
+// and on which file, its progress, and Cancel. Closing it cancels too.
 class TaskPanel final : public QWidget {
 public:
     TaskPanel(QWidget* owner, const BackgroundTask& task, std::function<void()> onCancel)
@@ -524,6 +608,15 @@ public:
         setWindowTitle(owner->windowTitle());
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(new QLabel(ToQString(task.caption), this));
+        if (!task.subject.empty()) {
+            // A long path keeps its two ends: the folder's start and the name.
+            auto* subject = new QLabel(this);
+            subject->setObjectName(QStringLiteral("TaskSubject"));
+            const int room = ToQRect({0, 0, 4500, 0}).width() - 2 * layout->contentsMargins().left();
+            subject->setText(fontMetrics().elidedText(ToQString(task.subject), Qt::ElideMiddle, room));
+            subject->setToolTip(ToQString(task.subject));
+            layout->addWidget(subject);
+        }
         bar_ = new QProgressBar(this);
         bar_->setObjectName(QStringLiteral("TaskBar"));
         bar_->setRange(0, 1000);
@@ -535,7 +628,8 @@ public:
         QObject::connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
                          [this] { onCancel_(); });
         setFixedWidth(ToQRect({0, 0, 4500, 0}).width());
-        move(owner->geometry().topLeft() + QPoint(40, 40));
+        adjustSize();
+        move(BesideOwner(owner, frameGeometry().size()));
     }
 
     void SetPermille(int permille) { bar_->setValue(permille); }

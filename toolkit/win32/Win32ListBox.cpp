@@ -72,6 +72,33 @@ void ListBox::AppendItem(std::string_view text)
         Sync();
 }
 
+// Rare and short (a scan's lines before the other files' list): the text
+// after the line moves along in its one block.
+void ListBox::InsertItem(std::size_t before, std::string_view text)
+{
+    if (before >= ends_.size()) {
+        AppendItem(text);
+        return;
+    }
+    const std::size_t begin = before == 0 ? 0 : ends_[before - 1];
+    text_.insert(begin, text);
+    ends_.insert(ends_.begin() + static_cast<std::ptrdiff_t>(before), begin + text.size());
+    for (std::size_t i = before + 1; i < ends_.size(); ++i)
+        ends_[i] += text.size();
+    if (before < marked_.size())
+        marked_.insert(marked_.begin() + static_cast<std::ptrdiff_t>(before), false);
+    if (widestRow_ >= before)
+        ++widestRow_;
+    if (const std::size_t width = EstimatedWidth(text); width > widestWidth_) {
+        widestRow_ = before;
+        widestWidth_ = width;
+    }
+    if (hwnd_ != nullptr && IsWindowVisible(hwnd_)) {
+        Sync();
+        InvalidateRect(hwnd_, nullptr, FALSE);
+    }
+}
+
 void ListBox::Clear()
 {
     text_.clear();
@@ -219,6 +246,9 @@ void ListBox::SetFont(HFONT font)
         const HGDIOBJ previous = SelectObject(dc, font);
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc, &metrics);
+        const wchar_t micro = L'\u00B5';
+        WORD glyph = 0;
+        greekMu_ = GetGlyphIndicesW(dc, &micro, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) == 1 && glyph == 0xFFFF;
         SelectObject(dc, previous);
         ReleaseDC(hwnd_, dc);
         if (metrics.tmHeight > 0)
@@ -236,8 +266,10 @@ void ListBox::Draw(const DRAWITEMSTRUCT& item) const
     FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     if (item.itemID < ends_.size()) {
         const std::size_t begin = item.itemID == 0 ? 0 : ends_[item.itemID - 1];
-        const std::wstring line =
+        std::wstring line =
             win32::ToWide(std::string_view(text_).substr(begin, ends_[item.itemID] - begin)).value_or(L"\uFFFD");
+        if (greekMu_)
+            std::replace(line.begin(), line.end(), L'\u00B5', L'\u03BC');
         const HGDIOBJ previousFont = font_ != nullptr ? SelectObject(item.hDC, font_) : nullptr;
         SetBkMode(item.hDC, TRANSPARENT);
         const COLORREF normal = IsMarked(item.itemID) ? kMarkedColour : GetSysColor(COLOR_WINDOWTEXT);

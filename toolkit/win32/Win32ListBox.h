@@ -38,6 +38,7 @@ public:
     ListBox& operator=(const ListBox&) = delete;
 
     void AppendItem(std::string_view text) override;
+    void InsertItem(std::size_t before, std::string_view text) override;
     void Clear() override;
     void ShowLastItem() override;
     std::optional<std::size_t> CurrentItem() const override;
@@ -109,6 +110,7 @@ private:
     std::function<bool(std::size_t)> canOpenLine_;
     std::function<void(std::size_t)> openLine_;
     HFONT font_ = nullptr;
+    bool greekMu_ = false;  // the font lacks the micro sign: the Greek mu stands in
     std::string text_;
     std::vector<std::size_t> ends_;  // where each line ends in text_
     // The line most likely the widest, by its characters (one beyond ASCII

@@ -233,22 +233,52 @@ private:
 // A small window over the main one while a task runs: what it does, its
 // progress and Cancel. Escape, Cancel and its close box all cancel; it goes
 // once the task has ended.
+namespace {
+
+// Where a tool window of `width` by `height` goes: right of the owner's
+// frame, else left of it, else below it, never over the report it works for
+// unless the screen has no room elsewhere; always on the owner's screen.
+POINT BesideOwner(HWND owner, int width, int height)
+{
+    RECT frame{};
+    GetWindowRect(owner, &frame);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    RECT room = frame;
+    if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor))
+        room = monitor.rcWork;
+    constexpr int kGap = 8;
+    const POINT candidates[] = {{frame.right + kGap, frame.top},
+                                {frame.left - kGap - width, frame.top},
+                                {frame.left, frame.bottom + kGap}};
+    for (const POINT& at : candidates) {
+        if (at.x >= room.left && at.y >= room.top && at.x + width <= room.right && at.y + height <= room.bottom)
+            return at;
+    }
+    return {std::clamp<LONG>(candidates[0].x, room.left, std::max<LONG>(room.left, room.right - width)),
+            std::clamp<LONG>(candidates[0].y, room.top, std::max<LONG>(room.top, room.bottom - height))};
+}
+
+}  // namespace
+
 class Win32Window::TaskWindow {
 public:
     TaskWindow(HWND owner, HFONT font, const BackgroundTask& task, win32::ScreenDensity density,
                std::function<void()> onCancel)
         : onCancel_(std::move(onCancel))
     {
-        const RECT client = win32::ToPixels({0, 0, 4500, 1320}, density);
+        // A line more for the file it works on.
+        const int extra = task.subject.empty() ? 0 : 300;
+        const RECT client = win32::ToPixels({0, 0, 4500, 1320 + extra}, density);
         const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
         const RECT frame = win32::FrameAround(client, style, WS_EX_CONTROLPARENT, density);
-        RECT ownerRect{};
-        GetWindowRect(owner, &ownerRect);
+        const int width = frame.right - frame.left;
+        const int height = frame.bottom - frame.top;
+        const POINT at = BesideOwner(owner, width, height);
         wchar_t caption[256] = {};
         GetWindowTextW(owner, caption, 255);
-        hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT, win32::kTaskWindowClass, caption, style, ownerRect.left + 40,
-                                ownerRect.top + 40, frame.right - frame.left, frame.bottom - frame.top, owner, nullptr,
-                                GetModuleHandleW(nullptr), this);
+        hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT, win32::kTaskWindowClass, caption, style, at.x, at.y, width, height,
+                                owner, nullptr, GetModuleHandleW(nullptr), this);
         if (hwnd_ == nullptr)
             return;
         win32::OpenWindows().push_back(hwnd_);
@@ -264,9 +294,12 @@ public:
             return control;
         };
         place(L"STATIC", task.caption, SS_LEFT, {120, 120, 4260, 300}, 0);
-        bar_ = place(PROGRESS_CLASSW, "", 0, {120, 480, 4260, 240}, 0);
+        // A long path keeps its end, the file's name.
+        if (!task.subject.empty())
+            place(L"STATIC", task.subject, SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, {120, 420, 4260, 300}, 0);
+        bar_ = place(PROGRESS_CLASSW, "", 0, {120, 480 + extra, 4260, 240}, 0);
         SendMessageW(bar_, PBM_SETRANGE32, 0, 1000);
-        place(L"BUTTON", task.cancelCaption, WS_TABSTOP | BS_DEFPUSHBUTTON, {3165, 840, 1215, 375}, IDCANCEL);
+        place(L"BUTTON", task.cancelCaption, WS_TABSTOP | BS_DEFPUSHBUTTON, {3165, 840 + extra, 1215, 375}, IDCANCEL);
         ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     }
 
