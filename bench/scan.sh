@@ -19,9 +19,10 @@ drop=$PWD/$build/bench/drop-page-cache
 mkdir -p "$dir"
 cc -O2 -o "$dir/ebur128-alone" bench/ebur128-alone.c -lebur128 -lm
 
-# 1 GiB of 24-bit stereo at 48 kHz; KELVORIN_SCAN_SECONDS makes it shorter
-# (943 s: the 259 MB of the figures the targets were set against).
-seconds=${KELVORIN_SCAN_SECONDS:-3728.27}
+# 15 minutes of 24-bit stereo at 48 kHz (259 MB), the file the targets are
+# set against; KELVORIN_SCAN_SECONDS makes it longer or shorter (3728.27 s:
+# 1 GiB).
+seconds=${KELVORIN_SCAN_SECONDS:-943}
 big=$dir/tone-24bit-2ch-${seconds}s.wav
 # A tone in one channel and noise in the other, so that no measure meets
 # only silence.
@@ -62,10 +63,12 @@ for label in md5sum scan-levels sox-stats scan-all ebur128-alone ffmpeg-ebur128;
     "$(cpu $label.warm)" $(( $(peak $label.warm) / 1024 ))
 done
 echo
-echo "scan-levels / md5sum: $(ratio "$(wall scan-levels.warm)" "$(wall md5sum.warm)") (target at most 1.2)"
-echo "scan-levels / sox stats: $(ratio "$(wall scan-levels.warm)" "$(wall sox-stats.warm)") (target below 1)"
-echo "scan-all / libebur128 alone: $(ratio "$(wall scan-all.warm)" "$(wall ebur128-alone.warm)") (target at most 0.6)"
-echo "scan-all / ffmpeg ebur128: $(ratio "$(wall scan-all.warm)" "$(wall ffmpeg-ebur128.warm)") (target at most 0.5)"
+echo "scan-levels / md5sum (wall): $(ratio "$(wall scan-levels.warm)" "$(wall md5sum.warm)") (target at most 1.1)"
+echo "scan-all / md5sum (wall): $(ratio "$(wall scan-all.warm)" "$(wall md5sum.warm)") (target at most 1.5)"
+echo "scan-all / ffmpeg ebur128 (wall): $(ratio "$(wall scan-all.warm)" "$(wall ffmpeg-ebur128.warm)") (target at most 0.25)"
+echo "scan-all / ffmpeg ebur128 (CPU): $(ratio "$(cpu scan-all.warm)" "$(cpu ffmpeg-ebur128.warm)") (target at most 0.6)"
+echo "scan-all / libebur128 alone (wall): $(ratio "$(wall scan-all.warm)" "$(wall ebur128-alone.warm)")"
+echo "scan-all peak memory: $(( $(peak scan-all.warm) / 1024 )) MiB (target at most 32)"
 
 # 10,000 files of 20 ms 16-bit stereo, made as bench/many-files.sh makes them.
 many=$dir/many
@@ -90,3 +93,4 @@ for label in folder-scan folder-levels folder-md5sum folder-sox-1000; do
     $(( $(peak $label.warm) / 1024 ))
 done
 echo "(folder-sox-1000: sox stats on the first 1,000 files, one process each)"
+echo "folder-scan / folder-md5sum (wall): $(ratio "$(wall folder-scan.warm)" "$(wall folder-md5sum.warm)") (target at most 2)"

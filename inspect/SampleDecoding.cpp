@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -44,6 +45,14 @@ double DecodeFloat(const std::uint8_t* b, int bytes)
     return value;
 }
 
+// Four bytes read as one word, as a little-endian number on any host.
+std::uint32_t LittleEndianWord(std::uint32_t word)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        return ((word & 0xFF) << 24) | ((word & 0xFF00) << 8) | ((word >> 8) & 0xFF00) | (word >> 24);
+    return word;
+}
+
 // A little-endian signed integer of 2 to 4 bytes, as a fraction of full scale.
 template <int Bytes>
 float DecodeSignedFraction(const std::uint8_t* b)
@@ -52,16 +61,37 @@ float DecodeSignedFraction(const std::uint8_t* b)
     for (int i = Bytes - 1; i >= 0; --i)
         bits = (bits << 8) | b[i];
     bits <<= 8 * (4 - Bytes);  // the sign bit to the top
-    return static_cast<float>(static_cast<std::int32_t>(bits) * (1.0 / 2147483648.0));
+    // In float: the integer rounds once, as through double, and the scale is
+    // a power of two, so the bits are those of the double path.
+    return static_cast<float>(static_cast<std::int32_t>(bits)) * (1.0f / 2147483648.0f);
 }
 
 template <int Bytes>
 void DecodeSignedFrames(const std::uint8_t* bytes, std::size_t frames, const FrameLayout& layout, float* out)
 {
     const auto step = static_cast<std::size_t>(layout.frameBytes);
+    const auto channels = static_cast<std::size_t>(layout.channels);
+    if (step == channels * Bytes) {
+        // Frames without padding: one run of samples, which vectorises.
+        const std::size_t count = frames * channels;
+        std::size_t i = 0;
+        if constexpr (Bytes == 3) {
+            // Four bytes read at once, the fourth (the next sample's) shifted
+            // out; the last sample is read alone, as nothing follows it.
+            for (; i + 1 < count; ++i) {
+                std::uint32_t word = 0;
+                std::memcpy(&word, bytes + i * 3, sizeof word);
+                word = LittleEndianWord(word) << 8;
+                out[i] = static_cast<float>(static_cast<std::int32_t>(word)) * (1.0f / 2147483648.0f);
+            }
+        }
+        for (; i < count; ++i)
+            out[i] = DecodeSignedFraction<Bytes>(bytes + i * Bytes);
+        return;
+    }
     for (std::size_t f = 0; f < frames; ++f, bytes += step)
-        for (int c = 0; c < layout.channels; ++c)
-            *out++ = DecodeSignedFraction<Bytes>(bytes + std::size_t(c) * Bytes);
+        for (std::size_t c = 0; c < channels; ++c)
+            *out++ = DecodeSignedFraction<Bytes>(bytes + c * Bytes);
 }
 
 float DecodeFraction(const std::uint8_t* b, const FrameLayout& layout)

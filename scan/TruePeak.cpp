@@ -52,6 +52,8 @@ std::vector<float> DesignInterpolator(std::size_t factor)
         }
         for (std::size_t k = 0; k < taps; ++k)
             filter[p * taps + k] = static_cast<float>(phase[k] / sum);
+        // Phase 0 is the samples themselves (the sinc is 0 at every other
+        // whole sample); the meter reads it as such rather than filtering.
     }
     return filter;
 }
@@ -75,6 +77,26 @@ float LargestMagnitude(const float* y, std::size_t n, float largest)
     for (const float lane : lanes)
         largest = lane > largest ? lane : largest;
     return largest;
+}
+
+// One phase of the interpolator over a tile: y[i] = sum over k of
+// phase[k] * x[i - k]. Each output adds its products in the same order
+// whatever the vector width, so every build and every processor gives the
+// same bits; on x86-64 Linux a second copy for AVX2 (without FMA, which
+// would round differently) is chosen at load time.
+#if defined(__linux__) && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void FilterPhase(const float* __restrict phase, std::size_t taps, const float* __restrict x, float* __restrict y,
+                 std::size_t n)
+{
+    std::fill_n(y, n, 0.0f);
+    for (std::size_t k = 0; k < taps; ++k) {
+        const float coefficient = phase[k];
+        const float* __restrict from = x - k;
+        for (std::size_t i = 0; i < n; ++i)
+            y[i] += coefficient * from[i];
+    }
 }
 
 }  // namespace
@@ -136,17 +158,14 @@ void TruePeakMeter::Add(const float* samples, std::size_t frames)
         float largest = peaks_[c];
         for (std::size_t at = 0; at < frames; at += kTile) {
             const std::size_t n = std::min(kTile, frames - at);
-            if (LargestMagnitude(x + at, h + n, 0.0f) * gain_ * kBoundSlack <= largest)
+            const float inputPeak = LargestMagnitude(x + at, h + n, 0.0f);
+            if (inputPeak * gain_ * kBoundSlack <= largest)
                 continue;
-            for (std::size_t p = 0; p < phases_; ++p) {
-                const float* phase = filter_.data() + p * taps_;
-                std::fill_n(y, n, 0.0f);
-                for (std::size_t k = 0; k < taps_; ++k) {
-                    const float coefficient = phase[k];
-                    const float* __restrict from = x + at + h - k;
-                    for (std::size_t i = 0; i < n; ++i)
-                        y[i] += coefficient * from[i];
-                }
+            // Phase 0 falls on the samples themselves: its outputs are the
+            // inputs, whose peak is known.
+            largest = std::max(largest, inputPeak);
+            for (std::size_t p = 1; p < phases_; ++p) {
+                FilterPhase(filter_.data() + p * taps_, taps_, x + at + h, y, n);
                 largest = LargestMagnitude(y, n, largest);
             }
         }
