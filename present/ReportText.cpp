@@ -16,7 +16,9 @@ std::string FormatDateTime(const LocalDateTime& t)
 std::string EndSentence(std::string reason)
 {
     constexpr std::string_view kFullStop = "。";
-    const bool ended = reason.empty() || reason.back() == '.' || reason.ends_with(kFullStop);
+    // Words in ASCII (a system's in English) are left as they are.
+    const bool ended =
+        reason.empty() || static_cast<unsigned char>(reason.back()) < 0x80 || reason.ends_with(kFullStop);
     return ended ? reason : reason.append(kFullStop);
 }
 

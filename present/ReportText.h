@@ -53,8 +53,9 @@ inline constexpr std::string_view kNoStrip = "この符号化形式の波形は�
 std::string FormatDateTime(const LocalDateTime& t);
 // "1.00秒", or "不明" for a time that cannot be known.
 std::string SecondsText(const std::optional<double>& seconds);
-// A reason as a sentence: "。" added unless it ends one already, so that the
-// system's words and the program's own end alike.
+// A Japanese reason as a sentence: "。" added unless it ends one already, so
+// that the system's words and the program's own end alike; a reason ending
+// in ASCII (a system's English) stays as it is.
 std::string EndSentence(std::string reason);
 // `places` decimals rounded as printf's "%.*f", "." as the point, no
 // grouping, and no sign on a value that rounds to zero.

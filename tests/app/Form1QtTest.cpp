@@ -111,7 +111,7 @@ TEST_F(Form1QtTest, ListShowsTheReportInOrder)
     ASSERT_EQ(model->rowCount(), 4);
     EXPECT_EQ(model->index(0, 0).data().toString(), QString::fromUtf8("WAVEファイルが異常です"));
     EXPECT_EQ(model->index(1, 0).data().toString(), QString::fromUtf8("ファイルを開けません－ demo file.wav"));
-    EXPECT_EQ(model->index(2, 0).data().toString(), QString::fromUtf8("理由－ No such file or directory。"));
+    EXPECT_EQ(model->index(2, 0).data().toString(), QString::fromUtf8("理由－ No such file or directory"));
     EXPECT_EQ(model->index(3, 0).data().toString(), QString::fromUtf8("判定－ 読めません"));
 }
 

@@ -51,6 +51,7 @@ TEST(EndSentenceTest, EndsEveryReasonWithOneFullStop)
     EXPECT_EQ(report::EndSentence("ファイルが見つかりません"), "ファイルが見つかりません。");
     EXPECT_EQ(report::EndSentence("ファイルが見つかりません。"), "ファイルが見つかりません。");
     EXPECT_EQ(report::EndSentence("File not found."), "File not found.");
+    EXPECT_EQ(report::EndSentence("No such file or directory"), "No such file or directory");
     EXPECT_EQ(report::EndSentence(""), "");
 }
 

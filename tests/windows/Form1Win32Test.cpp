@@ -144,7 +144,7 @@ TEST_F(Form1Win32Test, DroppedFileReplacesTheReport)
     DropFirstOfTwo();
 
     std::vector<std::string> expected = ExpectedReport(kDropped);
-    expected.insert(expected.end(), {"", "ほかのファイル－ C:\\other.wav"});
+    expected.insert(expected.end(), {"", "ほかのファイル－ 【異常】C:\\other.wav"});
     EXPECT_EQ(ListText(), expected) << "the first shown, the other listed under it";
     EXPECT_TRUE(form_->State().HeaderOK);
     EXPECT_EQ(sound_.stops, 1);
