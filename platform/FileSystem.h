@@ -31,7 +31,7 @@ struct LocalDateTime {
 struct FileIdentity {
     std::uint64_t volume = 0;  // the device; on Windows the volume's serial number
     std::uint64_t index = 0;   // the inode; on Windows the file index
-    // Nanoseconds since 1970 on POSIX; 100 ns ticks since 1601 on Windows.
+    // Nanoseconds since 1970 (on Windows in steps of 100 ns).
     std::int64_t modifiedTicks = 0;
 
     bool operator==(const FileIdentity&) const = default;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -92,11 +93,21 @@ constexpr DWORD kNotAFileError = ERROR_NOT_SUPPORTED;
 
 std::int64_t SizeOf(DWORD high, DWORD low) { return static_cast<std::int64_t>((std::uint64_t{high} << 32) | low); }
 
-std::int64_t TicksOf(const FILETIME& time) { return SizeOf(time.dwHighDateTime, time.dwLowDateTime); }
+// FILETIME counts 100 ns from 1601; the ticks are nanoseconds from 1970, as
+// on POSIX, so that a run's JSON reads alike on both systems. Times past
+// 2262 (where nanoseconds leave 64 bits) are held at the last.
+constexpr std::int64_t kFileTimeOf1970 = 116444736000000000;
+constexpr std::int64_t kMostFileTime = kFileTimeOf1970 + INT64_MAX / 100;
+
+std::int64_t TicksOf(const FILETIME& time)
+{
+    const std::int64_t fileTime = std::min(SizeOf(time.dwHighDateTime, time.dwLowDateTime), kMostFileTime);
+    return (fileTime - kFileTimeOf1970) * 100;
+}
 
 FILETIME FileTimeOf(std::int64_t ticks)
 {
-    const auto bits = static_cast<std::uint64_t>(ticks);
+    const auto bits = static_cast<std::uint64_t>(ticks / 100 + kFileTimeOf1970);
     return {static_cast<DWORD>(bits), static_cast<DWORD>(bits >> 32)};
 }
 
@@ -107,7 +118,7 @@ FileFacts FactsOf(const BY_HANDLE_FILE_INFORMATION& info)
     FileFacts facts{SizeOf(info.nFileSizeHigh, info.nFileSizeLow), ToLocalDateTime(info.ftLastWriteTime), {}};
     facts.identity.volume = info.dwVolumeSerialNumber;
     facts.identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-    facts.identity.modifiedTicks = SizeOf(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    facts.identity.modifiedTicks = TicksOf(info.ftLastWriteTime);
     return facts;
 }
 
@@ -355,7 +366,7 @@ public:
             (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
             return std::nullopt;
         FileFacts facts{SizeOf(data.nFileSizeHigh, data.nFileSizeLow), ToLocalDateTime(data.ftLastWriteTime), {}};
-        facts.identity.modifiedTicks = SizeOf(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime);
+        facts.identity.modifiedTicks = TicksOf(data.ftLastWriteTime);
         return facts;
     }
 

@@ -83,8 +83,8 @@ offset from UTC, as in
 null with
 .BR size .)man"},
     {"modified_ticks",
-     R"man(The same time as finely as the system keeps it (nanoseconds since 1970; on
-Windows 100-nanosecond ticks since 1601); null with
+     R"man(The same time as finely as the system keeps it, in nanoseconds since
+1970 (on Windows in steps of 100); null with
 .BR size .
 .B \-\-resume
 compares it and

@@ -156,6 +156,9 @@ fixtures=$work/fixtures
 bash "$root/tests/corpus/make-corpus.sh" "$linux_dir/tools" "$fixtures"
 cd "$fixtures"
 "$make_wave" 'two words.wav' 8 1 0.1 440
+# One date, as the corpus's: JSON gives the time to the nanosecond, which a
+# file made now would not share with Windows' 100 ns steps.
+touch -d '2024-01-02 03:04:05 UTC' 'two words.wav'
 mkdir folder.wav
 # A path with spaces, as Windows quotes it on a command line.
 mkdir "dir with space"
@@ -279,7 +282,9 @@ window() {
     xdotool key ctrl+a && sleep 0.2 && xdotool key ctrl+c && sleep 0.5
     local copied report
     copied=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r') || true
-    report=$(cd "$fixtures" && "$linux_report" "$@")
+    # The window ends the report with its verdict line; the files copied
+    # here are whole.
+    report=$(cd "$fixtures" && "$linux_report" "$@")$'\n'"判定－ 正常"
     if [ -n "$copied" ] && [ "$copied" = "$report" ]; then
       echo "ok   window $name: Ctrl+A, Ctrl+C copied the report ($(wc -l <<<"$copied") lines)"
     else

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
@@ -62,6 +64,45 @@ public:
 
 private:
     MemoryFileSystem& files_;
+};
+
+// The first file is held until the last has been asked for: with two
+// workers, every other file is done before it, whatever the timing (a
+// bound keeps a single worker from waiting for ever).
+class FirstWaitsForLast final : public FileSystem {
+public:
+    FirstWaitsForLast(MemoryFileSystem& files, std::string first, std::string last)
+        : files_(files), first_(std::move(first)), last_(std::move(last))
+    {}
+    std::optional<FileFacts> QueryFile(const std::string& path, std::string* whyNot) override
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (path == last_) {
+            lastAsked_ = true;
+            asked_.notify_all();
+        } else if (path == first_) {
+            asked_.wait_for(lock, std::chrono::seconds(10), [this] { return lastAsked_; });
+        }
+        lock.unlock();
+        return files_.QueryFile(path, whyNot);
+    }
+    bool Exists(const std::string& path) override { return files_.Exists(path); }
+    std::unique_ptr<InputFile> OpenForReading(const std::string& path, std::string* whyNot) override
+    {
+        return files_.OpenForReading(path, whyNot);
+    }
+    std::unique_ptr<NewFile> CreateNewFile(const std::string& path, std::string* whyNot) override
+    {
+        return files_.CreateNewFile(path, whyNot);
+    }
+    bool IsSameFile(const std::string& a, const std::string& b) override { return files_.IsSameFile(a, b); }
+
+private:
+    MemoryFileSystem& files_;
+    std::string first_, last_;
+    std::mutex mutex_;
+    std::condition_variable asked_;
+    bool lastAsked_ = false;
 };
 
 std::vector<std::uint8_t> CanonicalFile()
@@ -428,18 +469,19 @@ TEST(ReportCommandTest, UnorderedWritesEachFileAsItIsDone)
         report.files.AddFile(name, EightBitFile());
         list += name + '\n';
     }
-    SlowFirstFiles slow(report.files);
-    const Outcome json = report.Run({"--files-from", "-", "--jobs", "2", "--unordered", "--json"}, list, &slow);
+    FirstWaitsForLast held(report.files, "0.wav", "9.wav");
+    const Outcome json = report.Run({"--files-from", "-", "--jobs", "2", "--unordered", "--json"}, list, &held);
     std::istringstream lines(json.out);
     std::vector<std::string> paths;
     for (std::string line; std::getline(lines, line);)
         paths.push_back(nlohmann::json::parse(line)["path"]);
     ASSERT_EQ(paths.size(), 10u);
-    EXPECT_NE(paths.front(), "0.wav") << "the slowest file came first";
+    EXPECT_NE(paths.front(), "0.wav") << "the file held back came out in its input place";
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(std::unique(paths.begin(), paths.end()), paths.end());
 
-    const Outcome text = report.Run({"--files-from", "-", "--jobs", "2", "--unordered"}, list, &slow);
+    FirstWaitsForLast heldAgain(report.files, "0.wav", "9.wav");
+    const Outcome text = report.Run({"--files-from", "-", "--jobs", "2", "--unordered"}, list, &heldAgain);
     EXPECT_EQ(text.out.rfind("==> ", 0), 0u) << "no empty line before the first report";
     std::size_t parted = 0;
     for (std::size_t at = text.out.find("\n\n==> "); at != std::string::npos; at = text.out.find("\n\n==> ", at + 1))
