@@ -84,7 +84,11 @@ float LargestMagnitude(const float* y, std::size_t n, float largest)
 // whatever the vector width, so every build and every processor gives the
 // same bits; on x86-64 Linux a second copy for AVX2 (without FMA, which
 // would round differently) is chosen at load time.
-#if defined(__linux__) && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// The copy is chosen by a resolver that runs while the program is being
+// loaded, before a sanitizer's runtime is ready: sanitized builds keep the
+// one copy.
+#if defined(__linux__) && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) &&                       \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void FilterPhase(const float* __restrict phase, std::size_t taps, const float* __restrict x, float* __restrict y,
