@@ -1,6 +1,7 @@
 #include "ScanLines.h"
 
 #include "ReportText.h"
+#include "ScanFigures.h"
 #include "Verdicts.h"
 
 #include <cmath>
@@ -8,6 +9,9 @@
 namespace kelvorin {
 
 namespace {
+
+using scanfigures::LevelText;
+using scanfigures::OptionalText;
 
 struct SkipRow {
     ScanSkip value;
@@ -37,19 +41,6 @@ const SkipRow& SkipRowOf(ScanSkip skip)
 }
 
 std::string Decimal(double value) { return report::FormatSeconds(value); }
-
-// A level in decibels of full scale, or "なし" for no sound at all.
-std::string LevelText(double level, std::string_view unit)
-{
-    if (!(level > 0))
-        return "なし";
-    return Decimal(20 * std::log10(level)).append(unit);
-}
-
-std::string OptionalText(const std::optional<double>& value, std::string_view unit)
-{
-    return value ? Decimal(*value).append(unit) : std::string("なし");
-}
 
 std::string TimeText(const std::optional<double>& seconds)
 {
@@ -106,26 +97,14 @@ void AppendLoudnessLines(const ScanReport& report, std::vector<std::string>& lin
                     OptionalText(m.truePeakDbtp, "dBTP"));
     if (!report.stored)
         return;
-    const LoudnessFigures& s = *report.stored;
-    struct Pair {
-        const char* label;
-        const std::optional<double>& stored;
-        const std::optional<double>& measured;
-        const char* unit;
-    };
-    const Pair pairs[] = {{"統合", s.integratedLufs, m.integratedLufs, "LUFS"},
-                          {"レンジ", s.rangeLu, m.rangeLu, "LU"},
-                          {"トゥルーピーク", s.truePeakDbtp, m.truePeakDbtp, "dBTP"},
-                          {"最大モーメンタリー", s.maxMomentaryLufs, m.maxMomentaryLufs, "LUFS"},
-                          {"最大ショートターム", s.maxShortTermLufs, m.maxShortTermLufs, "LUFS"}};
     std::string line = "bextのラウドネス－ ";
     std::string differing;
     bool first = true;
-    for (const Pair& p : pairs) {
+    for (const scanfigures::StoredPair& p : scanfigures::StoredPairs(*report.stored, m)) {
         line += std::string(first ? "" : "、") + p.label + " " + OptionalText(p.stored, p.unit) + "(測定 " +
                 OptionalText(p.measured, p.unit) + ")";
         first = false;
-        if (p.stored && p.measured && std::fabs(*p.stored - *p.measured) > kLoudnessTolerance)
+        if (p.Differs())
             differing += std::string(differing.empty() ? "" : "、") + p.label;
     }
     lines.push_back(line);

@@ -1,6 +1,7 @@
 #include "ScanWindowLines.h"
 
 #include "ReportText.h"
+#include "ScanFigures.h"
 #include "Verdicts.h"
 
 #include <cmath>
@@ -10,20 +11,10 @@ namespace kelvorin {
 
 namespace {
 
+using scanfigures::LevelText;
+using scanfigures::OptionalText;
+
 constexpr std::string_view kIndent = "　";
-
-// A level in decibels of full scale, or "なし" for no sound at all.
-std::string ShownLevel(double level, std::string_view unit)
-{
-    if (!(level > 0))
-        return "なし";
-    return report::FormatSeconds(20 * std::log10(level)).append(unit);
-}
-
-std::string ShownFigure(const std::optional<double>& value, std::string_view unit)
-{
-    return value ? report::FormatSeconds(*value).append(unit) : std::string("なし");
-}
 
 std::string ShownCount(std::int64_t count, const std::optional<double>& first)
 {
@@ -53,9 +44,9 @@ void AddChannels(const ScanReport& report, MarkedLines& lines)
     for (std::size_t c = 0; c < report.channels.size(); ++c) {
         const ChannelLevels& ch = report.channels[c];
         lines.Add("チャンネル" + std::to_string(c + 1) + "－");
-        lines.AddIndented("ピーク " + ShownLevel(ch.peak, "dBFS") + "、RMS " + ShownLevel(ch.rms, "dBFS"));
+        lines.AddIndented("ピーク " + LevelText(ch.peak, "dBFS") + "、RMS " + LevelText(ch.rms, "dBFS"));
         if (ch.truePeak)
-            lines.AddIndented("トゥルーピーク " + ShownLevel(*ch.truePeak, "dBTP"));
+            lines.AddIndented("トゥルーピーク " + LevelText(*ch.truePeak, "dBTP"));
         lines.AddIndented("直流成分 " + report::FormatDecimal(ch.dcOffset, 6));
         lines.AddIndented("クリップ " + ShownCount(ch.clippedRuns, ch.firstClipSeconds), ch.clippedRuns > 0);
         lines.AddIndented("先頭の無音 " + report::SecondsText(ch.leadingSilenceSeconds) + "、末尾の無音 " +
@@ -72,30 +63,18 @@ void AddLoudness(const ScanReport& report, MarkedLines& lines)
     }
     const LoudnessFigures& m = *report.loudness;
     lines.Add("ラウドネス－");
-    lines.AddIndented("統合 " + ShownFigure(m.integratedLufs, "LUFS") + "、レンジ " + ShownFigure(m.rangeLu, "LU"));
-    lines.AddIndented("最大モーメンタリー " + ShownFigure(m.maxMomentaryLufs, "LUFS"));
-    lines.AddIndented("最大ショートターム " + ShownFigure(m.maxShortTermLufs, "LUFS"));
-    lines.AddIndented("トゥルーピーク " + ShownFigure(m.truePeakDbtp, "dBTP"));
+    lines.AddIndented("統合 " + OptionalText(m.integratedLufs, "LUFS") + "、レンジ " + OptionalText(m.rangeLu, "LU"));
+    lines.AddIndented("最大モーメンタリー " + OptionalText(m.maxMomentaryLufs, "LUFS"));
+    lines.AddIndented("最大ショートターム " + OptionalText(m.maxShortTermLufs, "LUFS"));
+    lines.AddIndented("トゥルーピーク " + OptionalText(m.truePeakDbtp, "dBTP"));
     if (!report.stored)
         return;
-    const LoudnessFigures& s = *report.stored;
-    struct Pair {
-        const char* label;
-        const std::optional<double>& stored;
-        const std::optional<double>& measured;
-        const char* unit;
-    };
-    const Pair pairs[] = {{"統合", s.integratedLufs, m.integratedLufs, "LUFS"},
-                          {"レンジ", s.rangeLu, m.rangeLu, "LU"},
-                          {"トゥルーピーク", s.truePeakDbtp, m.truePeakDbtp, "dBTP"},
-                          {"最大モーメンタリー", s.maxMomentaryLufs, m.maxMomentaryLufs, "LUFS"},
-                          {"最大ショートターム", s.maxShortTermLufs, m.maxShortTermLufs, "LUFS"}};
     lines.Add("bextのラウドネス－");
     bool anyOff = false;
-    for (const Pair& p : pairs) {
-        const bool off = p.stored && p.measured && std::fabs(*p.stored - *p.measured) > kLoudnessTolerance;
-        lines.AddIndented(std::string(p.label) + " " + ShownFigure(p.stored, p.unit) + "(測定 " +
-                              ShownFigure(p.measured, p.unit) + ")",
+    for (const scanfigures::StoredPair& p : scanfigures::StoredPairs(*report.stored, m)) {
+        const bool off = p.Differs();
+        lines.AddIndented(std::string(p.label) + " " + OptionalText(p.stored, p.unit) + "(測定 " +
+                              OptionalText(p.measured, p.unit) + ")",
                           off);
         anyOff = anyOff || off;
     }
