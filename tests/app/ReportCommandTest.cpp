@@ -40,15 +40,12 @@ public:
     std::string Error() const override { return "No space left on device"; }
 };
 
-// The memory disk, slower for the files named first, so that under --jobs
-// they finish after those named later.
-class SlowFirstFiles final : public FileSystem {
+// The memory disk behind a fake that changes only how a file is asked for.
+class ForwardingFiles : public FileSystem {
 public:
-    explicit SlowFirstFiles(MemoryFileSystem& files) : files_(files) {}
+    explicit ForwardingFiles(MemoryFileSystem& files) : files_(files) {}
     std::optional<FileFacts> QueryFile(const std::string& path, std::string* whyNot) override
     {
-        const int position = path.empty() ? 0 : path[0] - '0';
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, 10 - position) * 3));
         return files_.QueryFile(path, whyNot);
     }
     bool Exists(const std::string& path) override { return files_.Exists(path); }
@@ -66,13 +63,26 @@ private:
     MemoryFileSystem& files_;
 };
 
+// The memory disk, slower for the files named first, so that under --jobs
+// they finish after those named later.
+class SlowFirstFiles final : public ForwardingFiles {
+public:
+    using ForwardingFiles::ForwardingFiles;
+    std::optional<FileFacts> QueryFile(const std::string& path, std::string* whyNot) override
+    {
+        const int position = path.empty() ? 0 : path[0] - '0';
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, 10 - position) * 3));
+        return ForwardingFiles::QueryFile(path, whyNot);
+    }
+};
+
 // The first file is held until the last has been asked for: with two
 // workers, every other file is done before it, whatever the timing (a
 // bound keeps a single worker from waiting for ever).
-class FirstWaitsForLast final : public FileSystem {
+class FirstWaitsForLast final : public ForwardingFiles {
 public:
     FirstWaitsForLast(MemoryFileSystem& files, std::string first, std::string last)
-        : files_(files), first_(std::move(first)), last_(std::move(last))
+        : ForwardingFiles(files), first_(std::move(first)), last_(std::move(last))
     {}
     std::optional<FileFacts> QueryFile(const std::string& path, std::string* whyNot) override
     {
@@ -84,21 +94,10 @@ public:
             asked_.wait_for(lock, std::chrono::seconds(10), [this] { return lastAsked_; });
         }
         lock.unlock();
-        return files_.QueryFile(path, whyNot);
+        return ForwardingFiles::QueryFile(path, whyNot);
     }
-    bool Exists(const std::string& path) override { return files_.Exists(path); }
-    std::unique_ptr<InputFile> OpenForReading(const std::string& path, std::string* whyNot) override
-    {
-        return files_.OpenForReading(path, whyNot);
-    }
-    std::unique_ptr<NewFile> CreateNewFile(const std::string& path, std::string* whyNot) override
-    {
-        return files_.CreateNewFile(path, whyNot);
-    }
-    bool IsSameFile(const std::string& a, const std::string& b) override { return files_.IsSameFile(a, b); }
 
 private:
-    MemoryFileSystem& files_;
     std::string first_, last_;
     std::mutex mutex_;
     std::condition_variable asked_;
