@@ -62,7 +62,7 @@ check() {
   local window
   window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelvorin$' 2>/dev/null | head -n1) || true
   if [ -z "$window" ]; then
-    echo "FAIL $name: the window did not appear" >&2
+    echo "FAIL $name: the window did not appear; stderr: $(head -c 400 "$errors")" >&2
     failures=$((failures + 1))
     stop "$kelvorin_pid"
     stop -INT "$parec_pid"
@@ -98,7 +98,7 @@ close_during_play() {
   local window
   window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelvorin$' 2>/dev/null | head -n1) || true
   if [ -z "$window" ]; then
-    echo "FAIL $name: the window did not appear" >&2
+    echo "FAIL $name: the window did not appear; stderr: $(head -c 400 "$errors")" >&2
     failures=$((failures + 1))
     stop "$kelvorin_pid"
     return

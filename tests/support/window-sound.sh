@@ -20,9 +20,12 @@ file_size() { stat -c %s "$1"; }
 has_bytes() { [ "$(file_size "$1")" -ge "$2" ]; }
 
 # start_display: an Xvfb display of our own, exported as DISPLAY. -displayfd
-# lets Xvfb take the first free display and say which.
+# lets Xvfb take the first free display and say which. -noreset: by default
+# the server resets when its last client leaves, and refuses the clients that
+# connect meanwhile, so a check that closes one window and opens the next
+# would now and then find neither the program nor xdotool able to connect.
 start_display() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
   wait_for test -s "$work/display" || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; return 1; }
   export DISPLAY=:$(head -n1 "$work/display")
