@@ -231,7 +231,60 @@ void DrawTraces(Layout layout, SampleReader& samples, PictureControl& picture, c
     DrawPass(picture, g, samples, eightBit, PickSecondChannelIndex, eightBit ? kRed : kBlue);
 }
 
+// Full scale negative at the top edge, as the traces have it.
+double ScaleFraction(float fraction, double height)
+{
+    return std::clamp((1.0 + static_cast<double>(fraction)) * height / 2, 0.0, height);
+}
+
+// The envelope's columns that picture column `column` (1 to `columns`)
+// spans, joined: the envelope may have been gathered for another width.
+ColumnRange JoinColumns(const std::vector<ColumnRange>& ranges, std::int64_t column, std::int64_t columns)
+{
+    const auto count = static_cast<std::int64_t>(ranges.size());
+    const std::int64_t first = (column - 1) * count / columns;
+    const std::int64_t end = std::max(first + 1, column * count / columns);
+    ColumnRange joined;
+    for (std::int64_t i = first; i < std::min(end, count); ++i) {
+        joined.low = std::min(joined.low, ranges[static_cast<std::size_t>(i)].low);
+        joined.high = std::max(joined.high, ranges[static_cast<std::size_t>(i)].high);
+    }
+    return joined;
+}
+
+void DrawEnvelopePass(PictureControl& picture, const Geometry& g, const std::vector<ColumnRange>& ranges,
+                      Colour colour)
+{
+    ColumnRange before;  // empty: no bar to join
+    for (std::int64_t column = 1; column <= g.columns; ++column) {
+        const ColumnRange range = JoinColumns(ranges, column, g.columns);
+        // Reaching to the column before keeps a steep trace unbroken.
+        const float low = before.Empty() ? range.low : std::min(range.low, before.high);
+        const float high = before.Empty() ? range.high : std::max(range.high, before.low);
+        before = range;
+        if (range.Empty())
+            continue;
+        const auto x = static_cast<float>(column);
+        picture.DrawSegment(x, static_cast<float>(ScaleFraction(low, g.height)), x,
+                            static_cast<float>(ScaleFraction(high, g.height)), colour);
+    }
+}
+
 }  // namespace
+
+void DrawEnvelope(const WaveState& state, const WaveEnvelope& envelope, PictureControl& picture)
+{
+    if (!state.HeaderOK)
+        return;
+    const Geometry g = ReadGeometry(picture, envelope.frames);
+    picture.ClearPlot();
+    DrawCentreLine(picture, g);
+    if (envelope.columns <= 0 || envelope.frames <= 0)
+        return;
+    const bool eightBit = state.WaveFormat.BitsPerSample <= 8;
+    for (std::size_t c = 0; c < envelope.channels.size() && c < 2; ++c)
+        DrawEnvelopePass(picture, g, envelope.channels[c], c == 0 || eightBit ? kRed : kBlue);
+}
 
 void DrawWave(const WaveState& state, SampleReader* samples, PictureControl& picture)
 {

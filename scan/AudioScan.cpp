@@ -313,6 +313,7 @@ struct Job {
 struct JobResult {
     bool ok = true;
     std::vector<ChannelMeter> channels;
+    std::optional<EnvelopeMeter> envelope;
     std::vector<float> truePeaks;
     std::optional<LoudnessReading> loudness;
     std::optional<Md5Digest> md5;
@@ -322,8 +323,11 @@ struct JobResult {
 // passes through Add, the one place a further measure would join.
 class Measures {
 public:
-    Measures(const Source& source, const Limits& limits, const Job& job) : levels_(source.layout.channels, limits)
+    Measures(const Source& source, const Limits& limits, const Job& job, int envelopeColumns)
+        : levels_(source.layout.channels, limits)
     {
+        if (job.levels && envelopeColumns > 0)
+            envelope_.emplace(source.layout.channels, source.frames, envelopeColumns, job.first);
         if (job.levels && job.truePeak)
             truePeak_ = std::make_unique<TruePeakMeter>(source.layout.channels, source.rate);
         if (job.loudness)
@@ -342,6 +346,8 @@ public:
             truePeak_->Add(samples, frames);
         if (loudness_)
             loudness_->Add(samples, frames);
+        if (envelope_)
+            envelope_->Add(samples, frames);
     }
 
     void Finish(JobResult& result)
@@ -354,6 +360,7 @@ public:
             result.truePeaks = truePeak_->Peaks();
         if (loudness_)
             result.loudness = loudness_->Read();
+        result.envelope = std::move(envelope_);
     }
 
 private:
@@ -361,12 +368,14 @@ private:
     bool measureLevels_ = false;
     std::unique_ptr<TruePeakMeter> truePeak_;
     std::unique_ptr<LoudnessMeter> loudness_;
+    std::optional<EnvelopeMeter> envelope_;
 };
 
 class Scanner {
 public:
     Scanner(InputFile& file, const Source& source, const ScanSettings& settings, ScanProgress& progress)
-        : file_(file), source_(source), progress_(progress), limits_(LimitsOf(source.layout, source.rate, settings))
+        : file_(file), source_(source), progress_(progress), limits_(LimitsOf(source.layout, source.rate, settings)),
+          envelopeColumns_(settings.envelopeColumns)
     {}
 
     JobResult Run(const Job& job)
@@ -375,7 +384,7 @@ public:
         const FrameLayout& layout = source_.layout;
         const std::size_t block = MeasureBlockBytes(layout);
         std::vector<std::uint8_t> bytes;
-        Measures measures(source_, limits_, job);
+        Measures measures(source_, limits_, job, envelopeColumns_);
         std::vector<float> samples;
         if (measures.Decodes())
             samples.resize(static_cast<std::size_t>(std::min<std::int64_t>(
@@ -430,6 +439,7 @@ private:
     const Source& source_;
     ScanProgress& progress_;
     Limits limits_;
+    int envelopeColumns_;
 };
 
 double Decibels(double level) { return 20 * std::log10(level); }
@@ -502,6 +512,16 @@ std::vector<ChannelMeter> JoinChannels(std::vector<const JobResult*>& parts, con
             into.low = JoinRuns(into.low, next.low, limits.clipRun);
         }
     return joined;
+}
+
+std::optional<WaveEnvelope> JoinEnvelopes(const std::vector<const JobResult*>& parts)
+{
+    if (parts.empty() || !parts.front()->envelope)
+        return std::nullopt;
+    EnvelopeMeter joined = *parts.front()->envelope;
+    for (std::size_t p = 1; p < parts.size(); ++p)
+        joined.Join(*parts[p]->envelope);
+    return joined.Envelope();
 }
 
 // The meter's reading and each channel's true peak, which is never below the
@@ -731,6 +751,7 @@ ScanReport ScanInspectedFile(const Inspection& inspection, const ScanTargets& ta
         report.channels.push_back(LevelsOf(meter, limits, source.rate, source.frames));
     if (results[0].loudness)
         report.loudness = LoudnessOf(*results[0].loudness, levelParts, report.channels);
+    report.envelope = JoinEnvelopes(levelParts);
     return report;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ScanDefaults.h"
 #include "Md5.h"
+#include "WaveEnvelope.h"
 #include "inspect/WaveWalk.h"
 
 #include <cstdint>
@@ -24,6 +25,9 @@ struct ScanSettings {
     // nothing for exact digital zero.
     std::optional<double> silenceBelowDbfs;
     bool loudness = true;
+    // Columns of the strip to gather the envelope of (WaveEnvelope); none
+    // when 0.
+    int envelopeColumns = 0;
     // Threads one file may use: from 2 on, the loudness meter and the MD5
     // run over the whole file beside the levels and true peak of stretches.
     int threads = 1;
@@ -87,6 +91,8 @@ struct ScanReport {
     std::optional<LoudnessFigures> loudness;
     std::optional<LoudnessFigures> stored;  // of a bext chunk of version 2 on
     std::optional<ChunkHeader> md5Chunk;
+    // When asked for, and the sound was measured.
+    std::optional<WaveEnvelope> envelope;
     bool Scanned() const { return skip == ScanSkip::None; }
     // An MD5 chunk whose value is not the data's.
     bool Md5Mismatch() const { return md5 && storedMd5 && *md5 != *storedMd5; }

@@ -241,6 +241,42 @@ TEST(AudioScanTest, TruePeakAcrossTheEdgeOfStretches)
     EXPECT_EQ(*one.channels[0].truePeak, *split.channels[0].truePeak);
 }
 
+// --- The strip's envelope ---------------------------------------------
+
+// A 50 ms burst at full scale in 70 s of a quiet hum: every column holds
+// the lowest and highest sample of its frames, the burst's whole, on one
+// thread and in stretches alike; a sample that is no number changes none.
+TEST(AudioScanTest, EnvelopeHoldsEachColumnsExtremes)
+{
+    const int rate = 8000;
+    const int columns = 437;
+    Signal s = Constant(70, 0.01f, rate);
+    const std::size_t burst = 35 * rate + 123;
+    for (std::size_t i = burst; i < burst + 400; ++i)
+        s[i] = i % 2 == 0 ? 1.0f : -1.0f;
+    s[10] = std::nanf("");
+    ScanSettings one, four;
+    one.envelopeColumns = four.envelopeColumns = columns;
+    four.threads = 4;
+    const ScanReport a = Scan(MonoFile(s, true, rate), one);
+    const ScanReport b = Scan(MonoFile(s, true, rate), four);
+    ASSERT_TRUE(a.envelope && b.envelope);
+    ASSERT_EQ(a.envelope->channels.size(), 1u);
+    EXPECT_EQ(a.envelope->frames, static_cast<std::int64_t>(s.size()));
+    const auto frames = static_cast<std::int64_t>(s.size());
+    for (int c = 0; c < columns; ++c) {
+        const std::int64_t first = FirstFrameOfColumn(c, frames, columns);
+        const std::int64_t end = FirstFrameOfColumn(c + 1, frames, columns);
+        const bool loud = first < static_cast<std::int64_t>(burst) + 400 && end > static_cast<std::int64_t>(burst);
+        const ColumnRange& range = a.envelope->channels[0][static_cast<std::size_t>(c)];
+        EXPECT_EQ(range.low, loud ? -1.0f : 0.01f) << "column " << c;
+        EXPECT_EQ(range.high, loud ? 1.0f : 0.01f) << "column " << c;
+        EXPECT_EQ(range.low, b.envelope->channels[0][static_cast<std::size_t>(c)].low) << "column " << c;
+        EXPECT_EQ(range.high, b.envelope->channels[0][static_cast<std::size_t>(c)].high) << "column " << c;
+    }
+    EXPECT_FALSE(Scan(MonoFile(s, true, rate)).envelope) << "not asked for";
+}
+
 // --- MD5, and the MD5 chunk ---------------------------------------------
 
 Bytes Md5Chunk(const char* hex)
