@@ -288,6 +288,18 @@ written as a repaired copy is: through a temporary file that is moved to
 its name, never over a file that exists and never onto the input (a hard
 or symbolic link to it). A picture that cannot be written, or a target that
 is refused, is an error (exit status 3).)"},
+    {'\0', "--envelope", "",
+     "with --plot: read the whole data chunk and draw, in each column,\nthe lowest to the highest sample of the frames it spans, so that\na short burst or a dropout shows",
+     SetFlag<&Call::envelope>,
+     R"(With
+.BR \-\-plot :
+read the whole data chunk and draw, in each column of the strip, a bar
+from the lowest to the highest sample of the frames the column spans,
+rather than one sample per column, so that a burst far shorter than a
+column, or a dropout, shows. The window draws the same after
+.BR 音を検査 .
+Sound that cannot be read sample by sample (a compressed encoding) keeps
+one sample per column, and a line on standard error says so.)"},
     {'\0', "--size", "WxH", "the picture's size in pixels, 1 to {max-side} each\n(default {strip}, the window's strip)",
      TakePlotSize,
      R"(The picture's size in pixels, 1 to 8192 each; by default the window's
@@ -576,6 +588,7 @@ constexpr std::string_view kPictureAlone = "--plot - prints the picture alone, w
 
 constexpr Rule kRules[] = {
     Needs("--size", "--plot", "--size needs '--plot OUT.png'"),
+    Needs("--envelope", "--plot", "--envelope needs '--plot OUT.png'"),
     Needs("--null", "--files-from", "-0 needs '--files-from LIST'"),
     OnePath("--plot", "--plot takes one PATH, and no --files-from"),
     Excludes("--repair", "--repair-dir", "--repair and --repair-dir exclude each other"),

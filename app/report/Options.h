@@ -38,6 +38,7 @@ struct Call {
     std::optional<std::string> repairPath;  // --repair OUT
     std::optional<std::string> repairDir;   // --repair-dir DIR
     std::optional<TextCharset> charset;     // nothing: the output's default
+    bool envelope = false;  // --envelope: the picture from every sample, not picks
     bool scan = false;     // read the sound: MD5, levels, clipping, silence, loudness
     int clipRun = kDefaultClipRun;  // samples at full scale that make a clip
     int dropoutMs = kDefaultDropoutMs;  // milliseconds of exact zero that make a dropout

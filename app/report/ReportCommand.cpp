@@ -4,6 +4,8 @@
 #include "InOrderWorkers.h"
 #include "ProgressBar.h"
 #include "inspect/RepairCopy.h"
+#include "inspect/WaveWalk.h"
+#include "scan/AudioScan.h"
 #include "present/JsonWriter.h"
 #include "present/CsvWriter.h"
 #include "present/Policy.h"
@@ -32,6 +34,9 @@ namespace {
 // that a slow file does not stall the others, a few kilobytes each.
 constexpr std::size_t kWindowPerJob = 16;
 
+// --envelope on sound that cannot be read sample by sample.
+constexpr std::string_view kNoEnvelope = "音声データをサンプルごとに読めないため、波形は1列に1サンプルで描きました。";
+
 // A path as the single thread that reads them hands it to the workers: its
 // place in the input, and the name its repaired copy would take.
 struct NumberedPath {
@@ -57,6 +62,8 @@ public:
         scanSettings_.dropoutSeconds = call.dropoutMs / 1000.0;
         scanSettings_.silenceBelowDbfs = call.silenceBelowDbfs;
         scanSettings_.loudness = call.loudness;
+        if (call.envelope)
+            scanSettings_.envelopeColumns = call.plotSize.width;
     }
 
     int Run()
@@ -367,7 +374,7 @@ private:
             ReportFile(path, StyleOf(false, true), environment_.files, out_, RepairTargetOf(path));
         Settle(outcome);
         if (!call_.plotPath.empty() && !out_.Failed())
-            SavePlot(outcome.state);
+            SavePlot(outcome);
     }
 
     void InspectMany(const PathNext& source, std::string first, std::string second)
@@ -430,12 +437,40 @@ private:
             RunInOrder<HeldReport>(call_.jobs, window, numbered, work, deliver);
     }
 
-    void SavePlot(const WaveState& state)
+    // The envelope of every sample, from the report's own scan when there
+    // was one, else from a scan of its own. Nothing when the sound cannot
+    // be read sample by sample, or is no longer the sound reported.
+    std::optional<WaveEnvelope> MeasureEnvelope(const FileOutcome& outcome)
     {
+        if (outcome.scan)
+            return outcome.scan->envelope;
+        const WaveState& state = outcome.state;
+        if (!state.HeaderOK || !state.File)
+            return std::nullopt;
+        WalkListener none;
+        ScanTargetListener targets(none);
+        const Inspection inspection = WalkWaveFile(state.WavePath, environment_.files, targets);
+        if (inspection.file != state.File)
+            return std::nullopt;
+        ScanSettings settings = scanSettings_;
+        settings.loudness = false;
+        return ScanInspectedFile(inspection, targets.targets, environment_.files, settings).envelope;
+    }
+
+    void SavePlot(const FileOutcome& outcome)
+    {
+        const WaveState& state = outcome.state;
+        std::optional<WaveEnvelope> envelope;
+        if (call_.envelope) {
+            envelope = MeasureEnvelope(outcome);
+            if (!envelope && state.HeaderOK)
+                environment_.errors.Write(std::string(kProgram) + ": " + ShowPath(state.WavePath) + ": " +
+                                          std::string(kNoEnvelope) + "\n");
+        }
         const std::optional<std::string> png =
-            environment_.encodePlot
-                ? environment_.encodePlot(state, environment_.files, call_.plotSize.width, call_.plotSize.height)
-                : std::nullopt;
+            environment_.encodePlot ? environment_.encodePlot(state, environment_.files, call_.plotSize.width,
+                                                              call_.plotSize.height, envelope ? &*envelope : nullptr)
+                                    : std::nullopt;
         if (!png) {
             environment_.errors.Write(std::string(kProgram) + ": the picture could not be drawn\n");
             plotFailed_ = true;

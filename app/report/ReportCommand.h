@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "inspect/WaveState.h"
 #include "platform/ByteSink.h"
+#include "scan/WaveEnvelope.h"
 
 #include <chrono>
 #include <functional>
@@ -18,8 +19,10 @@ namespace kelvorin {
 
 // Draws the waveform strip of an inspected file at the given size as PNG
 // bytes, as the window draws it; nothing when it cannot.
-using PlotEncoder =
-    std::function<std::optional<std::string>(const WaveState& state, FileSystem& files, int width, int height)>;
+// Draws the strip of the inspected file, from the envelope when one is
+// given, else one sample per column from the file, and encodes it as PNG.
+using PlotEncoder = std::function<std::optional<std::string>(const WaveState& state, FileSystem& files, int width,
+                                                             int height, const WaveEnvelope* envelope)>;
 
 // Everything kelvorin-report touches outside itself, so that tests can run
 // it on a disk and streams held in memory.

@@ -26,15 +26,20 @@
 
 namespace {
 
-// Draws the strip from the file as it is now, as the window would, into the
-// raster the window shows, and encodes it (libpng, or WIC on Windows).
+// Draws the strip from the file as it is now (or from the envelope of a
+// scan), as the window would, into the raster the window shows, and encodes
+// it (libpng, or WIC on Windows).
 kelvorin::PlotEncoder PictureEncoder()
 {
-    return [](const kelvorin::WaveState& state, kelvorin::FileSystem& files, int width,
-              int height) -> std::optional<std::string> {
+    return [](const kelvorin::WaveState& state, kelvorin::FileSystem& files, int width, int height,
+              const kelvorin::WaveEnvelope* envelope) -> std::optional<std::string> {
         kelvorin::PlotRaster raster(width, height);
-        std::optional<kelvorin::SampleReader> samples = kelvorin::OpenSampleReader(files, state);
-        kelvorin::DrawWave(state, samples ? &*samples : nullptr, raster);
+        if (envelope) {
+            kelvorin::DrawEnvelope(state, *envelope, raster);
+        } else {
+            std::optional<kelvorin::SampleReader> samples = kelvorin::OpenSampleReader(files, state);
+            kelvorin::DrawWave(state, samples ? &*samples : nullptr, raster);
+        }
         return kelvorin::EncodePng(raster);
     };
 }

@@ -1121,6 +1121,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "kelvorin-report: the picture's name must end in .png, not 'o.jpg'"},
         WrongCallRow{
             "size_without_plot", {"--size", "10x10", "a.wav"}, "kelvorin-report: --size needs '--plot OUT.png'"},
+        WrongCallRow{"envelope_without_plot",
+                     {"--envelope", "a.wav"},
+                     "kelvorin-report: --envelope needs '--plot OUT.png'"},
         WrongCallRow{"short_jobs_without_a_value", {"a.wav", "-j"}, "kelvorin-report: a value must follow '--jobs'"},
         WrongCallRow{"short_flag_with_a_value", {"-0x", "a.wav"}, "kelvorin-report: this option takes no value: '-0x'"},
         WrongCallRow{
@@ -1378,9 +1381,11 @@ TEST_P(ReportPlotTest, WritesThePictureOrFailsWithThree)
     Report report;
     std::string asked;
     if (row.encoderThere)
-        report.encodePlot = [&](const WaveState& state, FileSystem&, int width,
-                                int height) -> std::optional<std::string> {
+        report.encodePlot = [&](const WaveState& state, FileSystem&, int width, int height,
+                                const WaveEnvelope* envelope) -> std::optional<std::string> {
             asked = std::to_string(width) + "x" + std::to_string(height) + (state.HeaderOK ? " ok" : " rejected");
+            if (envelope)
+                asked += " envelope of " + std::to_string(envelope->columns) + " columns";
             return "PNG of " + asked;
         };
     if (!row.fileWritable)
@@ -1410,6 +1415,23 @@ INSTANTIATE_TEST_SUITE_P(
                 kCanonicalText,
                 "",
                 "PNG of 437x100 ok"},
+        PlotRow{"envelope_of_every_sample",
+                {"--plot", "o.png", "--envelope", "--size=20x10", "a.wav"},
+                true,
+                true,
+                0,
+                kCanonicalText,
+                "",
+                "PNG of 20x10 ok envelope of 20 columns"},
+        PlotRow{"envelope_of_a_rejected_file",
+                {"--plot", "O.PNG", "--envelope", "bad.wav"},
+                true,
+                true,
+                1,
+                kNoRiffText,
+                "",
+                "PNG of 437x100 rejected",
+                "O.PNG"},
         PlotRow{"to_standard_output_alone",
                 {"--plot=-", "--size=20x10", "a.wav"},
                 true,
