@@ -17,6 +17,7 @@
 #include "inspect/WaveWalk.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace kelvorin {
@@ -44,11 +45,16 @@ Form1::Form1(WindowToolkit& toolkit, FileSystem& files, SoundService& sound, std
     // One scan at a time, of a file that was read.
     const ListCommand scan{std::string(form1::kScanCaption), [this] { return state_.File && !scanning_; },
                            [this] { Menu_Scan(); }, CommandKey::None, form1::kScanKey};
+    const ListCommand envelope{std::string(form1::kEnvelopeCaption),
+                               [this] { return envelope_ && !showEnvelope_; }, [this] { Menu_ShowEnvelope(true); },
+                               CommandKey::None, form1::kWaveKey};
+    const ListCommand picks{std::string(form1::kPicksCaption), [this] { return envelope_ && showEnvelope_; },
+                            [this] { Menu_ShowEnvelope(false); }, CommandKey::None, form1::kWaveKey};
     ListSettings list{"List1",
                       form1::kList1,
                       std::string(form1::kCopyCaption),
                       std::string(form1::kSelectAllCaption),
-                      {details, stop, open, scan, repairCopy},
+                      {details, stop, open, scan, envelope, picks, repairCopy},
                       [this](std::size_t line) { return chunks_.ChunkAt(line) || OtherFileAt(line); },
                       [this](std::size_t line) { List1_OpenLine(line); }};
     // Added in focus order: the list has the focus when the window opens.
@@ -94,25 +100,34 @@ void Form1::Form_Unload() { sound_.Stop(); }
 
 namespace {
 
+// What a scan in the window gives: its lines, and the strip's envelope
+// when every sample was read.
+struct WindowScan {
+    WindowScanLines lines;
+    std::optional<WaveEnvelope> envelope;
+};
+
 // The scan of the file at `path`, walked afresh so that the sound read is
 // the one the report tells of. Runs on the scan's own thread: it shares
 // nothing with the window but the file system.
-WindowScanLines ScanFileLines(const std::string& path, const std::optional<FileFacts>& inspected, FileSystem& files,
-                              TaskProgress& progress, const std::atomic<bool>& stop)
+WindowScan ScanFile(const std::string& path, const std::optional<FileFacts>& inspected, int columns,
+                    FileSystem& files, TaskProgress& progress, const std::atomic<bool>& stop)
 {
     if (!files.QueryFile(path))
-        return {{"", std::string(form1::kScanFileGone)}, {}};
+        return {{{"", std::string(form1::kScanFileGone)}, {}}, {}};
     WalkListener none;
     ScanTargetListener targets(none);
     const Inspection inspection = WalkWaveFile(path, files, targets);
     if (inspection.file != inspected)
-        return {{"", std::string(form1::kScanFileChanged)}, {}};
+        return {{{"", std::string(form1::kScanFileChanged)}, {}}, {}};
     ScanSettings settings;
     settings.threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    settings.envelopeColumns = columns;
     settings.progress = [&progress, &stop](std::int64_t done, std::int64_t total) {
         return progress.Advance(done, total) && !stop;
     };
-    return ScanLinesForWindow(ScanInspectedFile(inspection, targets.targets, files, settings));
+    ScanReport report = ScanInspectedFile(inspection, targets.targets, files, settings);
+    return {ScanLinesForWindow(report), std::move(report.envelope)};
 }
 
 }  // namespace
@@ -125,24 +140,44 @@ void Form1::Menu_Scan()
     if (scanning_ || !state_.File)
         return;
     auto stop = std::make_shared<std::atomic<bool>>(false);
-    auto lines = std::make_shared<WindowScanLines>();
+    auto scan = std::make_shared<WindowScan>();
+    // The strip's columns as it is now: a later change of size or screen
+    // joins or spreads them.
+    const int columns = std::max(1, static_cast<int>(std::lround(Picture1->PlotWidth())));
     BackgroundTask task;
     task.caption = std::string(form1::kScanningCaption);
     task.subject = ShowPath(state_.WavePath);
     task.cancelCaption = std::string(form1::kCancelCaption);
-    task.work = [path = state_.WavePath, inspected = state_.File, &files = files_, stop,
-                 lines](TaskProgress& progress) { *lines = ScanFileLines(path, inspected, files, progress, *stop); };
-    task.finished = [this, stop, lines](bool) {
+    task.work = [path = state_.WavePath, inspected = state_.File, columns, &files = files_, stop,
+                 scan](TaskProgress& progress) { *scan = ScanFile(path, inspected, columns, files, progress, *stop); };
+    task.finished = [this, stop, scan](bool) {
         if (stop != scanStop_)
             return;  // the report it was for has gone
         scanning_ = false;
         scanStop_.reset();
-        AppendScanLines(*lines);
+        AppendScanLines(scan->lines);
+        if (scan->envelope) {
+            envelope_ = std::move(scan->envelope);
+            showEnvelope_ = true;
+            DrawPlot();
+        }
     };
     if (!window_->RunInBackground(std::move(task)))
         return;
     scanning_ = true;
     scanStop_ = std::move(stop);
+}
+
+void Form1::Menu_ShowEnvelope(bool envelope)
+{
+    showEnvelope_ = envelope && envelope_;
+    DrawPlot();
+}
+
+void Form1::ForgetEnvelope()
+{
+    envelope_.reset();
+    showEnvelope_ = false;
 }
 
 // A new report: the scan of the old one ends early and adds nothing.
@@ -312,6 +347,7 @@ void Form1::Form_DragDrop(const std::string& path)
     // nothing of the old inspection may leak into the new one.
     sound_.Stop();
     StopScan();
+    ForgetEnvelope();
     List1->Clear();
     state_ = WaveState();
     Picture1->ClearPlot();
@@ -417,9 +453,14 @@ std::optional<std::string> Form1::OtherFileAt(std::size_t line) const
 
 // The samples are read from the file for this drawing only: the picture
 // keeps what was drawn, so the window holds no file while it is open. A file
-// that is no longer the one inspected gets the centre line only.
+// that is no longer the one inspected gets the centre line only. After a
+// scan, the envelope it kept needs no file at all.
 void Form1::DrawPlot()
 {
+    if (showEnvelope_ && envelope_) {
+        DrawEnvelope(state_, *envelope_, *Picture1);
+        return;
+    }
     std::optional<SampleReader> samples = OpenSampleReader(files_, state_);
     DrawWave(state_, samples ? &*samples : nullptr, *Picture1);
 }

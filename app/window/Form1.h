@@ -55,6 +55,9 @@ public:
     // the scan's lines to the report; a file changed or gone since the
     // report says so in one line instead.
     void Menu_Scan();
+    // The strip from the last scan's envelope, or from one sample per
+    // column; offered once a scan of the shown file has read every sample.
+    void Menu_ShowEnvelope(bool envelope);
     // The window is closing: the sound ends with it.
     void Form_Unload();
     // The archive's policy the reports are judged against, when a file of
@@ -73,6 +76,7 @@ private:
     bool ChunkOfCurrentLine() const;
     void StopScan();
     void AppendScanLines(const WindowScanLines& scan);
+    void ForgetEnvelope();
     std::size_t AddAfterReport(std::string_view text, bool marked = false);
     void ShowAddedLines();
 
@@ -95,6 +99,10 @@ private:
     std::string policyPath_;
     std::optional<Policy> policy_;
     std::string policyProblem_;  // the line for a policy that cannot be used
+    // What the last scan of the shown file saw of every sample, and
+    // whether the strip shows it.
+    std::optional<WaveEnvelope> envelope_;
+    bool showEnvelope_ = false;
     // Set to stop the running scan early: its report was replaced.
     std::shared_ptr<std::atomic<bool>> scanStop_;
 };

@@ -17,6 +17,10 @@ inline constexpr std::string_view kDetailsCaption = "詳細…";
 inline constexpr std::string_view kOpenCaption = "開く…";
 inline constexpr std::string_view kStopCaption = "停止";
 inline constexpr std::string_view kScanCaption = "音を検査";
+// Once a scan has read every sample: the strip from its envelope, or from
+// one sample per column as before the scan. One of the two is offered.
+inline constexpr std::string_view kEnvelopeCaption = "波形を包絡線で表示";
+inline constexpr std::string_view kPicksCaption = "波形を1列1サンプルで表示";
 
 // The menu's access keys, in the order of the captions above.
 inline constexpr char kRepairCopyKey = 'R';
@@ -24,6 +28,7 @@ inline constexpr char kDetailsKey = 'D';
 inline constexpr char kOpenKey = 'O';
 inline constexpr char kStopKey = 'S';
 inline constexpr char kScanKey = 'K';
+inline constexpr char kWaveKey = 'W';  // both of the strip's two
 
 // The scan's progress, beside the window while it reads the sound.
 inline constexpr std::string_view kScanningCaption = "音声データを検査しています…";

@@ -943,6 +943,47 @@ INSTANTIATE_TEST_SUITE_P(
                 {"", "音声データは検査していません(ファイルが見つかりません)。"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// After a scan the strip shows what it saw of every sample: bars, not a
+// trace of picks. The menu switches between the two, and a new file starts
+// with its picks and without the switch.
+TEST_F(Form1Test, ScanDrawsTheEnvelopeAndTheMenuSwitchesBack)
+{
+    const std::string toEnvelope = "波形を包絡線で表示";
+    const std::string toPicks = "波形を1列1サンプルで表示";
+    const auto drawn = [this] {
+        std::vector<std::string> events(toolkit.events.begin(), toolkit.events.end());
+        toolkit.events.clear();
+        const auto traces = std::count(events.begin(), events.end(), "trace");
+        const auto bars = std::count(events.begin(), events.end(), "draw");
+        return std::to_string(traces) + " traces, " + std::to_string(bars) + " bars";
+    };
+    const auto offers = [this](const std::string& caption) {
+        const std::vector<std::string> offered = toolkit.OfferedCommands();
+        return std::find(offered.begin(), offered.end(), caption) != offered.end();
+    };
+    files.AddFile("x.wav", kWhole);
+    files.AddFile("y.wav", kWhole);
+    ShowForm("x.wav");
+    EXPECT_FALSE(offers(toEnvelope) || offers(toPicks));
+    toolkit.events.clear();
+
+    kScanToEnd(toolkit);
+    // The centre line and a bar in each column that holds a frame: two
+    // frames, each channel drawn.
+    EXPECT_EQ(drawn(), "0 traces, 5 bars");
+    EXPECT_TRUE(offers(toPicks));
+    EXPECT_FALSE(offers(toEnvelope));
+
+    toolkit.RunCommand(toPicks);
+    EXPECT_EQ(drawn(), "80 traces, 1 bars");
+    toolkit.RunCommand(toEnvelope);
+    EXPECT_EQ(drawn(), "0 traces, 5 bars");
+
+    toolkit.drop("y.wav");
+    EXPECT_EQ(drawn(), "80 traces, 1 bars");
+    EXPECT_FALSE(offers(toEnvelope) || offers(toPicks));
+}
+
 TEST(ScanLinesOfTheWindowTest, AreTheDataChunksMd5AndLevels)
 {
     ASSERT_GE(kScanOfWhole.size(), 4u);
