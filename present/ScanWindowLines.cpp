@@ -16,9 +16,9 @@ using scanfigures::OptionalText;
 
 constexpr std::string_view kIndent = "　";
 
-std::string ShownCount(std::int64_t count, const std::optional<double>& first)
+std::string ShownCount(std::int64_t count, const std::optional<double>& first, std::string_view unit = "か所")
 {
-    std::string text = std::to_string(count) + "か所";
+    std::string text = std::to_string(count).append(unit);
     if (count > 0 && first)
         text += "(最初 " + report::SecondsText(first) + ")";
     return text;
@@ -52,6 +52,9 @@ void AddChannels(const ScanReport& report, MarkedLines& lines)
         lines.AddIndented("先頭の無音 " + report::SecondsText(ch.leadingSilenceSeconds) + "、末尾の無音 " +
                           report::SecondsText(ch.trailingSilenceSeconds));
         lines.AddIndented("途切れ " + ShownCount(ch.dropouts, ch.firstDropoutSeconds), ch.dropouts > 0);
+        // Said only where there are any, as on the command line.
+        if (ch.invalidSamples > 0)
+            lines.AddIndented("無効なサンプル " + ShownCount(ch.invalidSamples, ch.firstInvalidSeconds, "個"), true);
     }
 }
 

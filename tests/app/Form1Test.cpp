@@ -1013,6 +1013,8 @@ TEST(ScanLinesOfTheWindowTest, FitTheListAndMarkWhatFails)
     gappy.clippedRuns = 0;
     gappy.dropouts = 7;
     gappy.firstDropoutSeconds = 12.5;
+    gappy.invalidSamples = 3;
+    gappy.firstInvalidSeconds = 1.5;
     scan.channels = {loud, gappy};
     scan.loudness = LoudnessFigures{-23.0, 12.5, -10.25, -12.75, 1.5};
     scan.stored = LoudnessFigures{-16.0, 12.5, -10.25, -12.75, 1.5};
@@ -1026,7 +1028,8 @@ TEST(ScanLinesOfTheWindowTest, FitTheListAndMarkWhatFails)
     md5.kind = DamageKind::Md5Mismatch;
     md5.chunk = *scan.md5Chunk;
     EXPECT_EQ(marked, (std::vector<std::string>{DamageLine(md5), "　クリップ 12345か所(最初 3600.25秒)",
-                                                "　途切れ 7か所(最初 12.50秒)", "　統合 -16.00LUFS(測定 -23.00LUFS)",
+                                                "　途切れ 7か所(最初 12.50秒)", "　無効なサンプル 3個(最初 1.50秒)",
+                                                "　統合 -16.00LUFS(測定 -23.00LUFS)",
                                                 "bextのラウドネスが測定値と0.50より大きく違います。"}));
     for (const std::string& line : shown.lines) {
         EXPECT_LE(EstimatedWidth(line), 50u) << line;
