@@ -94,8 +94,12 @@ __attribute__((target_clones("avx2", "default")))
 void FilterPhase(const float* __restrict phase, std::size_t taps, const float* __restrict x, float* __restrict y,
                  std::size_t n)
 {
-    std::fill_n(y, n, 0.0f);
-    for (std::size_t k = 0; k < taps; ++k) {
+    // The first tap sets the outputs rather than adding to zeros: the same
+    // values, one pass fewer over the tile.
+    const float first = phase[0];
+    for (std::size_t i = 0; i < n; ++i)
+        y[i] = first * x[i];
+    for (std::size_t k = 1; k < taps; ++k) {
         const float coefficient = phase[k];
         const float* __restrict from = x - k;
         for (std::size_t i = 0; i < n; ++i)
