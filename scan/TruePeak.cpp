@@ -58,7 +58,19 @@ std::vector<float> DesignInterpolator(std::size_t factor)
     return filter;
 }
 
+// On x86-64 Linux, a second copy of the loops below for AVX2 (without FMA,
+// which would round differently), chosen at load time. The copy is chosen by
+// a resolver that runs while the program is being loaded, before a
+// sanitizer's runtime is ready: sanitized builds keep the one copy.
+#if defined(__linux__) && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) &&                       \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+#define KELVORIN_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#else
+#define KELVORIN_AVX2_CLONE
+#endif
+
 // The largest magnitude of `n` values, in lanes the compiler vectorises.
+KELVORIN_AVX2_CLONE
 float LargestMagnitude(const float* y, std::size_t n, float largest)
 {
     constexpr std::size_t kLanes = 16;
@@ -82,15 +94,8 @@ float LargestMagnitude(const float* y, std::size_t n, float largest)
 // One phase of the interpolator over a tile: y[i] = sum over k of
 // phase[k] * x[i - k]. Each output adds its products in the same order
 // whatever the vector width, so every build and every processor gives the
-// same bits; on x86-64 Linux a second copy for AVX2 (without FMA, which
-// would round differently) is chosen at load time.
-// The copy is chosen by a resolver that runs while the program is being
-// loaded, before a sanitizer's runtime is ready: sanitized builds keep the
-// one copy.
-#if defined(__linux__) && defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) &&                       \
-    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+// same bits, the AVX2 copy too.
+KELVORIN_AVX2_CLONE
 void FilterPhase(const float* __restrict phase, std::size_t taps, const float* __restrict x, float* __restrict y,
                  std::size_t n)
 {
