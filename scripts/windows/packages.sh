@@ -125,10 +125,16 @@ if [ -z "$running_id" ]; then
 else
   status=0; "$wine_run" "$installer" /S >"$work/reinstall.log" 2>&1 || status=$?
   [ "$status" -ne 0 ] || fail "the installer went on while Kelvorin ran (status 0)"
-  "$wine_run" "$install_dir/uninstall.exe" /S >"$work/uninstall-running.log" 2>&1 || true
+  # In place, as Settings' quiet command runs it: it waits, with its status.
+  un_status=0
+  "$wine_run" "$install_dir/uninstall.exe" /S "_?=$windows_install_dir" >"$work/uninstall-running.log" 2>&1 ||
+    un_status=$?
+  [ "$un_status" -eq 2 ] || fail "the uninstaller in place ended with status $un_status while Kelvorin ran, not 2"
+  # Plainly: its copy refuses, after the original has returned.
+  "$wine_run" "$install_dir/uninstall.exe" /S >"$work/uninstall-copy-running.log" 2>&1 || true
   sleep 5  # the uninstaller's copy would have done its work by now
-  if [ -f "$installed_exe" ] && has_key "$uninstall_key"; then
-    echo "ok   installer and uninstaller refuse while Kelvorin runs (installer status $status)"
+  if [ -f "$installed_exe" ] && [ -f "$install_dir/uninstall.exe" ] && has_key "$uninstall_key"; then
+    echo "ok   installer and uninstaller refuse while Kelvorin runs (installer status $status, uninstaller $un_status)"
   else
     fail "the uninstaller went on while Kelvorin ran"
   fi
@@ -163,11 +169,20 @@ exec 9>&-  # the list ends, and so does the program
 for _ in $(seq 100); do kill -0 "$report_app" 2>/dev/null || break; sleep 0.1; done
 stop "$report_app"
 
-# The uninstaller copies itself away and returns at once; its copy does the work.
-"$wine_run" "$install_dir/uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "the uninstaller ended with status $?"
+# In place, as Settings' quiet command runs it: status 0 once it is done;
+# the folder and the uninstaller go a moment after it has ended.
+quiet_command=$(registry_value "$uninstall_key" QuietUninstallString)
+[ "$quiet_command" = "\"$windows_install_dir\uninstall.exe\" /S _?=$windows_install_dir" ] ||
+  fail "QuietUninstallString: $quiet_command"
+"$wine_run" "$install_dir/uninstall.exe" /S "_?=$windows_install_dir" >"$work/uninstall.log" 2>&1 ||
+  fail "the uninstaller ended with status $?"
 uninstalled() { [ ! -e "$install_dir" ] && ! has_key "$uninstall_key"; }
 for _ in 1 2 3; do wait_for uninstalled && break; done
 uninstall_ok=yes
+# Neither the refusing copies nor the uninstall leave NSIS's copy folders.
+copies_gone() { [ -z "$(find "$user_dir" -maxdepth 4 -name '~nsu*.tmp' 2>/dev/null)" ]; }
+for _ in 1 2 3; do wait_for copies_gone && break; done
+copies_gone || { fail "uninstall left $(find "$user_dir" -maxdepth 4 -name '~nsu*.tmp' | tr '\n' ' ')"; uninstall_ok=no; }
 [ ! -e "$install_dir" ] || { fail "uninstall left $(ls -A "$install_dir" | tr '\n' ' ')"; uninstall_ok=no; }
 [ ! -e "$shortcut" ] || { fail "uninstall left the shortcut"; uninstall_ok=no; }
 for key in "$uninstall_key" "$app_key" "${open_with_keys[@]}"; do
