@@ -2,9 +2,14 @@
 # How long the window takes to appear, from exec to mapped, on the 2 s demo,
 # on the 1 GiB file of bench/compare.sh and on files of 10,000 and 100,000
 # chunks: medians of 5 under Xvfb with a window manager, page cache warm.
-#   bench/window-open.sh [BUILD_DIR]   (needs xvfb, openbox, xdotool)
+# With --wine, the Windows program of build-win/ under Wine instead, its
+# Wine server kept running between the runs (the demo file's time is then
+# mostly Wine's own start).
+#   bench/window-open.sh [--wine] [BUILD_DIR]   (needs xvfb, openbox, xdotool)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+wine=no
+if [ "${1:-}" = --wine ]; then wine=yes; shift; fi
 build=${1:-build}
 dir=${KELVORIN_BENCH_DIR:-/tmp/kelvorin-bench}
 big="$dir/bench-16bit-2ch-1024MiB.wav"
@@ -22,10 +27,23 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 0.5
 
+if [ $wine = yes ]; then
+  export WINEPREFIX=${WINEPREFIX:-$PWD/build-win/wineprefix} WINEDEBUG=-all
+  wineserver -p
+  trap 'wineserver -k 2>/dev/null; cleanup' EXIT
+fi
+start_window() {
+  if [ $wine = yes ]; then
+    cmake/wine-run.sh build-win/app/kelvorin.exe "Z:${1//\//\\}"
+  else
+    "$build/app/kelvorin" "$1"
+  fi
+}
+
 open_once() {  # prints milliseconds from exec to the window being mapped
   local start end app
   start=$(date +%s%N)
-  "$build/app/kelvorin" "$1" >/dev/null 2>&1 &
+  start_window "$1" >/dev/null 2>&1 &
   app=$!
   xdotool search --sync --onlyvisible --name '^Kelvorin$' >/dev/null
   end=$(date +%s%N)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Kelvorin needs on Debian 12.
 # Does nothing when everything is already there.
-#   install-deps.sh [--windows] [--bench]
+#   install-deps.sh [--windows] [--bench] [--spreadsheet]
 #     --windows: also the cross compiler and Wine
 #     --bench: also the other header readers the benchmarks time (mediainfo)
+#     --spreadsheet: also LibreOffice Calc, which the CSV check opens the
+#       table with (tests/app/spreadsheet-check.sh)
 set -euo pipefail
 
 packages=(
@@ -45,6 +47,7 @@ for option in "$@"; do
       packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest librsvg2-bin icoutils nsis
                  wine wine64 locales tmux) ;;
     --bench) packages+=(mediainfo) ;;
+    --spreadsheet) packages+=(libreoffice-calc-nogui) ;;
     *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
   esac
 done
