@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # How long the window takes to appear, from exec to mapped, on the 2 s demo,
-# on the 1 GiB file of bench/compare.sh and on files of 10,000 and 100,000
-# chunks: medians of 5 under Xvfb with a window manager, page cache warm.
+# on the 1 GiB file of bench/compare.sh and on files of 10,000, 100,000
+# and a million chunks: medians of 5 under Xvfb with a window manager, page
+# cache warm.
 # With --wine, the Windows program of build-win/ under Wine instead, its
 # Wine server kept running between the runs (the demo file's time is then
 # mostly Wine's own start).
@@ -32,11 +33,12 @@ if [ $wine = yes ]; then
   wineserver -p
   trap 'wineserver -k 2>/dev/null; cleanup' EXIT
 fi
+# Run in the background: exec, so that the job's process is the program's.
 start_window() {
   if [ $wine = yes ]; then
-    cmake/wine-run.sh build-win/app/kelvorin.exe "Z:${1//\//\\}"
+    exec cmake/wine-run.sh build-win/app/kelvorin.exe "Z:${1//\//\\}"
   else
-    "$build/app/kelvorin" "$1"
+    exec "$build/app/kelvorin" "$1"
   fi
 }
 
@@ -45,22 +47,31 @@ open_once() {  # prints milliseconds from exec to the window being mapped
   start=$(date +%s%N)
   start_window "$1" >/dev/null 2>&1 &
   app=$!
-  xdotool search --sync --onlyvisible --name '^Kelvorin$' >/dev/null
+  # Polled every 20 ms: xdotool's own --sync looks only every half second,
+  # which rounded every time here up to 0.5 s or 1 s.
+  until xdotool search --onlyvisible --name '^Kelvorin$' >/dev/null 2>&1; do sleep 0.02; done
   end=$(date +%s%N)
   kill "$app" 2>/dev/null; wait "$app" 2>/dev/null || true
+  # Under Wine the window may outlive the killed process for a moment: the
+  # next run must not find it.
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^Kelvorin$' >/dev/null 2>&1 || break
+    sleep 0.05
+  done
   echo $(((end - start) / 1000000))
 }
 
 median() { sort -n | sed -n 3p; }
 
-# Reports of 30,000 and 300,000 lines: 10,000 and 100,000 empty chunks.
-for n in 10000 100000; do
+# Reports of 30,000, 300,000 and 3 million lines: 10,000, 100,000 and a
+# million empty chunks.
+for n in 10000 100000 1000000; do
   [ -s "$dir/chunks-$n.wav" ] ||
     "$build/tools/make-wave" "$dir/chunks-$n.wav" "header 2 44100 16; repeat $n; chunk junk 0; end; chunk data 4; bytes 4; riff"
 done
 
 cat "$big" >/dev/null
-for file in "$build/demo.wav" "$big" "$dir/chunks-10000.wav" "$dir/chunks-100000.wav"; do
+for file in "$build/demo.wav" "$big" "$dir/chunks-10000.wav" "$dir/chunks-100000.wav" "$dir/chunks-1000000.wav"; do
   open_once "$file" >/dev/null  # warm
   times=$(for _ in 1 2 3 4 5; do open_once "$file"; done)
   echo "$(basename "$file"): median $(median <<<"$times") ms of $(tr '\n' ' ' <<<"$times")"
