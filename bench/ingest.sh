@@ -29,6 +29,17 @@ bext_fields = ["originator"]
 [damage]
 allowed = ["trailing-bytes"]
 TOML
+# The same kinds of rule, met by every file: the judging's own cost, without
+# the findings' lines that the policy above adds to every file's output.
+cat >"$dir/policy-met.toml" <<'TOML'
+[format]
+encodings = ["pcm"]
+sample_rates = [44100]
+bit_depths = [16]
+channels = [1, 2]
+[damage]
+allowed = ["trailing-bytes"]
+TOML
 
 # run LABEL COMMAND...: one timed run; appends "wall cpu kib" to $dir/LABEL.
 run() {
@@ -41,7 +52,7 @@ column() { cut -d' ' -f"$2" "$dir/$1" | median; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 cat -- *.wav >/dev/null
-rm -f "$dir"/json "$dir"/policy "$dir"/csv "$dir"/resume "$dir"/summary
+rm -f "$dir"/json "$dir"/policy "$dir"/policy-met "$dir"/csv "$dir"/resume "$dir"/summary
 "$report" --json -j1 --files-from "$dir/list" -0 >"$dir/finished.jsonl" 2>/dev/null || true
 # A million lines: the 10,000 files' lines a hundred times over.
 if [ ! -s "$dir/million.jsonl" ]; then
@@ -50,6 +61,7 @@ fi
 for _ in $(seq 1 "$rounds"); do
   run json "$report" --json -j1 --files-from "$dir/list" -0
   run policy "$report" --json -j1 --policy "$dir/policy.toml" --files-from "$dir/list" -0
+  run policy-met "$report" --json -j1 --policy "$dir/policy-met.toml" --files-from "$dir/list" -0
   run csv "$report" --csv -j1 --files-from "$dir/list" -0
   run resume "$report" --json -j1 --resume "$dir/finished.jsonl" --files-from "$dir/list" -0
   run summary "$report" --summary-of "$dir/million.jsonl"
@@ -59,7 +71,7 @@ done
 json=$(column json 2)
 echo "| run | CPU s | wall s | peak MiB | against --json |"
 echo "|---|---|---|---|---|"
-for label in json policy csv resume; do
+for label in json policy policy-met csv resume; do
   printf '| %s | %s | %s | %s | %sx |\n' "$label" "$(column $label 2)" "$(column $label 1)" \
     "$(awk -v k="$(column $label 3)" 'BEGIN { printf "%.1f", k / 1024 }')" "$(ratio "$(column $label 2)" "$json")"
 done
