@@ -133,6 +133,24 @@ KELVORIN_WINE_LANG=en_US.UTF-8 compare_json all-1252 --jobs 4 *.wav missing.wav
 # nettle here BCrypt there, and the same loudness meter and true peak.
 compare_report corpus-scan --scan --files-from list
 compare_json scan --scan --jobs 2 *.wav
+# The archive's checks: a policy's findings and the summary after them, the
+# CSV table, the summary of earlier JSON Lines, and a run that resumes one
+# (its paths, sizes and times read alike on both systems).
+cat >ingest-policy.toml <<'TOML'
+[format]
+encodings = ["pcm"]
+sample_rates = [44100]
+bit_depths = [16]
+[chunks]
+required = ["LIST/INFO"]
+[damage]
+allowed = ["trailing-bytes"]
+TOML
+compare_json policy --policy ingest-policy.toml --summary --jobs 2 *.wav missing.wav
+compare_report csv --csv --jobs 2 *.wav missing.wav
+TZ=UTC "$linux_report" --json tone-16-stereo.wav no-riff.wav 44-bytes.wav >ingest-earlier.jsonl 2>/dev/null || true
+compare_report summary-of --summary-of ingest-earlier.jsonl
+compare_json resume --resume ingest-earlier.jsonl --jobs 2 *.wav
 # Repaired copies: the same lines, exit status and bytes as on Linux; a
 # target that is the input under another name (a hard link) is refused.
 for side in linux win; do
