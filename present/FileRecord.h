@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Judgement.h"
-#include "scan/AudioScan.h"
+#include "scan/ScanReport.h"
 #include "inspect/InspectionTypes.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ByteWriter.h"
-#include "scan/AudioScan.h"
+#include "scan/ScanReport.h"
 #include "inspect/RepairCopy.h"
 #include "Judgement.h"
 #include "ReportFormatter.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Policy.h"
-#include "scan/AudioScan.h"
+#include "scan/ScanReport.h"
 #include "inspect/WaveWalk.h"
 
 #include <string>

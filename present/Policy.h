@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scan/AudioScan.h"
+#include "scan/ScanReport.h"
 #include "inspect/InspectionTypes.h"
 #include "platform/FileSystem.h"
 

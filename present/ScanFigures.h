@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ReportText.h"
-#include "scan/AudioScan.h"
+#include "scan/ScanReport.h"
 
 #include <array>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scan/AudioScan.h"
+#include "scan/ScanReport.h"
 
 #include <string>
 #include <string_view>

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <array>
+#include "Md5Digest.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 
 namespace kelvorin {
-
-using Md5Digest = std::array<std::uint8_t, 16>;
 
 // MD5 through the system's library: nettle on Linux, BCrypt on Windows.
 class Md5 {
