@@ -156,14 +156,26 @@ std::string ShowPath(std::string_view path)
     return shown;
 }
 
+std::size_t Utf8SequenceLength(std::string_view text)
+{
+    char32_t c = 0;
+    return text.empty() ? 0 : DecodeSequence(text, c);
+}
+
 bool IsUtf8(std::string_view text)
 {
-    while (!text.empty()) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        // Most text is ASCII, which needs no decoding.
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            continue;
+        }
         char32_t c = 0;
-        const std::size_t length = DecodeSequence(text, c);
+        const std::size_t length = DecodeSequence(text.substr(at), c);
         if (length == 0)
             return false;
-        text.remove_prefix(length);
+        at += length;
     }
     return true;
 }

@@ -54,6 +54,9 @@ std::string ShowPath(std::string_view path);
 // Whether the text is well-formed UTF-8: no overlong forms, no surrogates,
 // nothing past U+10FFFF, no cut sequence.
 bool IsUtf8(std::string_view text);
+// The length of the well-formed UTF-8 sequence that starts the text, as
+// IsUtf8 judges it; 0 when there is none.
+std::size_t Utf8SequenceLength(std::string_view text);
 
 // The four bytes of a chunk id as UTF-8 text, decoded as the Japanese code
 // page (CP932, where 0x5C is a backslash and 0x7E a tilde) on every machine,

@@ -178,19 +178,27 @@ void AppendDump(std::string& text, const Json& value)
 
 // A string as JSON writes it, escapes and all, without a serializer for
 // each: most of a file's JSON is its report lines, and building a
-// serializer per line cost six times the text report. Text that is not
-// UTF-8 takes the library's way, which shows bad bytes as U+FFFD.
+// serializer per line cost six times the text report. The UTF-8 is checked
+// in the same pass; text that is not UTF-8 takes the library's way, which
+// shows bad bytes as U+FFFD.
 void AppendString(std::string& text, std::string_view value)
 {
-    if (!IsUtf8(value)) {
-        AppendDump(text, Json(value));
-        return;
-    }
     static constexpr char kDigits[] = "0123456789abcdef";
+    const std::size_t begin = text.size();
     text += '"';
     std::size_t plain = 0;  // where the run of bytes that need no escape began
     for (std::size_t at = 0; at < value.size(); ++at) {
         const auto c = static_cast<unsigned char>(value[at]);
+        if (c >= 0x80) {
+            const std::size_t length = Utf8SequenceLength(value.substr(at));
+            if (length == 0) {
+                text.resize(begin);
+                AppendDump(text, Json(value));
+                return;
+            }
+            at += length - 1;
+            continue;
+        }
         if (c >= 0x20 && c != '"' && c != '\\')
             continue;
         text.append(value, plain, at - plain);
