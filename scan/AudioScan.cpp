@@ -620,7 +620,12 @@ std::vector<Job> PlanJobs(const Source& source, const ScanSettings& settings, bo
     // The true peak is part of the loudness.
     if (settings.threads < 2 || source.bytes < kSplitBytes)
         return {{0, source.frames, true, loudness, true, loudness}};
-    std::vector<Job> jobs{{0, source.frames, false, loudness, true, false}};
+    // The MD5 and the loudness meter's filters each run over the whole
+    // sound in order, as jobs of their own, so that neither waits on the
+    // other and the processors share out the work more evenly.
+    std::vector<Job> jobs{{0, source.frames, false, false, true, false}};
+    if (loudness)
+        jobs.push_back({0, source.frames, false, true, false, false});
     const std::int64_t parts = std::clamp(settings.threads - 1, 1, kMostLevelParts);
     const std::int64_t sums = (source.frames + kSumFrames - 1) / kSumFrames;
     std::int64_t first = 0;
@@ -702,7 +707,12 @@ ScanReport ScanInspectedFile(const Inspection& inspection, const ScanTargets& ta
     const bool loudness = layout && settings.loudness && MeasuresLoudnessAt(source.rate);
     const std::vector<Job> jobs =
         layout ? PlanJobs(source, settings, loudness) : std::vector<Job>{{0, 0, false, false, true, false}};
-    ScanProgress progress(settings, jobs.size() > 1 ? 2 : 1, source.bytes);
+    // Each byte is read once by each whole pass: the MD5's, the loudness
+    // meter's, and the stretches' together.
+    const int passes = jobs.size() == 1 ? 1 : static_cast<int>(std::count_if(jobs.begin(), jobs.end(), [](const Job& job) {
+                                                  return job.md5 || job.loudness;
+                                              })) + 1;
+    ScanProgress progress(settings, passes, source.bytes);
     std::vector<JobResult> results(jobs.size());
     std::atomic<bool> changed{false};
     {
@@ -749,8 +759,9 @@ ScanReport ScanInspectedFile(const Inspection& inspection, const ScanTargets& ta
     const Limits limits = LimitsOf(source.layout, source.rate, settings);
     for (const ChannelMeter& meter : JoinChannels(levelParts, limits))
         report.channels.push_back(LevelsOf(meter, limits, source.rate, source.frames));
-    if (results[0].loudness)
-        report.loudness = LoudnessOf(*results[0].loudness, levelParts, report.channels);
+    for (const JobResult& result : results)
+        if (result.loudness)
+            report.loudness = LoudnessOf(*result.loudness, levelParts, report.channels);
     report.envelope = JoinEnvelopes(levelParts);
     return report;
 }
