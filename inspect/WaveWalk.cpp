@@ -575,12 +575,18 @@ private:
         if (IsCompressed(format.encoding) && format.samplesPerBlock && format.record.BlockAlign > 0)
             frames = present / static_cast<std::uint64_t>(format.record.BlockAlign) * *format.samplesPerBlock;
         // Readers play what they can read of an ADPCM block cut short.
-        if (const std::optional<BlockLayout> blocks = BlockLayoutOf(format); blocks && present > 0)
+        const std::optional<BlockLayout> blocks = BlockLayoutOf(format);
+        if (blocks && present > 0)
             frames = static_cast<std::uint64_t>(FramesOfBlocks(*blocks, static_cast<std::int64_t>(present)));
         // The data's own count where all of it is there; a placeholder
-        // size counts nothing, the bytes after it do.
+        // size counts nothing, the bytes after it do. Blocks without a fact
+        // chunk's count are timed in whole blocks only, but their last
+        // block's readable start plays all the same: it stays counted, as
+        // it is when it lies past a stale data size, so that a repaired copy
+        // that takes it into its data chunk is not told to have lost it.
         const bool whole = present == static_cast<std::uint64_t>(sampleBytes);
-        if (data.frames && !dataPastSize_) {
+        const bool countOfWholeBlocks = blocks && !inspection_.factSamples;
+        if (data.frames && !dataPastSize_ && !countOfWholeBlocks) {
             // Compressed data without blocks of known samples (MP3, FLAC in
             // WAVE) plays its own count when whole, and nothing known if not.
             if (whole)
