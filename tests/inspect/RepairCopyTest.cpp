@@ -220,6 +220,29 @@ std::vector<RepairRow> RepairRows()
     };
 }
 
+// The copy of sound past a stale data size plays every frame the original
+// did: a last ADPCM block cut short, in a file without a fact chunk, counts
+// its readable start in the copy's data chunk as it did past the old size.
+TEST(RepairCopyPlayableTest, ACopyOfStaleSoundPlaysNoFewerFrames)
+{
+    const Bytes input = Join(WaveBuilder()
+                                 .Header({0x11, 1, 8000, 4055, 256, 4}, 20)
+                                 .Int16(2)
+                                 .Int16(505)
+                                 .Chunk("data", 512, Count(512))
+                                 .Build(),
+                             Count(356, 0x80));
+    MemoryFileSystem disk;
+    disk.AddFile("in.wav", input);
+    ASSERT_EQ(RepairIntoCopy("in.wav", "out.wav", disk).status, RepairStatus::Repaired);
+    WalkListener none;
+    const Inspection original = WalkWaveFile("in.wav", disk, none);
+    const Inspection copy = WalkWaveFile("out.wav", disk, none);
+    ASSERT_TRUE(original.data && copy.data);
+    EXPECT_EQ(original.data->playableFrames, std::optional<std::uint64_t>(3 * 505 + 1 + 24 * 8));
+    EXPECT_EQ(copy.data->playableFrames, original.data->playableFrames);
+}
+
 class RepairCopyTest : public testing::TestWithParam<RepairRow> {};
 
 TEST_P(RepairCopyTest, WritesTheExpectedBytesAndNothingElse)
